@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/TableLayout.h"
+
+#include <QList>
+#include <QString>
+
+// The catalogue of the clinic database: every table with its fields in order
+// and its indexes. A new database is made from it, the structure upgrade and
+// re-indexing follow it, and tests compare a database against it.
+namespace Catalogue {
+
+const QList<TableLayout> &tables();            // in creation order
+const TableLayout *find(const QString &name);   // without regard to case; nullptr when absent
+const TableLayout &table(const QString &name);  // throws Error when absent
+
+// The archive twin of a live visit table ("stat" -> "arxstat"); empty when none.
+QString archiveTwin(const QString &liveTable);
+
+// Builds a layout from the compact notation of the catalogue sources:
+// fields "Iden A; Ogrn T15; Dr D" (T text(width), I integer, S smallint,
+// F float, M money, D date, L logical, A autoincrement) and indexes
+// "pk: Iden;O_s", "ci name: Nub_k;D_za", "ci! name: Mkb" (delivered with the table).
+TableLayout layout(const QString &name, const QString &fields, const QStringList &indexes = {});
+
+} // namespace Catalogue

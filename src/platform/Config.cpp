@@ -1,0 +1,74 @@
+#include "platform/Config.h"
+
+#include "platform/IniFile.h"
+
+#include <QDir>
+
+namespace {
+
+// Windows separators in a configured path become the platform's.
+QString normalisedPath(const QString &raw)
+{
+    QString p = raw;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return p;
+}
+
+} // namespace
+
+Config Config::read(const QString &startDir)
+{
+    Config c;
+    c.m_startDir = QDir(startDir).absolutePath();
+    const IniFile ini = IniFile::load(c.iniPath());
+    c.m_ibdBase = ini.value(QStringLiteral("Options"), QStringLiteral("IBDBase"));
+    c.m_rbdir = ini.value(QStringLiteral("Options"), QStringLiteral("RBDIR"));
+    c.m_temp = ini.value(QStringLiteral("Options"), QStringLiteral("TEMP"));
+    return c;
+}
+
+QString Config::iniPath() const
+{
+    return joinPath(m_startDir, QStringLiteral("veldora.ini"));
+}
+
+QString Config::resolve(const QString &raw) const
+{
+    if (raw.trimmed().isEmpty())
+        return QDir::currentPath();
+    return QDir::cleanPath(QDir::current().absoluteFilePath(normalisedPath(raw.trimmed())));
+}
+
+QString Config::dbDir() const
+{
+    return resolve(m_ibdBase);
+}
+
+QString Config::reportsDir() const
+{
+    return resolve(m_rbdir);
+}
+
+QString Config::tempDir() const
+{
+    return resolve(m_temp);
+}
+
+QString Config::templatesDir() const
+{
+    return joinPath(m_startDir, QStringLiteral("Шаблоны"));
+}
+
+QString Config::outputDir() const
+{
+    return joinPath(m_startDir, QStringLiteral("Отчеты"));
+}
+
+QString joinPath(const QString &dir, const QString &name)
+{
+    if (dir.isEmpty())
+        return name;
+    if (dir.endsWith(QLatin1Char('/')))
+        return dir + name;
+    return dir + QLatin1Char('/') + name;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+// The locations of one start directory, read from its veldora.ini
+// (section Options: IBDBase, RBDIR, TEMP). An absent file or key is empty,
+// which means the current directory.
+class Config
+{
+public:
+    static Config read(const QString &startDir);
+
+    QString startDir() const { return m_startDir; }
+    QString iniPath() const;
+
+    QString dbDir() const;      // IBDBase, resolved
+    QString reportsDir() const; // RBDIR, resolved
+    QString tempDir() const;    // TEMP, resolved
+
+    QString rawDbDir() const { return m_ibdBase; }
+
+    QString templatesDir() const; // start directory + "Шаблоны"
+    QString outputDir() const;    // start directory + "Отчеты"
+
+private:
+    QString resolve(const QString &raw) const;
+
+    QString m_startDir;
+    QString m_ibdBase;
+    QString m_rbdir;
+    QString m_temp;
+};
+
+// Joins a folder and the names under it with the platform's separator; the
+// description's Windows folder names ("\Отчеты\") keep their names.
+QString joinPath(const QString &dir, const QString &name);

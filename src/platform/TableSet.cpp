@@ -1,0 +1,474 @@
+#include "platform/TableSet.h"
+
+#include "platform/Error.h"
+#include "platform/Money.h"
+#include "platform/NocaseCollation.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QUrl>
+#include <sqlite3.h>
+
+namespace {
+
+QAtomicInt connectionCounter;
+int busyTimeoutMs = 10000;
+
+QString quoted(const QString &name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+QString sqlType(const FieldDef &f)
+{
+    switch (f.type) {
+    case FieldType::Text:
+        return QStringLiteral("VARCHAR(%1) NOT NULL DEFAULT ''").arg(f.width);
+    case FieldType::Integer:
+        return QStringLiteral("INTEGER");
+    case FieldType::SmallInt:
+        return QStringLiteral("SMALLINT");
+    case FieldType::Float:
+        return QStringLiteral("DOUBLE");
+    case FieldType::Money:
+        return QStringLiteral("MONEY");
+    case FieldType::Date:
+        return QStringLiteral("DATE");
+    case FieldType::Logical:
+        return QStringLiteral("BOOLEAN");
+    case FieldType::AutoIncrement:
+        return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    }
+    return {};
+}
+
+QString engineText(const QSqlError &e)
+{
+    QString t = e.databaseText().trimmed();
+    if (t.isEmpty())
+        t = e.driverText().trimmed();
+    return t;
+}
+
+[[noreturn]] void fail(const QString &what, const QSqlError &e)
+{
+    throw Error(QStringLiteral("%1: %2").arg(what, engineText(e)));
+}
+
+bool isAutoIncrementKey(const TableLayout &layout, const IndexDef &index)
+{
+    if (!index.primary || index.fields.size() != 1)
+        return false;
+    const FieldDef *f = layout.field(index.fields.first());
+    return f && f->type == FieldType::AutoIncrement;
+}
+
+} // namespace
+
+QString TableSet::fileName()
+{
+    return QStringLiteral("veldora.sqlite");
+}
+
+QString TableSet::filePath(const QString &dir)
+{
+    return QDir(dir).filePath(fileName());
+}
+
+bool TableSet::existsIn(const QString &dir)
+{
+    return QFileInfo(filePath(dir)).isFile();
+}
+
+void TableSet::setBusyTimeout(int ms)
+{
+    busyTimeoutMs = ms;
+}
+
+TableSet::TableSet(const QString &dir, const QString &connection) : m_dir(dir), m_connection(connection) { }
+
+std::unique_ptr<TableSet> TableSet::open(const QString &dir)
+{
+    if (!QFileInfo(dir).isDir())
+        throw Error(QStringLiteral("Каталог базы данных не найден: %1").arg(QDir::toNativeSeparators(dir)));
+    const QString path = filePath(dir);
+    if (!QFileInfo(path).isFile())
+        throw Error(QStringLiteral("Файл базы данных не найден: %1").arg(QDir::toNativeSeparators(path)));
+    const QString name = QStringLiteral("set%1").arg(connectionCounter.fetchAndAddRelaxed(1));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
+                       + QStringLiteral("?mode=rw"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+    std::unique_ptr<TableSet> set(new TableSet(QFileInfo(dir).absoluteFilePath(), name));
+    if (!db.open())
+        fail(QDir::toNativeSeparators(path), db.lastError());
+    set->configure();
+    return set;
+}
+
+std::unique_ptr<TableSet> TableSet::create(const QString &dir)
+{
+    if (!QFileInfo(dir).isDir())
+        throw Error(QStringLiteral("Каталог базы данных не найден: %1").arg(QDir::toNativeSeparators(dir)));
+    const QString path = filePath(dir);
+    if (QFileInfo::exists(path))
+        throw Error(QStringLiteral("Файл базы данных уже существует: %1").arg(QDir::toNativeSeparators(path)));
+    {
+        sqlite3 *handle = nullptr;
+        const QByteArray native = QFile::encodeName(path);
+        const int rc = sqlite3_open_v2(native.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                       nullptr);
+        const QString message = QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_close(handle);
+        if (rc != SQLITE_OK)
+            throw Error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), message));
+    }
+    return open(dir);
+}
+
+void TableSet::configure()
+{
+    QSqlDatabase d = db();
+    const QVariant handle = d.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+        if (auto *h = *static_cast<sqlite3 *const *>(handle.data()))
+            registerNocaseCollation(h);
+    }
+    QSqlQuery q(d);
+    // The schema read makes a file that is not a database fail here, by name.
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode=DELETE")))
+        fail(QDir::toNativeSeparators(path()), q.lastError());
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+        fail(QDir::toNativeSeparators(path()), q.lastError());
+}
+
+TableSet::~TableSet()
+{
+    {
+        QSqlDatabase d = QSqlDatabase::database(m_connection, false);
+        if (d.isOpen())
+            d.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+QSqlDatabase TableSet::db() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
+
+QSqlQuery TableSet::prepare(const QString &sql) const
+{
+    QSqlQuery q(db());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        fail(sql.simplified().left(120), q.lastError());
+    return q;
+}
+
+void TableSet::run(QSqlQuery &query)
+{
+    if (!query.exec())
+        fail(query.lastQuery().simplified().left(120), query.lastError());
+}
+
+QSqlQuery TableSet::exec(const QString &sql, const QVariantList &params) const
+{
+    QSqlQuery q = prepare(sql);
+    for (const QVariant &p : params)
+        q.addBindValue(p);
+    run(q);
+    return q;
+}
+
+QVariant TableSet::scalar(const QString &sql, const QVariantList &params) const
+{
+    QSqlQuery q = exec(sql, params);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+bool TableSet::tableExists(const QString &table) const
+{
+    return scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)"),
+                  {table})
+               .toInt()
+        > 0;
+}
+
+QStringList TableSet::tableNames() const
+{
+    QStringList names;
+    QSqlQuery q = exec(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+QStringList TableSet::columnNames(const QString &table) const
+{
+    QStringList names;
+    const QSqlRecord rec = db().record(table);
+    for (int i = 0; i < rec.count(); ++i)
+        names << rec.fieldName(i);
+    return names;
+}
+
+int TableSet::fieldCount(const QString &table) const
+{
+    if (!tableExists(table))
+        throw Error(QStringLiteral("Таблица %1 не найдена в %2").arg(table, QDir::toNativeSeparators(path())));
+    return columnNames(table).size();
+}
+
+qint64 TableSet::tableSize(const QString &table) const
+{
+    QSqlQuery q(db());
+    if (q.exec(QStringLiteral("SELECT sum(pgsize) FROM dbstat WHERE lower(name) = lower('%1') "
+                              "OR name IN (SELECT name FROM sqlite_master WHERE lower(tbl_name) = lower('%1'))")
+                   .arg(QString(table).replace(QLatin1Char('\''), QStringLiteral("''"))))
+        && q.next())
+        return q.value(0).toLongLong();
+    // Without dbstat: the table's share of the file by row count.
+    const qint64 fileSize = QFileInfo(path()).size();
+    qint64 all = 0;
+    for (const QString &t : tableNames())
+        all += scalar(QStringLiteral("SELECT count(*) FROM %1").arg(quoted(t))).toLongLong();
+    const qint64 rows = scalar(QStringLiteral("SELECT count(*) FROM %1").arg(quoted(table))).toLongLong();
+    return all == 0 ? 0 : fileSize * rows / all;
+}
+
+QStringList TableSet::indexNames(const QString &table) const
+{
+    QStringList names;
+    QSqlQuery q = exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND lower(tbl_name) = "
+                                      "lower(?) AND sql IS NOT NULL ORDER BY name"),
+                       {table});
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+QString TableSet::createTableSql(const TableLayout &layout) const
+{
+    QStringList cols;
+    for (const FieldDef &f : layout.fields)
+        cols << quoted(f.name) + QLatin1Char(' ') + sqlType(f);
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(layout.name), cols.join(QStringLiteral(", ")));
+}
+
+QString TableSet::createIndexSql(const TableLayout &layout, const IndexDef &index) const
+{
+    QStringList cols;
+    for (const QString &name : index.fields) {
+        const FieldDef *f = layout.field(name);
+        if (!f)
+            throw Error(QStringLiteral("Таблица %1: поле %2 индекса не найдено").arg(layout.name, name));
+        QString col = quoted(f->name);
+        if (index.caseInsensitive && f->type == FieldType::Text)
+            col += QStringLiteral(" COLLATE RU_NOCASE");
+        cols << col;
+    }
+    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+        .arg(index.primary ? QStringLiteral("UNIQUE ") : QString(), quoted(layout.physicalIndexName(index)),
+             quoted(layout.name), cols.join(QStringLiteral(", ")));
+}
+
+void TableSet::createTable(const TableLayout &layout, bool withIndexes)
+{
+    if (tableExists(layout.name))
+        dropTable(layout.name);
+    exec(createTableSql(layout));
+    if (withIndexes)
+        createIndexes(layout, true);
+}
+
+void TableSet::dropTable(const QString &table)
+{
+    exec(QStringLiteral("DROP TABLE %1").arg(quoted(table)));
+}
+
+void TableSet::renameTable(const QString &from, const QString &to)
+{
+    exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoted(from), quoted(to)));
+}
+
+void TableSet::emptyTable(const QString &table)
+{
+    exec(QStringLiteral("DELETE FROM %1").arg(quoted(table)));
+    if (scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_sequence'")).toInt() > 0)
+        exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE lower(name) = lower(?)"), {table});
+}
+
+void TableSet::addColumn(const QString &table, const FieldDef &field)
+{
+    exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quoted(table), quoted(field.name), sqlType(field)));
+}
+
+void TableSet::createIndexes(const TableLayout &layout, bool includeDelivered)
+{
+    for (const IndexDef &index : layout.indexes) {
+        if ((index.delivered && !includeDelivered) || isAutoIncrementKey(layout, index))
+            continue;
+        exec(createIndexSql(layout, index));
+    }
+}
+
+void TableSet::dropIndexes(const TableLayout &layout, bool includeDelivered)
+{
+    for (const IndexDef &index : layout.indexes) {
+        if ((index.delivered && !includeDelivered) || isAutoIncrementKey(layout, index))
+            continue;
+        exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(quoted(layout.physicalIndexName(index))));
+    }
+}
+
+void TableSet::copyTableTo(const TableLayout &layout, TableSet &target, bool withIndexes) const
+{
+    const QStringList sourceCols = columnNames(layout.name);
+    QStringList cols;
+    for (const FieldDef &f : layout.fields) {
+        if (sourceCols.contains(f.name, Qt::CaseInsensitive))
+            cols << quoted(f.name);
+    }
+    target.exec(QStringLiteral("ATTACH DATABASE ? AS copysrc"), {path()});
+    try {
+        WriteTransaction tx(target);
+        target.createTable(layout, withIndexes);
+        target.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM copysrc.%1")
+                        .arg(quoted(layout.name), cols.join(QStringLiteral(", "))));
+        tx.commit();
+    } catch (...) {
+        target.exec(QStringLiteral("DETACH DATABASE copysrc"));
+        throw;
+    }
+    target.exec(QStringLiteral("DETACH DATABASE copysrc"));
+}
+
+void TableSet::syncCounter(const QString &table, const QString &keyField)
+{
+    const qint64 maxKey = scalar(QStringLiteral("SELECT max(%1) FROM %2").arg(quoted(keyField), quoted(table)))
+                              .toLongLong();
+    const int rows = exec(QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE lower(name) = lower(?) AND seq < ?"),
+                          {maxKey, table, maxKey})
+                         .numRowsAffected();
+    if (rows == 0
+        && scalar(QStringLiteral("SELECT count(*) FROM sqlite_sequence WHERE lower(name) = lower(?)"), {table})
+                   .toInt()
+            == 0)
+        exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {table, maxKey});
+}
+
+QString TableSet::nocase(const QString &column)
+{
+    return column + QStringLiteral(" COLLATE RU_NOCASE");
+}
+
+WriteTransaction::WriteTransaction(const TableSet &set) : m_set(set)
+{
+    set.exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+WriteTransaction::~WriteTransaction()
+{
+    if (m_open) {
+        QSqlQuery q(m_set.db());
+        q.exec(QStringLiteral("ROLLBACK"));
+    }
+}
+
+void WriteTransaction::commit()
+{
+    m_set.exec(QStringLiteral("COMMIT"));
+    m_open = false;
+}
+
+namespace Stored {
+
+QVariant text(const QString &value, int width)
+{
+    qsizetype end = value.size();
+    while (end > 0 && value[end - 1].isSpace())
+        --end;
+    if (width > 0 && end > width)
+        end = width;
+    QString t = value.left(end);
+    // cutting to the width may leave blanks at the end again
+    while (!t.isEmpty() && t.back().isSpace())
+        t.chop(1);
+    return t;
+}
+
+QVariant date(const QDate &value)
+{
+    return value.isValid() ? QVariant(value.toString(Qt::ISODate)) : QVariant(QMetaType::fromType<QString>());
+}
+
+QVariant money(const Money &value)
+{
+    return value.toDouble();
+}
+
+QVariant logical(bool value)
+{
+    return value ? 1 : 0;
+}
+
+QVariant value(const FieldDef &field, const QVariant &v)
+{
+    switch (field.type) {
+    case FieldType::Text:
+        return text(v.toString(), field.width);
+    case FieldType::Date:
+        if (v.isNull())
+            return QVariant(QMetaType::fromType<QString>());
+        return date(v.typeId() == QMetaType::QDate ? v.toDate() : toDate(v));
+    case FieldType::Money:
+        if (v.isNull())
+            return QVariant(QMetaType::fromType<double>());
+        return v.canConvert<Money>() ? money(v.value<Money>()) : money(Money::fromDouble(v.toDouble()));
+    case FieldType::Logical:
+        return v.isNull() ? QVariant(QMetaType::fromType<int>()) : logical(v.toBool());
+    case FieldType::Float:
+        return v.isNull() ? QVariant(QMetaType::fromType<double>()) : QVariant(v.toDouble());
+    case FieldType::Integer:
+    case FieldType::SmallInt:
+    case FieldType::AutoIncrement:
+        return v.isNull() ? QVariant(QMetaType::fromType<qlonglong>()) : QVariant(v.toLongLong());
+    }
+    return v;
+}
+
+QString toText(const QVariant &stored)
+{
+    return stored.isNull() ? QString() : stored.toString();
+}
+
+QDate toDate(const QVariant &stored)
+{
+    if (stored.isNull())
+        return {};
+    if (stored.typeId() == QMetaType::QDate)
+        return stored.toDate();
+    return QDate::fromString(stored.toString().left(10), Qt::ISODate);
+}
+
+Money toMoney(const QVariant &stored)
+{
+    return stored.isNull() ? Money() : Money::fromDouble(stored.toDouble());
+}
+
+bool toLogical(const QVariant &stored)
+{
+    if (stored.typeId() == QMetaType::QString) {
+        const QString s = stored.toString().trimmed().toLower();
+        return s == QLatin1String("1") || s == QLatin1String("true") || s == QLatin1String("t");
+    }
+    return stored.toInt() != 0;
+}
+
+} // namespace Stored

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "platform/TableLayout.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+#include <memory>
+
+class Money;
+
+// A table set: the tables of one folder, kept in the file veldora.sqlite of
+// that folder. One object is one connection; it registers the RU_NOCASE
+// collation before touching any table.
+class TableSet
+{
+public:
+    static QString fileName(); // "veldora.sqlite"
+    static QString filePath(const QString &dir);
+    static bool existsIn(const QString &dir);
+
+    // Opens the set of a folder; fails with a message naming the folder or
+    // the file when the folder or the file is missing or is not a database.
+    static std::unique_ptr<TableSet> open(const QString &dir);
+    // Makes a new, empty set file in an existing folder (fails when one exists).
+    static std::unique_ptr<TableSet> create(const QString &dir);
+
+    // Busy timeout of new connections, in milliseconds (10 s by default).
+    static void setBusyTimeout(int ms);
+
+    ~TableSet();
+    TableSet(const TableSet &) = delete;
+    TableSet &operator=(const TableSet &) = delete;
+
+    QSqlDatabase db() const;
+    QString dir() const { return m_dir; }
+    QString path() const { return filePath(m_dir); }
+
+    // Statements. Both throw Error with the engine's text on failure.
+    QSqlQuery prepare(const QString &sql) const;
+    QSqlQuery exec(const QString &sql, const QVariantList &params = {}) const;
+    static void run(QSqlQuery &query); // exec() of a prepared query, throwing on failure
+    QVariant scalar(const QString &sql, const QVariantList &params = {}) const;
+
+    // Table-level operations.
+    bool tableExists(const QString &table) const;
+    QStringList tableNames() const;
+    QStringList columnNames(const QString &table) const;
+    int fieldCount(const QString &table) const;
+    qint64 tableSize(const QString &table) const;
+    QStringList indexNames(const QString &table) const;
+
+    void createTable(const TableLayout &layout, bool withIndexes = true); // replaces a table of that name
+    void dropTable(const QString &table);
+    void renameTable(const QString &from, const QString &to);
+    void emptyTable(const QString &table); // also resets its counter
+    void addColumn(const QString &table, const FieldDef &field);
+    void createIndexes(const TableLayout &layout, bool includeDelivered);
+    void dropIndexes(const TableLayout &layout, bool includeDelivered);
+    // Copies a table with its rows into another set (replacing one of that name there).
+    void copyTableTo(const TableLayout &layout, TableSet &target, bool withIndexes = false) const;
+    // Moves the autoincrement counter of a table past its largest key.
+    void syncCounter(const QString &table, const QString &keyField);
+
+    // Text that a lookup writes after a text column to fold case through the index.
+    static QString nocase(const QString &column);
+
+    QString createTableSql(const TableLayout &layout) const;
+    QString createIndexSql(const TableLayout &layout, const IndexDef &index) const;
+
+private:
+    TableSet(const QString &dir, const QString &connection);
+    void configure();
+
+    QString m_dir;
+    QString m_connection;
+};
+
+// A write transaction: BEGIN IMMEDIATE at construction, ROLLBACK unless committed.
+class WriteTransaction
+{
+public:
+    explicit WriteTransaction(const TableSet &set);
+    ~WriteTransaction();
+    void commit();
+
+private:
+    const TableSet &m_set;
+    bool m_open = true;
+};
+
+// Conversions between program values and stored values, per the storage contract.
+namespace Stored {
+QVariant text(const QString &value, int width = 0); // trailing blanks gone, cut to width
+QVariant date(const QDate &value);                   // ISO text, or NULL
+QVariant money(const Money &value);                  // roubles, four decimals
+QVariant logical(bool value);
+QVariant value(const FieldDef &field, const QVariant &value); // by the field's type
+
+QString toText(const QVariant &stored);
+QDate toDate(const QVariant &stored);
+Money toMoney(const QVariant &stored);
+bool toLogical(const QVariant &stored);
+} // namespace Stored
