@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/TableSet.h"
+
+#include <memory>
+
+class Config;
+
+// The clinic database of a database directory (IBDBase).
+namespace ClinicDatabase {
+
+// Opens the clinic database of the configured database directory.
+std::unique_ptr<TableSet> open(const Config &config);
+// Creates a new clinic database in a folder: every table of the catalogue
+// with its indexes and the one D_LPU row (izm = 1). Fails when one exists.
+std::unique_ptr<TableSet> create(const QString &dir);
+
+} // namespace ClinicDatabase
