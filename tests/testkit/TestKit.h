@@ -1,3 +1,77 @@
 #pragma once
 
+#include "platform/Config.h"
+#include "platform/TableSet.h"
+
+#include <QDate>
 #include <QTemporaryDir>
+#include <QVariantMap>
+#include <memory>
+
+// A temporary start directory: veldora.ini with IBDBase "db", RBDIR "reports"
+// and TEMP "temp", and (unless asked not to) a new clinic database in db/.
+class TestClinic
+{
+public:
+    enum Database { WithDatabase, WithoutDatabase };
+    explicit TestClinic(Database database = WithDatabase);
+
+    QString startDir() const { return m_dir.path(); }
+    QString dbDir() const;
+    Config config() const { return Config::read(startDir()); }
+    TableSet &db(); // opened on first use
+
+    // A small clinic: the clinic row, specialties, doctors and nurses, users,
+    // districts, tariffs, licences, diagnoses, insurers, holidays.
+    void fillDirectories();
+
+    void insert(const QString &table, const QVariantMap &values);
+    QVariant value(const QString &sql, const QVariantList &params = {});
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<TableSet> m_db;
+};
+
+// A coupon with its service lines, companion diagnoses, referrals,
+// prescriptions and parent, written in one transaction.
+class CouponBuilder
+{
+public:
+    explicit CouponBuilder(TableSet &db);
+
+    CouponBuilder &patient(const QString &fam, const QString &im, const QString &ot, const QString &sex,
+                           const QDate &birth);
+    CouponBuilder &policy(const QString &snPol);
+    CouponBuilder &card(const QString &nubK);
+    CouponBuilder &visit(const QDate &dZa, const QString &mainDiagnosis);
+    CouponBuilder &filled(const QDate &dZapol);
+    CouponBuilder &set(const QString &field, const QVariant &value); // any stat field
+    CouponBuilder &line(const QString &doctor, const QString &serviceCode, const QDate &date, int count = 1,
+                        const QString &kind = QStringLiteral("1"), const QString &diagnosis = QString());
+    CouponBuilder &lineField(const QString &field, const QVariant &value); // on the last line
+    CouponBuilder &companion(const QString &diagnosis);
+    CouponBuilder &referral(int kind, const QDate &date, const QString &clinic);
+    CouponBuilder &prescription(const QString &series, const QString &number, const QDate &date);
+    CouponBuilder &parent(const QString &fam, const QString &im, const QString &ot, const QDate &birth);
+
+    qint64 save(); // the new coupon's Iden
+
+private:
+    TableSet &m_db;
+    QVariantMap m_stat;
+    QList<QVariantMap> m_lines;
+    QStringList m_companions;
+    QList<QVariantMap> m_referrals;
+    QList<QVariantMap> m_prescriptions;
+    QVariantMap m_parent;
+};
+
+// Runs veldora-cli in a start directory.
+struct CliRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+CliRun runCli(const QString &startDir, const QStringList &args);
