@@ -14,11 +14,6 @@ QStringList insertableFields(const TableLayout &layout)
     return names;
 }
 
-QVariant emptyValue(const FieldDef &f)
-{
-    return f.type == FieldType::Text ? QVariant(QString()) : Stored::value(f, QVariant());
-}
-
 } // namespace
 
 RowInserter::RowInserter(const TableSet &set, const TableLayout &layout)
@@ -62,7 +57,7 @@ qint64 RowInserter::insertValues(const QVariantList &values)
 {
     for (int i = 0; i < m_fields.size(); ++i) {
         const QVariant &v = values.value(i);
-        m_query.bindValue(i, v.isValid() ? Stored::value(m_fields[i], v) : emptyValue(m_fields[i]));
+        m_query.bindValue(i, Stored::value(m_fields[i], v));
     }
     TableSet::run(m_query);
     return m_query.lastInsertId().toLongLong();

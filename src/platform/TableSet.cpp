@@ -99,13 +99,18 @@ std::unique_ptr<TableSet> TableSet::open(const QString &dir)
     if (!QFileInfo(path).isFile())
         throw Error(QStringLiteral("Файл базы данных не найден: %1").arg(QDir::toNativeSeparators(path)));
     const QString name = QStringLiteral("set%1").arg(connectionCounter.fetchAndAddRelaxed(1));
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
-                       + QStringLiteral("?mode=rw"));
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
     std::unique_ptr<TableSet> set(new TableSet(QFileInfo(dir).absoluteFilePath(), name));
-    if (!db.open())
-        fail(QDir::toNativeSeparators(path), db.lastError());
+    QSqlError openError;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
+                           + QStringLiteral("?mode=rw"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+        if (!db.open())
+            openError = db.lastError();
+    }
+    if (openError.isValid())
+        fail(QDir::toNativeSeparators(path), openError);
     set->configure();
     return set;
 }
@@ -400,7 +405,8 @@ QVariant text(const QString &value, int width)
     // cutting to the width may leave blanks at the end again
     while (!t.isEmpty() && t.back().isSpace())
         t.chop(1);
-    return t;
+    // an empty text is '' and never NULL: a null QString would bind as NULL
+    return t.isEmpty() ? QVariant(QStringLiteral("")) : QVariant(t);
 }
 
 QVariant date(const QDate &value)

@@ -1,0 +1,422 @@
+#include "platform/XlsxStyles.h"
+
+#include "platform/Error.h"
+
+#include <QBuffer>
+#include <QXmlStreamWriter>
+
+namespace {
+
+const QString MainNamespace = QStringLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
+const QString DateFormatCode = QStringLiteral("dd\\.mm\\.yyyy");
+
+const QStringList &sheetOrder()
+{
+    static const QStringList order { QStringLiteral("numFmts"),     QStringLiteral("fonts"),
+                                     QStringLiteral("fills"),       QStringLiteral("borders"),
+                                     QStringLiteral("cellStyleXfs"), QStringLiteral("cellXfs"),
+                                     QStringLiteral("cellStyles"),  QStringLiteral("dxfs"),
+                                     QStringLiteral("tableStyles"), QStringLiteral("colors"),
+                                     QStringLiteral("extLst") };
+    return order;
+}
+
+const QStringList &fontOrder()
+{
+    static const QStringList order { QStringLiteral("b"),      QStringLiteral("i"),     QStringLiteral("strike"),
+                                     QStringLiteral("condense"), QStringLiteral("extend"), QStringLiteral("outline"),
+                                     QStringLiteral("shadow"), QStringLiteral("u"),     QStringLiteral("vertAlign"),
+                                     QStringLiteral("sz"),     QStringLiteral("color"), QStringLiteral("name"),
+                                     QStringLiteral("family"), QStringLiteral("charset"), QStringLiteral("scheme") };
+    return order;
+}
+
+const QStringList &borderOrder()
+{
+    static const QStringList order { QStringLiteral("start"),    QStringLiteral("left"),
+                                     QStringLiteral("end"),      QStringLiteral("right"),
+                                     QStringLiteral("top"),      QStringLiteral("bottom"),
+                                     QStringLiteral("diagonal"), QStringLiteral("vertical"),
+                                     QStringLiteral("horizontal") };
+    return order;
+}
+
+// Puts a child element in its place by the order the format prescribes,
+// replacing one of the same local name.
+XmlNode &placeChild(XmlNode &parent, XmlNode child, const QStringList &order)
+{
+    const QString local = child.localName();
+    if (XmlNode *present = parent.child(local)) {
+        *present = std::move(child);
+        return *present;
+    }
+    const qsizetype rank = order.indexOf(local);
+    qsizetype at = parent.children.size();
+    for (qsizetype i = 0; i < parent.children.size(); ++i) {
+        const XmlNode &c = parent.children.at(i);
+        if (!c.isText() && order.indexOf(c.localName()) > rank) {
+            at = i;
+            break;
+        }
+    }
+    parent.children.insert(at, std::move(child));
+    return parent.children[at];
+}
+
+XmlNode valueElement(const QString &prefix, const QString &local, const QString &value)
+{
+    XmlNode n = XmlNode::element(prefix + local);
+    n.setAttribute(QStringLiteral("val"), value);
+    return n;
+}
+
+QByteArray keyOf(const XmlNode &node)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter writer(&buffer);
+    writeXmlNode(writer, node);
+    return bytes;
+}
+
+QList<XmlNode *> elementChildren(XmlNode &parent)
+{
+    QList<XmlNode *> items;
+    for (XmlNode &c : parent.children) {
+        if (!c.isText())
+            items.append(&c);
+    }
+    return items;
+}
+
+QList<const XmlNode *> elementChildren(const XmlNode *parent)
+{
+    QList<const XmlNode *> items;
+    if (!parent)
+        return items;
+    for (const XmlNode &c : parent->children) {
+        if (!c.isText())
+            items.append(&c);
+    }
+    return items;
+}
+
+bool isBuiltInDateFormat(int id)
+{
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+}
+
+// A format code shows a date or time when its first section holds d, m, y, h
+// or s outside quoted texts, escapes and bracketed colour or locale tags.
+bool isDateFormatCode(const QString &code)
+{
+    bool inQuote = false;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (inQuote) {
+            inQuote = c != QLatin1Char('"');
+            continue;
+        }
+        switch (c.toLower().unicode()) {
+        case '"':
+            inQuote = true;
+            break;
+        case '\\':
+        case '_':
+        case '*':
+            ++i;
+            break;
+        case '[': {
+            const qsizetype close = code.indexOf(QLatin1Char(']'), i);
+            const QString tag = code.mid(i + 1, close < 0 ? -1 : close - i - 1).toLower();
+            if (!tag.isEmpty() && (tag.front() == u'h' || tag.front() == u'm' || tag.front() == u's')
+                && tag.count(tag.front()) == tag.size())
+                return true;
+            if (close < 0)
+                return false;
+            i = close;
+            break;
+        }
+        case ';':
+            return false;
+        case 'd':
+        case 'm':
+        case 'y':
+        case 'h':
+        case 's':
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+XlsxStyles XlsxStyles::fromXml(const QByteArray &xml, const QString &fileName)
+{
+    XlsxStyles styles;
+    styles.m_root = parseXmlPart(xml, QStringLiteral("xl/styles.xml"), fileName);
+    if (styles.m_root.localName() != QLatin1String("styleSheet"))
+        throw Error(QStringLiteral("Файл %1 повреждён: xl/styles.xml не является таблицей стилей").arg(fileName));
+    return styles;
+}
+
+XlsxStyles XlsxStyles::standard()
+{
+    XlsxStyles styles;
+    styles.m_root = XmlNode::element(QStringLiteral("styleSheet"));
+    styles.m_root.setAttribute(QStringLiteral("xmlns"), MainNamespace);
+    styles.ensureDefaults();
+    XmlNode &cellStyles = styles.list(QStringLiteral("cellStyles"));
+    XmlNode normal = XmlNode::element(QStringLiteral("cellStyle"));
+    normal.setAttribute(QStringLiteral("name"), QStringLiteral("Normal"));
+    normal.setAttribute(QStringLiteral("xfId"), QStringLiteral("0"));
+    normal.setAttribute(QStringLiteral("builtinId"), QStringLiteral("0"));
+    cellStyles.children.append(normal);
+    styles.m_modified = true;
+    return styles;
+}
+
+// A table lacking a list the cell formats need gets the plain entry.
+void XlsxStyles::ensureDefaults()
+{
+    const QString p = m_root.prefix();
+    XmlNode &fonts = list(QStringLiteral("fonts"));
+    if (elementChildren(fonts).isEmpty()) {
+        XmlNode font = XmlNode::element(p + QStringLiteral("font"));
+        font.children.append(valueElement(p, QStringLiteral("sz"), QStringLiteral("10")));
+        font.children.append(valueElement(p, QStringLiteral("name"), QStringLiteral("Arial")));
+        font.children.append(valueElement(p, QStringLiteral("family"), QStringLiteral("2")));
+        font.children.append(valueElement(p, QStringLiteral("charset"), QStringLiteral("204")));
+        fonts.children.append(font);
+    }
+    XmlNode &fills = list(QStringLiteral("fills"));
+    if (elementChildren(fills).isEmpty()) {
+        for (const QString &pattern : { QStringLiteral("none"), QStringLiteral("gray125") }) {
+            XmlNode fill = XmlNode::element(p + QStringLiteral("fill"));
+            XmlNode patternFill = XmlNode::element(p + QStringLiteral("patternFill"));
+            patternFill.setAttribute(QStringLiteral("patternType"), pattern);
+            fill.children.append(patternFill);
+            fills.children.append(fill);
+        }
+    }
+    XmlNode &borders = list(QStringLiteral("borders"));
+    if (elementChildren(borders).isEmpty()) {
+        XmlNode border = XmlNode::element(p + QStringLiteral("border"));
+        for (const QString &side : { QStringLiteral("left"), QStringLiteral("right"), QStringLiteral("top"),
+                                     QStringLiteral("bottom"), QStringLiteral("diagonal") })
+            border.children.append(XmlNode::element(p + side));
+        borders.children.append(border);
+    }
+    XmlNode plainXf = XmlNode::element(p + QStringLiteral("xf"));
+    for (const QString &attr : { QStringLiteral("numFmtId"), QStringLiteral("fontId"), QStringLiteral("fillId"),
+                                 QStringLiteral("borderId") })
+        plainXf.setAttribute(attr, QStringLiteral("0"));
+    XmlNode &styleXfs = list(QStringLiteral("cellStyleXfs"));
+    if (elementChildren(styleXfs).isEmpty())
+        styleXfs.children.append(plainXf);
+    XmlNode &cellXfs = list(QStringLiteral("cellXfs"));
+    if (elementChildren(cellXfs).isEmpty()) {
+        plainXf.setAttribute(QStringLiteral("xfId"), QStringLiteral("0"));
+        cellXfs.children.append(plainXf);
+    }
+}
+
+QByteArray XlsxStyles::toXml() const
+{
+    XmlNode root = m_root;
+    for (XmlNode &c : root.children) {
+        if (!c.isText() && c.hasAttribute(QStringLiteral("count")))
+            c.setAttribute(QStringLiteral("count"), QString::number(elementChildren(&c).size()));
+    }
+    for (const QString &name : { QStringLiteral("numFmts"), QStringLiteral("fonts"), QStringLiteral("fills"),
+                                 QStringLiteral("borders"), QStringLiteral("cellStyleXfs"),
+                                 QStringLiteral("cellXfs") }) {
+        if (XmlNode *c = root.child(name))
+            c->setAttribute(QStringLiteral("count"), QString::number(elementChildren(c).size()));
+    }
+    return serializeXmlPart(root);
+}
+
+XmlNode &XlsxStyles::list(const QString &local)
+{
+    if (XmlNode *present = m_root.child(local))
+        return *present;
+    return placeChild(m_root, XmlNode::element(m_root.prefix() + local), sheetOrder());
+}
+
+int XlsxStyles::formatCount() const
+{
+    return static_cast<int>(elementChildren(m_root.child(QStringLiteral("cellXfs"))).size());
+}
+
+int XlsxStyles::validFormat(int format) const
+{
+    return format >= 0 && format < formatCount() ? format : 0;
+}
+
+bool XlsxStyles::isDateFormat(int format) const
+{
+    const QList<const XmlNode *> xfs = elementChildren(m_root.child(QStringLiteral("cellXfs")));
+    if (format < 0 || format >= xfs.size())
+        return false;
+    if (m_isDate.size() < xfs.size())
+        m_isDate.resize(xfs.size(), -1);
+    if (m_isDate.at(format) < 0) {
+        const int id = xfs.at(format)->attribute(QStringLiteral("numFmtId")).toInt();
+        bool date = isBuiltInDateFormat(id);
+        for (const XmlNode *numFmt : elementChildren(m_root.child(QStringLiteral("numFmts")))) {
+            if (numFmt->attribute(QStringLiteral("numFmtId")).toInt() == id)
+                date = isDateFormatCode(numFmt->attribute(QStringLiteral("formatCode")));
+        }
+        m_isDate[format] = date ? 1 : 0;
+    }
+    return m_isDate.at(format) == 1;
+}
+
+XmlNode XlsxStyles::fontOf(int format) const
+{
+    const QList<const XmlNode *> xfs = elementChildren(m_root.child(QStringLiteral("cellXfs")));
+    const QList<const XmlNode *> fonts = elementChildren(m_root.child(QStringLiteral("fonts")));
+    const int id = xfs.at(format)->attribute(QStringLiteral("fontId")).toInt();
+    return *fonts.at(id >= 0 && id < fonts.size() ? id : 0);
+}
+
+XmlNode XlsxStyles::borderOf(int format) const
+{
+    const QList<const XmlNode *> xfs = elementChildren(m_root.child(QStringLiteral("cellXfs")));
+    const QList<const XmlNode *> borders = elementChildren(m_root.child(QStringLiteral("borders")));
+    const int id = xfs.at(format)->attribute(QStringLiteral("borderId")).toInt();
+    return *borders.at(id >= 0 && id < borders.size() ? id : 0);
+}
+
+int XlsxStyles::addUnique(const QString &listName, const XmlNode &item)
+{
+    XmlNode &target = list(listName);
+    QHash<QByteArray, int> &index = m_itemIndex[listName];
+    const QList<XmlNode *> items = elementChildren(target);
+    if (index.isEmpty()) {
+        for (int i = static_cast<int>(items.size()) - 1; i >= 0; --i)
+            index.insert(keyOf(*items.at(i)), i);
+    }
+    const QByteArray key = keyOf(item);
+    const auto found = index.constFind(key);
+    if (found != index.constEnd())
+        return found.value();
+    target.children.append(item);
+    const int id = static_cast<int>(items.size());
+    index.insert(key, id);
+    m_modified = true;
+    return id;
+}
+
+int XlsxStyles::derive(int format, const QString &change, const std::function<void(XmlNode &)> &apply)
+{
+    ensureDefaults();
+    format = validFormat(format);
+    const QString cacheKey = QString::number(format) + QLatin1Char('|') + change;
+    const auto cached = m_derived.constFind(cacheKey);
+    if (cached != m_derived.constEnd())
+        return cached.value();
+    XmlNode xf = *elementChildren(list(QStringLiteral("cellXfs"))).at(format);
+    apply(xf);
+    const int derived = addUnique(QStringLiteral("cellXfs"), xf);
+    m_derived.insert(cacheKey, derived);
+    return derived;
+}
+
+int XlsxStyles::withBold(int format, bool bold)
+{
+    return derive(format, bold ? QStringLiteral("b1") : QStringLiteral("b0"), [&](XmlNode &xf) {
+        XmlNode font = fontOf(validFormat(format));
+        font.removeChildren(QStringLiteral("b"));
+        if (bold)
+            placeChild(font, XmlNode::element(font.prefix() + QStringLiteral("b")), fontOrder());
+        xf.setAttribute(QStringLiteral("fontId"), QString::number(addUnique(QStringLiteral("fonts"), font)));
+        xf.setAttribute(QStringLiteral("applyFont"), QStringLiteral("1"));
+    });
+}
+
+int XlsxStyles::withFont(int format, const XlsxFontSpec &spec)
+{
+    const QString change = QStringLiteral("f%1|%2|%3|%4")
+                               .arg(spec.name)
+                               .arg(spec.size)
+                               .arg(int(spec.bold))
+                               .arg(int(spec.italic));
+    return derive(format, change, [&](XmlNode &xf) {
+        const QString p = m_root.prefix();
+        XmlNode font = XmlNode::element(p + QStringLiteral("font"));
+        if (spec.bold)
+            font.children.append(XmlNode::element(p + QStringLiteral("b")));
+        if (spec.italic)
+            font.children.append(XmlNode::element(p + QStringLiteral("i")));
+        font.children.append(valueElement(p, QStringLiteral("sz"), QString::number(spec.size)));
+        font.children.append(valueElement(p, QStringLiteral("name"), spec.name));
+        font.children.append(valueElement(p, QStringLiteral("charset"), QStringLiteral("204")));
+        xf.setAttribute(QStringLiteral("fontId"), QString::number(addUnique(QStringLiteral("fonts"), font)));
+        xf.setAttribute(QStringLiteral("applyFont"), QStringLiteral("1"));
+    });
+}
+
+int XlsxStyles::withBorders(int format, int sides)
+{
+    return derive(format, QStringLiteral("s%1").arg(sides), [&](XmlNode &xf) {
+        XmlNode border = borderOf(validFormat(format));
+        const QString p = border.prefix();
+        struct Edge
+        {
+            int side;
+            QString local;
+            QString alias; // the logical name of the same side
+        };
+        const Edge edges[] = { { XlsxBorderLeft, QStringLiteral("left"), QStringLiteral("start") },
+                               { XlsxBorderRight, QStringLiteral("right"), QStringLiteral("end") },
+                               { XlsxBorderTop, QStringLiteral("top"), {} },
+                               { XlsxBorderBottom, QStringLiteral("bottom"), {} } };
+        for (const Edge &edge : edges) {
+            if (!(sides & edge.side))
+                continue;
+            XmlNode line = XmlNode::element(p + edge.local);
+            line.setAttribute(QStringLiteral("style"), QStringLiteral("thin"));
+            XmlNode color = XmlNode::element(p + QStringLiteral("color"));
+            color.setAttribute(QStringLiteral("indexed"), QStringLiteral("64"));
+            line.children.append(color);
+            if (!edge.alias.isEmpty())
+                border.removeChildren(edge.alias);
+            placeChild(border, line, borderOrder());
+        }
+        xf.setAttribute(QStringLiteral("borderId"), QString::number(addUnique(QStringLiteral("borders"), border)));
+        xf.setAttribute(QStringLiteral("applyBorder"), QStringLiteral("1"));
+    });
+}
+
+int XlsxStyles::dateFormatId()
+{
+    XmlNode &numFmts = list(QStringLiteral("numFmts"));
+    int next = 164;
+    for (const XmlNode *numFmt : elementChildren(numFmts)) {
+        const int id = numFmt->attribute(QStringLiteral("numFmtId")).toInt();
+        if (numFmt->attribute(QStringLiteral("formatCode")) == DateFormatCode)
+            return id;
+        next = std::max(next, id + 1);
+    }
+    XmlNode numFmt = XmlNode::element(numFmts.prefix() + QStringLiteral("numFmt"));
+    numFmt.setAttribute(QStringLiteral("numFmtId"), QString::number(next));
+    numFmt.setAttribute(QStringLiteral("formatCode"), DateFormatCode);
+    numFmts.children.append(numFmt);
+    m_itemIndex.remove(QStringLiteral("numFmts"));
+    m_modified = true;
+    return next;
+}
+
+int XlsxStyles::withDateFormat(int format)
+{
+    return derive(format, QStringLiteral("d"), [&](XmlNode &xf) {
+        xf.setAttribute(QStringLiteral("numFmtId"), QString::number(dateFormatId()));
+        xf.setAttribute(QStringLiteral("applyNumberFormat"), QStringLiteral("1"));
+    });
+}

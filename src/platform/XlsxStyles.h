@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/XlsxXml.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <functional>
+
+// A font set over a range: name, size, bold, italic; no underline and the
+// automatic colour.
+struct XlsxFontSpec
+{
+    QString name;
+    double size = 10;
+    bool bold = false;
+    bool italic = false;
+};
+
+// Sides of a cell's border.
+enum XlsxBorderSide { XlsxBorderLeft = 1, XlsxBorderRight = 2, XlsxBorderTop = 4, XlsxBorderBottom = 8 };
+
+// The style table of a workbook (xl/styles.xml). Cells refer to its cell
+// formats by number; formats are derived from a cell's present one, so what a
+// template set (fonts, alignment, fills) stays. A derived format that already
+// exists is reused.
+class XlsxStyles
+{
+public:
+    // Error naming the file when the part is no style table.
+    static XlsxStyles fromXml(const QByteArray &xml, const QString &fileName);
+    // The table of a new workbook: Arial 10, no borders.
+    static XlsxStyles standard();
+
+    QByteArray toXml() const;
+    bool isModified() const { return m_modified; }
+
+    int formatCount() const;
+    // True when the cell format shows its number as a date or a time.
+    bool isDateFormat(int format) const;
+
+    int withBold(int format, bool bold);
+    int withFont(int format, const XlsxFontSpec &font);
+    // Thin lines with the automatic colour on the given sides (XlsxBorderSide).
+    int withBorders(int format, int sides);
+    // The format with the short date display dd.mm.yyyy.
+    int withDateFormat(int format);
+
+private:
+    XmlNode &list(const QString &local);
+    int validFormat(int format) const;
+    int derive(int format, const QString &change, const std::function<void(XmlNode &)> &apply);
+    XmlNode fontOf(int format) const;
+    XmlNode borderOf(int format) const;
+    int addUnique(const QString &listName, const XmlNode &item);
+    int dateFormatId();
+    void ensureDefaults();
+
+    XmlNode m_root;
+    bool m_modified = false;
+    QHash<QString, int> m_derived; // "format|change" -> derived format
+    QHash<QString, QHash<QByteArray, int>> m_itemIndex;
+    mutable QList<qint8> m_isDate; // -1 not yet known
+};

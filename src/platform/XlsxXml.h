@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+class QXmlStreamReader;
+class QXmlStreamWriter;
+
+// A small element tree for the short parts of a workbook (workbook, relations,
+// content types, styles, the parts of a sheet around its cells). Names are kept
+// qualified as written, namespace declarations are kept as attributes, so a
+// part written back keeps its prefixes. A node without a name is a text node.
+struct XmlNode
+{
+    QString name;
+    QString text;
+    QList<QPair<QString, QString>> attributes;
+    QList<XmlNode> children;
+
+    static XmlNode element(const QString &name) { return XmlNode { name, {}, {}, {} }; }
+
+    bool isText() const { return name.isEmpty(); }
+    QString localName() const; // the name without its prefix
+    QString prefix() const;    // "x:" for "x:sheet", empty for "sheet"
+
+    QString attribute(const QString &name) const;
+    bool hasAttribute(const QString &name) const;
+    void setAttribute(const QString &name, const QString &value);
+    void removeAttribute(const QString &name);
+
+    // The first child element with this local name, or null.
+    XmlNode *child(const QString &local);
+    const XmlNode *child(const QString &local) const;
+    // The first child element with this local name, appended when absent
+    // (named with this node's prefix).
+    XmlNode &ensureChild(const QString &local);
+    void removeChildren(const QString &local);
+    // Text of the element: its text nodes joined.
+    QString innerText() const;
+};
+
+// Reads the element the reader stands on (a start element) with all it holds;
+// the reader is left on its end element. Fails with Error on deep nesting.
+XmlNode readXmlElement(QXmlStreamReader &reader);
+
+// Parses a whole part into its root element; Error naming the part and the
+// file when it is no well-formed XML.
+XmlNode parseXmlPart(const QByteArray &xml, const QString &partName, const QString &fileName);
+
+void writeXmlNode(QXmlStreamWriter &writer, const XmlNode &node);
+// A whole part: the UTF-8 declaration and the root element.
+QByteArray serializeXmlPart(const XmlNode &root);
+
+// Appends a cell text (UTF-8) escaped for element content: markup characters
+// as entities, characters XML cannot carry (control characters, carriage
+// return, U+FFFE, U+FFFF) as _xHHHH_, and a literal "_xHHHH_" with its
+// underscore written as _x005F_, as spreadsheet applications do.
+void appendEscapedCellText(QByteArray &out, const char *text, qsizetype length);
+// Undoes the _xHHHH_ escapes of a text read from a workbook.
+QString decodeCellText(const QString &text);

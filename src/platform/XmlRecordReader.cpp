@@ -1,0 +1,228 @@
+#include "platform/XmlRecordReader.h"
+
+#include "platform/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QXmlStreamReader>
+
+namespace {
+
+const QString expectedEncoding = QStringLiteral("windows-1251");
+
+QString filePlace(const QString &fileName)
+{
+    return QDir::toNativeSeparators(fileName);
+}
+
+} // namespace
+
+// Builds the elements the stream reader walks through into a node arena.
+class XmlTreeBuilder
+{
+public:
+    XmlTreeBuilder(std::vector<XmlNode> &nodes, const QString &fileName, QXmlStreamReader &xml)
+        : m_nodes(nodes), m_fileName(fileName), m_xml(xml)
+    {
+    }
+
+    // A node for the start tag the reader stands on, appended to the parent's children.
+    int open(int parent)
+    {
+        XmlNode node;
+        node.m_name = m_xml.name().toString();
+        node.m_arena = &m_nodes;
+        node.m_fileName = &m_fileName;
+        node.m_line = m_xml.lineNumber();
+        node.m_startTagEnd = m_xml.characterOffset();
+        const int index = int(m_nodes.size());
+        m_nodes.push_back(std::move(node));
+        if (parent >= 0) {
+            XmlNode &p = m_nodes[parent];
+            if (p.m_lastChild >= 0) {
+                m_nodes[p.m_lastChild].m_nextSibling = index;
+            } else {
+                p.m_firstChild = index;
+                p.m_text.clear();
+            }
+            p.m_lastChild = index;
+        }
+        return index;
+    }
+
+    void addText(int index)
+    {
+        XmlNode &node = m_nodes[index];
+        if (node.m_firstChild < 0)
+            node.m_text += m_xml.text();
+    }
+
+    void close(int index)
+    {
+        XmlNode &node = m_nodes[index];
+        node.m_endTagEnd = m_xml.characterOffset();
+        if (!isGiven(node.m_text))
+            node.m_text.clear();
+    }
+
+    // Builds the whole element whose start tag the reader stands on; false
+    // when the reader fails inside it.
+    bool buildElement(int parent, int *index)
+    {
+        *index = open(parent);
+        m_stack.assign(1, *index);
+        while (!m_stack.empty()) {
+            switch (m_xml.readNext()) {
+            case QXmlStreamReader::StartElement:
+                m_stack.push_back(open(m_stack.back()));
+                break;
+            case QXmlStreamReader::EndElement:
+                close(m_stack.back());
+                m_stack.pop_back();
+                break;
+            case QXmlStreamReader::Characters:
+                addText(m_stack.back());
+                break;
+            case QXmlStreamReader::Invalid:
+                return false;
+            default:
+                break;
+            }
+        }
+        return true;
+    }
+
+private:
+    std::vector<XmlNode> &m_nodes;
+    const QString &m_fileName;
+    QXmlStreamReader &m_xml;
+    std::vector<int> m_stack;
+};
+
+XmlRecordReader::XmlRecordReader(const QString &path, const QString &recordPath)
+    : m_fileName(path), m_recordPath(recordPath.split(u'/')), m_file(std::make_unique<QFile>(path))
+{
+    if (!m_file->open(QIODevice::ReadOnly)) {
+        throw Error(QStringLiteral("Не удалось открыть файл «%1»: %2")
+                            .arg(filePlace(path), m_file->errorString()));
+    }
+    m_xml = std::make_unique<QXmlStreamReader>(m_file.get());
+    m_xml->setNamespaceProcessing(false);
+    readHeader();
+}
+
+XmlRecordReader::~XmlRecordReader() = default;
+
+const XmlNode &XmlRecordReader::header() const
+{
+    return m_headerNodes.front();
+}
+
+void XmlRecordReader::checkEncoding()
+{
+    m_encoding = m_xml->documentEncoding().toString();
+    if (m_encoding.compare(expectedEncoding, Qt::CaseInsensitive) != 0) {
+        const QString declared = m_encoding.isEmpty() ? QStringLiteral("не объявлена") : m_encoding;
+        throw Error(QStringLiteral("Неверная кодировка файла «%1» - %2 (нужна %3).")
+                            .arg(filePlace(m_fileName), declared, expectedEncoding));
+    }
+}
+
+void XmlRecordReader::readHeader()
+{
+    QXmlStreamReader &xml = *m_xml;
+    bool encodingChecked = false;
+    while (xml.readNext() != QXmlStreamReader::StartElement) {
+        if (xml.tokenType() == QXmlStreamReader::StartDocument) {
+            checkEncoding();
+            encodingChecked = true;
+        }
+        if (xml.hasError())
+            failXml();
+    }
+    if (!encodingChecked)
+        checkEncoding();
+
+    // Descend through the first child of each name on the record path; the
+    // container that closes without holding the next name has no records.
+    XmlTreeBuilder builder(m_headerNodes, m_fileName, xml);
+    std::vector<int> open { builder.open(-1) };
+    int matched = 0;
+    bool searching = true;
+    while (!open.empty()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (searching && int(open.size()) == matched + 1 && xml.name() == m_recordPath[matched]) {
+                if (matched + 1 == m_recordPath.size()) {
+                    m_state = State::AtRecord;
+                    return;
+                }
+                ++matched;
+            }
+            open.push_back(builder.open(open.back()));
+            break;
+        case QXmlStreamReader::EndElement:
+            if (int(open.size()) == matched + 1)
+                searching = false;
+            builder.close(open.back());
+            open.pop_back();
+            break;
+        case QXmlStreamReader::Characters:
+            builder.addText(open.back());
+            break;
+        case QXmlStreamReader::Invalid:
+            failXml();
+        default:
+            break;
+        }
+    }
+    readToEnd();
+    m_state = State::Done;
+}
+
+const XmlNode *XmlRecordReader::next()
+{
+    if (m_state == State::Done)
+        return nullptr;
+    if (m_state == State::BetweenRecords) {
+        for (;;) {
+            const auto token = m_xml->readNext();
+            if (token == QXmlStreamReader::StartElement)
+                break;
+            if (token == QXmlStreamReader::EndElement) {
+                readToEnd();
+                m_state = State::Done;
+                return nullptr;
+            }
+            if (token == QXmlStreamReader::Invalid)
+                failXml();
+        }
+    }
+    m_state = State::BetweenRecords;
+    m_recordNodes.clear();
+    XmlTreeBuilder builder(m_recordNodes, m_fileName, *m_xml);
+    int root = -1;
+    if (!builder.buildElement(-1, &root))
+        failXml();
+    return &m_recordNodes[root];
+}
+
+void XmlRecordReader::readToEnd()
+{
+    while (m_xml->readNext() != QXmlStreamReader::EndDocument) {
+        if (m_xml->hasError())
+            failXml();
+    }
+}
+
+void XmlRecordReader::failXml()
+{
+    m_state = State::Done;
+    const QString problem = m_xml->error() == QXmlStreamReader::PrematureEndOfDocumentError
+            ? QStringLiteral("файл обрезан, документ не завершён")
+            : m_xml->errorString();
+    throw Error(QStringLiteral("Ошибка XML в файле «%1», строка %2: %3.")
+                        .arg(filePlace(m_fileName))
+                        .arg(m_xml->lineNumber())
+                        .arg(problem));
+}
