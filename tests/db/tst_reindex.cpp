@@ -1,0 +1,110 @@
+// Re-indexing rebuilds exactly the catalogue's indexes group by group, shows
+// the window's labels in order, and stops at a table whose rows break its key.
+#include "testkit/TestKit.h"
+#include "db/Catalogue.h"
+#include "db/Reindex.h"
+#include "platform/Error.h"
+
+#include <QTest>
+
+namespace {
+
+class RecordingObserver : public ReindexObserver
+{
+public:
+    QStringList labels;
+    QList<int> maxima;
+    int steps = 0;
+    void setLabel(const QString &t) override { labels << t; }
+    void setLabelVisible(bool) override { }
+    void setProgressMaximum(int m) override { maxima << m; }
+    void stepProgress() override { ++steps; }
+};
+
+} // namespace
+
+class TestReindex : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void noGroupDoesNothing();
+    void allGroupsKeepDataAndLeaveTheCatalogueIndexes();
+    void databaseGroupLabelsInOrder();
+    void duplicateRowsStopAtThatTable();
+    void commandLinePrintsTheLabels();
+};
+
+void TestReindex::noGroupDoesNothing()
+{
+    TestClinic clinic;
+    RecordingObserver o;
+    reindexTables(clinic.db(), ReindexGroups{}, o);
+    QVERIFY(o.labels.isEmpty());
+    QCOMPARE(o.steps, 0);
+}
+
+void TestReindex::allGroupsKeepDataAndLeaveTheCatalogueIndexes()
+{
+    TestClinic clinic;
+    clinic.fillDirectories();
+    CouponBuilder(clinic.db()).card("1").visit(QDate(2019, 3, 1), "J06.9").line("101", "B01.047.001", QDate(2019, 3, 1)).save();
+    TableSet &db = clinic.db();
+    db.exec("CREATE INDEX stat_extra ON stat (Fam)"); // not the catalogue's: re-indexing leaves it
+    QMap<QString, QStringList> before;
+    for (const TableLayout &t : Catalogue::tables())
+        before.insert(t.name, db.indexNames(t.name));
+    RecordingObserver o;
+    reindexTables(db, ReindexGroups{true, true, true, true}, o);
+    for (const TableLayout &t : Catalogue::tables())
+        QCOMPARE(db.indexNames(t.name), before.value(t.name));
+    QCOMPARE(clinic.value("SELECT count(*) FROM usl_od").toInt(), 1);
+    QCOMPARE(o.labels.last(), "Архивы данных переиндексированы");
+    QCOMPARE(o.maxima, QList<int>({13, 11, 5}));
+}
+
+void TestReindex::databaseGroupLabelsInOrder()
+{
+    TestClinic clinic;
+    RecordingObserver o;
+    reindexTables(clinic.db(), ReindexGroups{true, false, false, true}, o);
+    QCOMPARE(o.labels, QStringList({"Справочник специальностей", "Справочник врачей", "Рецепты", "Сопутствующие",
+                                    "Статалоны", "Оказанные услуги", "Справочник услуг", "Справочник услуг по платным",
+                                    "Справочник лицензий", "Файл family ", "Файл onko_sl ", "Файл napr ",
+                                    "Файл consil ", "Базы данных переиндексированы", "База регистратуры",
+                                    "Базы регистратуры переиндексированы"}));
+    QCOMPARE(o.steps, 13);
+}
+
+void TestReindex::duplicateRowsStopAtThatTable()
+{
+    TestClinic clinic;
+    TableSet &db = clinic.db();
+    db.exec("DROP INDEX usl_od_pk");
+    for (int i = 0; i < 2; ++i)
+        db.exec("INSERT INTO usl_od (Iden, O_s, K_vr, K_usl_mz, D_okaz, Diag) VALUES (1, '1', '101', 'B01', "
+                "'2019-03-01', 'J06.9')");
+    db.exec("DROP INDEX fys_us_s"); // a table after the failing one stays as it was
+    RecordingObserver o;
+    try {
+        reindexTables(db, ReindexGroups{true, false, false, false}, o);
+        QFAIL("duplicate rows under the key must stop re-indexing");
+    } catch (const Error &e) {
+        QVERIFY2(e.text().startsWith("Таблица usl_od:"), qPrintable(e.text()));
+        QVERIFY2(e.text().contains("UNIQUE"), qPrintable(e.text()));
+    }
+    QCOMPARE(o.labels.last(), "Оказанные услуги");
+    QVERIFY(db.indexNames("usl_od").contains("usl_od_Iden_diag"));
+    QVERIFY(!db.indexNames("fys").contains("fys_us_s"));
+    QCOMPARE(clinic.value("SELECT count(*) FROM usl_od").toInt(), 2);
+}
+
+void TestReindex::commandLinePrintsTheLabels()
+{
+    TestClinic clinic;
+    const CliRun run = runCli(clinic.startDir(), {"reindex", "--directories"});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QString("Справочники переиндексированы\n"));
+}
+
+QTEST_GUILESS_MAIN(TestReindex)
+#include "tst_reindex.moc"
