@@ -117,9 +117,9 @@ const XmlNode &XmlNode::required(QStringView name) const
     const XmlNode *c = child(name);
     if (!c) {
         throw Error(QStringLiteral("Файл «%1», строка %2: в элементе %3 нет обязательного элемента %4.")
-                            .arg(QDir::toNativeSeparators(fileName()))
-                            .arg(m_line)
-                            .arg(m_name, name.toString()));
+                        .arg(QDir::toNativeSeparators(fileName()))
+                        .arg(m_line)
+                        .arg(m_name, name.toString()));
     }
     return *c;
 }
@@ -207,7 +207,7 @@ int XmlNode::toQuantity() const
 void XmlNode::failValue(const QString &problem) const
 {
     throw Error(QStringLiteral("Файл «%1», строка %2: значение «%3» элемента %4 - %5.")
-                        .arg(QDir::toNativeSeparators(fileName()))
-                        .arg(m_line)
-                        .arg(m_text, m_name, problem));
+                    .arg(QDir::toNativeSeparators(fileName()))
+                    .arg(m_line)
+                    .arg(m_text, m_name, problem));
 }

@@ -22,7 +22,9 @@ class XmlTreeBuilder
 {
 public:
     XmlTreeBuilder(std::vector<XmlNode> &nodes, const QString &fileName, QXmlStreamReader &xml)
-        : m_nodes(nodes), m_fileName(fileName), m_xml(xml)
+        : m_nodes(nodes)
+        , m_fileName(fileName)
+        , m_xml(xml)
     {
     }
 
@@ -100,11 +102,13 @@ private:
 };
 
 XmlRecordReader::XmlRecordReader(const QString &path, const QString &recordPath)
-    : m_fileName(path), m_recordPath(recordPath.split(u'/')), m_file(std::make_unique<QFile>(path))
+    : m_fileName(path)
+    , m_recordPath(recordPath.split(u'/'))
+    , m_file(std::make_unique<QFile>(path))
 {
     if (!m_file->open(QIODevice::ReadOnly)) {
-        throw Error(QStringLiteral("Не удалось открыть файл «%1»: %2")
-                            .arg(filePlace(path), m_file->errorString()));
+        throw Error(
+            QStringLiteral("Не удалось открыть файл «%1»: %2").arg(filePlace(path), m_file->errorString()));
     }
     m_xml = std::make_unique<QXmlStreamReader>(m_file.get());
     m_xml->setNamespaceProcessing(false);
@@ -124,7 +128,7 @@ void XmlRecordReader::checkEncoding()
     if (m_encoding.compare(expectedEncoding, Qt::CaseInsensitive) != 0) {
         const QString declared = m_encoding.isEmpty() ? QStringLiteral("не объявлена") : m_encoding;
         throw Error(QStringLiteral("Неверная кодировка файла «%1» - %2 (нужна %3).")
-                            .arg(filePlace(m_fileName), declared, expectedEncoding));
+                        .arg(filePlace(m_fileName), declared, expectedEncoding));
     }
 }
 
@@ -219,10 +223,10 @@ void XmlRecordReader::failXml()
 {
     m_state = State::Done;
     const QString problem = m_xml->error() == QXmlStreamReader::PrematureEndOfDocumentError
-            ? QStringLiteral("файл обрезан, документ не завершён")
-            : m_xml->errorString();
+        ? QStringLiteral("файл обрезан, документ не завершён")
+        : m_xml->errorString();
     throw Error(QStringLiteral("Ошибка XML в файле «%1», строка %2: %3.")
-                        .arg(filePlace(m_fileName))
-                        .arg(m_xml->lineNumber())
-                        .arg(problem));
+                    .arg(filePlace(m_fileName))
+                    .arg(m_xml->lineNumber())
+                    .arg(problem));
 }
