@@ -101,7 +101,8 @@ QByteArray formatValue(const DbfField &field, const QVariant &value, const DbfCo
         if (d.isValid())
             leftJustified(d.toString(QStringLiteral("yyyyMMdd")).toLatin1());
         else if (value.typeId() != QMetaType::QDate && !value.toString().trimmed().isEmpty())
-            throw Error(QStringLiteral("Значение %1 не является датой для поля %2").arg(value.toString(), field.name));
+            throw Error(QStringLiteral("Значение %1 не является датой для поля %2")
+                            .arg(value.toString(), field.name));
         return out;
     }
     case 'L':
@@ -121,7 +122,8 @@ QByteArray formatValue(const DbfField &field, const QVariant &value, const DbfCo
         bool ok = false;
         const double number = value.toDouble(&ok);
         if (!ok)
-            throw Error(QStringLiteral("Значение %1 не является числом для поля %2").arg(value.toString(), field.name));
+            throw Error(QStringLiteral("Значение %1 не является числом для поля %2")
+                            .arg(value.toString(), field.name));
         rightJustified(QByteArray::number(number, 'f', field.decimals));
         return out;
     }
@@ -168,8 +170,8 @@ QDate DbfRecord::date(int field) const
     const QByteArrayView bytes = raw(field);
     if (bytes.size() < 8)
         return {};
-    int parts[3] = {0, 0, 0};
-    const int widths[3] = {4, 2, 2};
+    int parts[3] = { 0, 0, 0 };
+    const int widths[3] = { 4, 2, 2 };
     int pos = 0;
     for (int p = 0; p < 3; ++p) {
         for (int i = 0; i < widths[p]; ++i, ++pos) {
@@ -236,7 +238,9 @@ QString DbfRecord::displayText(int field) const
 
 // ---------------------------------------------------------------- DbfTable
 
-DbfTable::DbfTable(const QString &path, std::optional<CodePage> page) : m_path(path), m_file(new QFile(path))
+DbfTable::DbfTable(const QString &path, std::optional<CodePage> page)
+    : m_path(path)
+    , m_file(new QFile(path))
 {
     if (!m_file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw Error(QStringLiteral("Не удалось открыть файл %1: %2")
@@ -303,7 +307,8 @@ void DbfTable::readHeader(std::optional<CodePage> page)
     if (m_headerLength < pos)
         fail(QStringLiteral("длина заголовка (%1) меньше описания полей (%2)").arg(m_headerLength).arg(pos));
     if (m_recordLength < offset)
-        fail(QStringLiteral("длина записи (%1) меньше суммы длин полей (%2)").arg(m_recordLength).arg(offset));
+        fail(
+            QStringLiteral("длина записи (%1) меньше суммы длин полей (%2)").arg(m_recordLength).arg(offset));
     const qint64 room = fileSize - m_headerLength;
     if (room < 0)
         fail(QStringLiteral("файл короче заголовка (%1 байт при длине заголовка %2)")
@@ -378,7 +383,8 @@ QList<quint32> DbfTable::select(const std::function<bool(const DbfRecord &)> &ac
 void DbfTable::setValue(quint32 recno, int field, const QVariant &value)
 {
     if (recno < 1 || recno > m_count)
-        throw Error(QStringLiteral("В файле %1 нет записи %2").arg(QDir::toNativeSeparators(m_path)).arg(recno));
+        throw Error(
+            QStringLiteral("В файле %1 нет записи %2").arg(QDir::toNativeSeparators(m_path)).arg(recno));
     const DbfField &f = m_fields.at(field);
     const QByteArray bytes = formatValue(f, value, *m_codec);
     if (!m_writeFile) {
@@ -419,7 +425,8 @@ void checkField(const DbfField &f)
         break;
     case 'N':
     case 'F':
-        ok = f.length >= 1 && f.length <= 20 && f.decimals >= 0 && (f.decimals == 0 || f.decimals < f.length - 1);
+        ok = f.length >= 1 && f.length <= 20 && f.decimals >= 0
+            && (f.decimals == 0 || f.decimals < f.length - 1);
         break;
     case 'D':
         ok = f.length == 8;
@@ -437,7 +444,10 @@ void checkField(const DbfField &f)
 } // namespace
 
 DbfWriter::DbfWriter(const QString &path, QList<DbfField> fields, CodePage page)
-    : m_path(path), m_file(new QSaveFile(path)), m_codec(&DbfCodec::forPage(page)), m_fields(std::move(fields))
+    : m_path(path)
+    , m_file(new QSaveFile(path))
+    , m_codec(&DbfCodec::forPage(page))
+    , m_fields(std::move(fields))
 {
     if (m_fields.isEmpty())
         throw Error(QStringLiteral("Файл %1: не заданы поля").arg(QDir::toNativeSeparators(path)));
@@ -465,7 +475,8 @@ DbfWriter::~DbfWriter() = default;
 
 void DbfWriter::fail(const QString &problem) const
 {
-    throw Error(QStringLiteral("Не удалось записать файл %1: %2").arg(QDir::toNativeSeparators(m_path), problem));
+    throw Error(
+        QStringLiteral("Не удалось записать файл %1: %2").arg(QDir::toNativeSeparators(m_path), problem));
 }
 
 int DbfWriter::fieldIndex(QStringView name) const

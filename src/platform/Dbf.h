@@ -33,19 +33,21 @@ public:
     quint32 recno() const { return m_recno; }
     bool isDeleted() const { return m_data[0] == '*'; }
 
-    QByteArrayView raw(int field) const;        // the bytes as stored
-    QByteArrayView rawTrimmed(int field) const; // without trailing blanks (and NULs)
-    QString text(int field) const;              // decoded, trailing blanks dropped
-    void text(int field, QString &out) const;   // the same into out, reusing its storage
-    QDate date(int field) const;                // "YYYYMMDD"; invalid when blank or malformed
+    QByteArrayView raw(int field) const;            // the bytes as stored
+    QByteArrayView rawTrimmed(int field) const;     // without trailing blanks (and NULs)
+    QString text(int field) const;                  // decoded, trailing blanks dropped
+    void text(int field, QString &out) const;       // the same into out, reusing its storage
+    QDate date(int field) const;                    // "YYYYMMDD"; invalid when blank or malformed
     std::optional<double> numeric(int field) const; // empty when blank or not a number
     std::optional<bool> logical(int field) const;   // empty when unknown ('?' or blank)
-    QString displayText(int field) const; // for people: dates dd.mm.yyyy, numbers trimmed
+    QString displayText(int field) const;           // for people: dates dd.mm.yyyy, numbers trimmed
 
 private:
     friend class DbfTable;
     DbfRecord(const DbfTable *table, const char *data, quint32 recno)
-        : m_table(table), m_data(data), m_recno(recno)
+        : m_table(table)
+        , m_data(data)
+        , m_recno(recno)
     {
     }
 
@@ -70,8 +72,8 @@ public:
     CodePage codePage() const;
     const DbfCodec &codec() const { return *m_codec; }
     const QList<DbfField> &fields() const { return m_fields; }
-    int fieldIndex(QStringView name) const;   // without regard to case; -1 when absent
-    int requireField(QStringView name) const; // Error naming the file when absent
+    int fieldIndex(QStringView name) const;         // without regard to case; -1 when absent
+    int requireField(QStringView name) const;       // Error naming the file when absent
     quint32 recordCount() const { return m_count; } // deleted records included
     int recordLength() const { return m_recordLength; }
 

@@ -7,7 +7,9 @@ const DbfCodec &DbfCodec::forPage(CodePage page)
     return page == CodePage::Cp866 ? cp866 : cp1251;
 }
 
-DbfCodec::DbfCodec(CodePage page) : m_page(page), m_fromUnicode(0x10000, 0)
+DbfCodec::DbfCodec(CodePage page)
+    : m_page(page)
+    , m_fromUnicode(0x10000, 0)
 {
     for (int b = 0; b < 256; ++b) {
         const char byte = char(b);

@@ -163,7 +163,9 @@ void NtxCursor::next()
 
 // ---------------------------------------------------------------- NtxIndex
 
-NtxIndex::NtxIndex(const QString &path) : m_path(path), m_file(new QFile(path))
+NtxIndex::NtxIndex(const QString &path)
+    : m_path(path)
+    , m_file(new QFile(path))
 {
     if (!m_file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw Error(QStringLiteral("Не удалось открыть индекс %1: %2")
@@ -206,7 +208,10 @@ void NtxIndex::readPage(quint32 offset, char *page) const
         fail(QStringLiteral("не удалось прочитать страницу %1").arg(offset));
     const int count = u16At(page);
     if (count > m_maxItems)
-        fail(QStringLiteral("на странице %1 ключей %2 при наибольшем %3").arg(offset).arg(count).arg(m_maxItems));
+        fail(QStringLiteral("на странице %1 ключей %2 при наибольшем %3")
+                 .arg(offset)
+                 .arg(count)
+                 .arg(m_maxItems));
     for (int slot = 0; slot <= count; ++slot) {
         const int at = u16At(page + 2 + 2 * slot);
         if (at < 2 || at + m_itemSize > kPage)
@@ -233,7 +238,10 @@ NtxCursor NtxIndex::lowerBound(QByteArrayView key) const
         int hi = f.count;
         while (lo < hi) {
             const int mid = (lo + hi) / 2;
-            if (compareKeys(QByteArrayView(cursor.item(f, mid) + 8, n), key, n) < 0)
+            int c = compareKeys(QByteArrayView(cursor.item(f, mid) + 8, n), key, n);
+            if (c == 0 && key.size() > m_keySize) // a longer key sorts after its own beginning
+                c = -1;
+            if (c < 0)
                 lo = mid + 1;
             else
                 hi = mid;
@@ -256,8 +264,8 @@ void NtxIndex::forEach(const std::function<bool(QByteArrayView key, quint32 recn
     }
 }
 
-bool NtxIndex::isLiveMatch(const DbfTable &table, const NtxCursor &at,
-                           const std::optional<NtxKeyExpression> &expression) const
+bool NtxIndex::isLiveMatch(
+    const DbfTable &table, const NtxCursor &at, const std::optional<NtxKeyExpression> &expression) const
 {
     const quint32 recno = at.recno();
     if (recno < 1 || recno > table.recordCount())
@@ -318,11 +326,14 @@ namespace {
 struct SortedKeys
 {
     int keySize = 0;
-    QByteArray keys;              // keySize bytes per record, in file order
-    std::vector<quint32> recnos;  // in file order
-    std::vector<quint32> order;   // positions in key order
+    QByteArray keys;             // keySize bytes per record, in file order
+    std::vector<quint32> recnos; // in file order
+    std::vector<quint32> order;  // positions in key order
 
-    QByteArrayView key(quint32 at) const { return QByteArrayView(keys.constData() + qint64(at) * keySize, keySize); }
+    QByteArrayView key(quint32 at) const
+    {
+        return QByteArrayView(keys.constData() + qint64(at) * keySize, keySize);
+    }
 };
 
 SortedKeys collectKeys(const DbfTable &table, const NtxKeyExpression &expression)
@@ -357,7 +368,7 @@ void sortKeys(SortedKeys &s)
         quint64 head = 0;
         for (int b = 0; b < 8; ++b)
             head = (head << 8) | (b < headBytes ? k[b] : 0);
-        entries[i] = {head, quint32(i)};
+        entries[i] = { head, quint32(i) };
     }
     const char *keys = s.keys.constData();
     const size_t restBytes = size_t(s.keySize - headBytes);
@@ -381,7 +392,9 @@ void sortKeys(SortedKeys &s)
 class TreeWriter
 {
 public:
-    TreeWriter(const SortedKeys &keys) : m_keys(keys), m_maxItems(maxItemsFor(keys.keySize))
+    TreeWriter(const SortedKeys &keys)
+        : m_keys(keys)
+        , m_maxItems(maxItemsFor(keys.keySize))
     {
         m_itemSize = keys.keySize + 8;
         m_file.reserve(qint64(keys.order.size() / std::max(1, m_maxItems / 2) + 2) * kPage);
@@ -420,8 +433,8 @@ public:
     QByteArray &bytes() { return m_file; }
 
 private:
-    quint32 writePage(const std::vector<quint32> &items, const std::vector<quint32> &children, size_t first,
-                      int count)
+    quint32 writePage(
+        const std::vector<quint32> &items, const std::vector<quint32> &children, size_t first, int count)
     {
         const quint32 offset = quint32(m_file.size());
         m_file.resize(m_file.size() + kPage, '\0');

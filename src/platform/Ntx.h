@@ -52,7 +52,10 @@ private:
         std::array<char, 1024> page;
     };
 
-    explicit NtxCursor(const NtxIndex *index) : m_index(index) { }
+    explicit NtxCursor(const NtxIndex *index)
+        : m_index(index)
+    {
+    }
     void push(quint32 offset);
     void settle();
     void climb();
@@ -99,8 +102,8 @@ public:
 private:
     friend class NtxCursor;
     void readPage(quint32 offset, char *page) const;
-    bool isLiveMatch(const DbfTable &table, const NtxCursor &at,
-                     const std::optional<NtxKeyExpression> &expression) const;
+    bool isLiveMatch(
+        const DbfTable &table, const NtxCursor &at, const std::optional<NtxKeyExpression> &expression) const;
     [[noreturn]] void fail(const QString &problem) const;
 
     QString m_path;
