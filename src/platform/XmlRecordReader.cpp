@@ -222,9 +222,12 @@ void XmlRecordReader::readToEnd()
 void XmlRecordReader::failXml()
 {
     m_state = State::Done;
+    QString qtText = m_xml->errorString();
+    while (qtText.endsWith(u'.'))
+        qtText.chop(1);
     const QString problem = m_xml->error() == QXmlStreamReader::PrematureEndOfDocumentError
         ? QStringLiteral("файл обрезан, документ не завершён")
-        : m_xml->errorString();
+        : QStringLiteral("нарушена разметка XML (%1)").arg(qtText);
     throw Error(QStringLiteral("Ошибка XML в файле «%1», строка %2: %3.")
                     .arg(filePlace(m_fileName))
                     .arg(m_xml->lineNumber())

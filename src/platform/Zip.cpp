@@ -51,7 +51,7 @@ QString problemText(zip_error_t *error)
     case ZIP_ER_CRC:
     case ZIP_ER_ZLIB:
     case ZIP_ER_COMPRESSED_DATA:
-        return QStringLiteral("сжатые данные повреждены");
+        return QStringLiteral("данные в архиве повреждены");
     case ZIP_ER_COMPNOTSUPP:
         return QStringLiteral("неизвестный способ сжатия");
     case ZIP_ER_ENCRNOTSUPP:

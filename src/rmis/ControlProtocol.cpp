@@ -22,7 +22,11 @@ void appendElement(QString &out, const QString &name, const QString &value)
 
 ControlProtocolRow ControlProtocolRow::fromRecord(const QSqlRecord &record)
 {
-    const auto text = [&](const char *field) { return record.value(QLatin1StringView(field)).toString(); };
+    // A NULL number reads as empty, not as the 0 its variant would print.
+    const auto text = [&](const char *field) {
+        const QVariant value = record.value(QLatin1StringView(field));
+        return value.isNull() ? QString() : value.toString();
+    };
     return { text("OSHIB"), text("IM_POL"), text("BAS_EL"), text("N_ZAP"), text("IDCASE"), text("IDSERV"),
         text("COMMENT") };
 }
