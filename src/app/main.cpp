@@ -1,10 +1,14 @@
+#include "app/GlavMenP.h"
+#include "platform/Config.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QDir>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.show();
+    Config::recordStartDir(QDir::currentPath());
+    TFGlavMen window;
+    window.show();
     return app.exec();
 }

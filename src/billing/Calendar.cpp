@@ -14,7 +14,7 @@ quint16 Vozr(const QDate &birth, const QDate &onDate)
 
 int DaysPerMonth(int year, int month)
 {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static const int days[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
     if (month == 2 && QDate::isLeapYear(year))
         return 29;
     return days[(month - 1) % 12];

@@ -12,7 +12,10 @@ namespace {
 class PrintingUpgradeObserver : public UpgradeObserver
 {
 public:
-    explicit PrintingUpgradeObserver(QTextStream &out) : m_out(out) { }
+    explicit PrintingUpgradeObserver(QTextStream &out)
+        : m_out(out)
+    {
+    }
     void showTitles(const QString &, const QString &) override { }
     void confirm(const QString &message) override { m_out << message << "\n"; }
     void hideTitles() override { }
@@ -24,7 +27,10 @@ private:
 class PrintingReindexObserver : public ReindexObserver
 {
 public:
-    explicit PrintingReindexObserver(QTextStream &out) : m_out(out) { }
+    explicit PrintingReindexObserver(QTextStream &out)
+        : m_out(out)
+    {
+    }
     void setLabel(const QString &text) override { m_out << text << "\n"; }
     void setLabelVisible(bool) override { }
     void setProgressMaximum(int) override { }
@@ -38,7 +44,8 @@ int upgrade(CommandContext &c)
 {
     PrintingUpgradeObserver observer(c.out);
     const Config &config = c.config;
-    const int steps = runStructureUpgrade([&config] { return Config::read(config.startDir()).dbDir(); }, observer);
+    const int steps
+        = runStructureUpgrade([&config] { return Config::read(config.startDir()).dbDir(); }, observer);
     c.out << QStringLiteral("Изменение структуры базы: выполнено шагов %1").arg(steps) << "\n";
     return 0;
 }
@@ -48,8 +55,9 @@ int init(CommandContext &c, const CommandArgs &)
     const QString dir = c.config.dbDir();
     if (!TableSet::existsIn(dir)) {
         ClinicDatabase::create(dir);
-        c.out << QStringLiteral("Создана база данных %1").arg(QDir::toNativeSeparators(TableSet::filePath(dir)))
-              << "\n";
+        c.out
+            << QStringLiteral("Создана база данных %1").arg(QDir::toNativeSeparators(TableSet::filePath(dir)))
+            << "\n";
     }
     return upgrade(c);
 }
@@ -67,17 +75,16 @@ int reindex(CommandContext &c, const CommandArgs &args)
     return 0;
 }
 
-const CommandRegistrar initCommand({QStringLiteral("init"), QString(),
-                                    QStringLiteral("create the database of IBDBase if absent; run the structure upgrade"),
-                                    {}, {}, init});
-const CommandRegistrar upgradeCommand({QStringLiteral("upgrade"), QString(), QStringLiteral("structure upgrade only"),
-                                       {}, {}, [](CommandContext &c, const CommandArgs &) { return upgrade(c); }});
-const CommandRegistrar reindexCommand({QStringLiteral("reindex"),
-                                       QStringLiteral("[--db] [--registry] [--directories] [--archive]"),
-                                       QStringLiteral("rebuild the indexes of the chosen groups of tables"),
-                                       {},
-                                       {QStringLiteral("--db"), QStringLiteral("--registry"),
-                                        QStringLiteral("--directories"), QStringLiteral("--archive")},
-                                       reindex});
+const CommandRegistrar initCommand({ QStringLiteral("init"), QString(),
+    QStringLiteral("create the database of IBDBase if absent; run the structure upgrade"), {}, {}, init });
+const CommandRegistrar upgradeCommand(
+    { QStringLiteral("upgrade"), QString(), QStringLiteral("structure upgrade only"), {}, {},
+        [](CommandContext &c, const CommandArgs &) { return upgrade(c); } });
+const CommandRegistrar reindexCommand(
+    { QStringLiteral("reindex"), QStringLiteral("[--db] [--registry] [--directories] [--archive]"),
+        QStringLiteral("rebuild the indexes of the chosen groups of tables"), {},
+        { QStringLiteral("--db"), QStringLiteral("--registry"), QStringLiteral("--directories"),
+            QStringLiteral("--archive") },
+        reindex });
 
 } // namespace

@@ -24,7 +24,8 @@ const QList<CommandSpec> &registeredCommands()
     return registry();
 }
 
-CommandArgs::CommandArgs(const QStringList &args, const QStringList &valueOptions, const QStringList &flagOptions)
+CommandArgs::CommandArgs(
+    const QStringList &args, const QStringList &valueOptions, const QStringList &flagOptions)
 {
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
@@ -58,7 +59,8 @@ QDate CommandArgs::date(const QString &option) const
         return {};
     const QDate d = QDate::fromString(value(option).trimmed(), QStringLiteral("dd.MM.yyyy"));
     if (!d.isValid())
-        throw Error(QStringLiteral("Неверная дата %1 в параметре %2 (ожидается ДД.ММ.ГГГГ)").arg(value(option), option));
+        throw Error(QStringLiteral("Неверная дата %1 в параметре %2 (ожидается ДД.ММ.ГГГГ)")
+                        .arg(value(option), option));
     return d;
 }
 

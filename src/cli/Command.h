@@ -16,7 +16,7 @@ public:
 
     QString value(const QString &option) const; // empty when absent
     bool has(const QString &option) const;
-    QDate date(const QString &option) const;    // dd.mm.yyyy; invalid when absent, Error when malformed
+    QDate date(const QString &option) const; // dd.mm.yyyy; invalid when absent, Error when malformed
     QString required(const QString &option) const;
     const QStringList &positional() const { return m_positional; }
 
@@ -33,8 +33,8 @@ struct CommandContext
 
 struct CommandSpec
 {
-    QString name;   // one or more words, "polis index"
-    QString usage;  // options, shown by help
+    QString name;  // one or more words, "polis index"
+    QString usage; // options, shown by help
     QString summary;
     QStringList valueOptions;
     QStringList flagOptions;

@@ -49,7 +49,8 @@ int runCli(QStringList args, QTextStream &out)
         } else if (opt == QStringLiteral("--today")) {
             const QDate d = QDate::fromString(value, QStringLiteral("dd.MM.yyyy"));
             if (!d.isValid())
-                throw Error(QStringLiteral("Неверная дата %1 в параметре --today (ожидается ДД.ММ.ГГГГ)").arg(value));
+                throw Error(
+                    QStringLiteral("Неверная дата %1 в параметре --today (ожидается ДД.ММ.ГГГГ)").arg(value));
             Clock::setToday(d);
         } else {
             throw Error(QStringLiteral("Неизвестный параметр %1").arg(opt));
@@ -64,7 +65,7 @@ int runCli(QStringList args, QTextStream &out)
     if (!command)
         throw Error(QStringLiteral("Неизвестная команда: %1").arg(args.join(QLatin1Char(' '))));
     const CommandArgs commandArgs(args.mid(words), command->valueOptions, command->flagOptions);
-    CommandContext context{Config::read(QDir::currentPath()), out};
+    CommandContext context { Config::read(QDir::currentPath()), out };
     return command->run(context, commandArgs);
 }
 

@@ -63,12 +63,14 @@ IndexDef parseIndex(const TableLayout &layout, const QString &spec)
         ix.delivered = kind == QLatin1String("ci!");
         ix.name = head.value(1);
     } else {
-        throw Error(QStringLiteral("Каталог: неверное описание индекса \"%1\" таблицы %2").arg(spec, layout.name));
+        throw Error(
+            QStringLiteral("Каталог: неверное описание индекса \"%1\" таблицы %2").arg(spec, layout.name));
     }
     for (const QString &name : spec.mid(colon + 1).split(QLatin1Char(';'))) {
         const FieldDef *f = layout.field(name.trimmed());
         if (!f)
-            throw Error(QStringLiteral("Каталог: поле %1 индекса не найдено в таблице %2").arg(name, layout.name));
+            throw Error(
+                QStringLiteral("Каталог: поле %1 индекса не найдено в таблице %2").arg(name, layout.name));
         ix.fields << f->name;
     }
     return ix;
@@ -114,10 +116,14 @@ const TableLayout &table(const QString &name)
 QString archiveTwin(const QString &liveTable)
 {
     static const QList<std::pair<QString, QString>> twins = {
-        {QStringLiteral("stat"), QStringLiteral("arxstat")},    {QStringLiteral("usl_od"), QStringLiteral("arxusl")},
-        {QStringLiteral("soput"), QStringLiteral("arxsop")},    {QStringLiteral("recepr"), QStringLiteral("arxrec")},
-        {QStringLiteral("napr"), QStringLiteral("arx_napr")},   {QStringLiteral("onko_sl"), QStringLiteral("arx_onko")},
-        {QStringLiteral("consil"), QStringLiteral("arxcons")},  {QStringLiteral("family"), QStringLiteral("arxfam")},
+        { QStringLiteral("stat"), QStringLiteral("arxstat") },
+        { QStringLiteral("usl_od"), QStringLiteral("arxusl") },
+        { QStringLiteral("soput"), QStringLiteral("arxsop") },
+        { QStringLiteral("recepr"), QStringLiteral("arxrec") },
+        { QStringLiteral("napr"), QStringLiteral("arx_napr") },
+        { QStringLiteral("onko_sl"), QStringLiteral("arx_onko") },
+        { QStringLiteral("consil"), QStringLiteral("arxcons") },
+        { QStringLiteral("family"), QStringLiteral("arxfam") },
     };
     for (const auto &[live, arx] : twins) {
         if (live.compare(liveTable, Qt::CaseInsensitive) == 0)

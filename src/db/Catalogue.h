@@ -11,8 +11,8 @@
 namespace Catalogue {
 
 const QList<TableLayout> &tables();            // in creation order
-const TableLayout *find(const QString &name);   // without regard to case; nullptr when absent
-const TableLayout &table(const QString &name);  // throws Error when absent
+const TableLayout *find(const QString &name);  // without regard to case; nullptr when absent
+const TableLayout &table(const QString &name); // throws Error when absent
 
 // The archive twin of a live visit table ("stat" -> "arxstat"); empty when none.
 QString archiveTwin(const QString &liveTable);

@@ -30,13 +30,19 @@ void reindexTable(TableSet &set, const QString &table)
 void reindexDatabase(TableSet &set, ReindexObserver &o)
 {
     static const Step steps[] = {
-        {"spez", "Справочник специальностей"}, {"ffiov", "Справочник врачей"},
-        {"recepr", "Рецепты"},                 {"soput", "Сопутствующие"},
-        {"stat", "Статалоны"},                 {"usl_od", "Оказанные услуги"},
-        {"fys", "Справочник услуг"},           {"fyspl", "Справочник услуг по платным"},
-        {"licen", "Справочник лицензий"},      {"family", "Файл family "},
-        {"onko_sl", "Файл onko_sl "},          {"napr", "Файл napr "},
-        {"consil", "Файл consil "},
+        { "spez", "Справочник специальностей" },
+        { "ffiov", "Справочник врачей" },
+        { "recepr", "Рецепты" },
+        { "soput", "Сопутствующие" },
+        { "stat", "Статалоны" },
+        { "usl_od", "Оказанные услуги" },
+        { "fys", "Справочник услуг" },
+        { "fyspl", "Справочник услуг по платным" },
+        { "licen", "Справочник лицензий" },
+        { "family", "Файл family " },
+        { "onko_sl", "Файл onko_sl " },
+        { "napr", "Файл napr " },
+        { "consil", "Файл consil " },
     };
     o.setProgressMaximum(13);
     for (const Step &s : steps) {
@@ -56,8 +62,8 @@ void reindexRegistry(TableSet &set, ReindexObserver &o)
 
 void reindexDirectories(TableSet &set, ReindexObserver &o)
 {
-    static const char *const tables[] = {"Terr",   "Compan", "socium",  "inval_", "rez_poseh", "nozolog",
-                                         "D_str",  "travma", "uchas",   "sp_polz", "Prazd",    "Nerpen"};
+    static const char *const tables[] = { "Terr", "Compan", "socium", "inval_", "rez_poseh", "nozolog",
+        "D_str", "travma", "uchas", "sp_polz", "Prazd", "Nerpen" };
     o.setProgressMaximum(11);
     o.setLabelVisible(false);
     o.stepProgress();
@@ -72,9 +78,14 @@ void reindexDirectories(TableSet &set, ReindexObserver &o)
 void reindexArchive(TableSet &set, ReindexObserver &o)
 {
     static const Step steps[] = {
-        {"arxstat", "Архив статалонов"}, {"arxsop", "Архив сопутствующих"}, {"arxrec", "Архив рецептов"},
-        {"arxusl", "Архив оказанных услуг"}, {"arxfam", "Архив родителей "}, {"arx_onko", ""},
-        {"arx_napr", ""}, {"arxcons", ""},
+        { "arxstat", "Архив статалонов" },
+        { "arxsop", "Архив сопутствующих" },
+        { "arxrec", "Архив рецептов" },
+        { "arxusl", "Архив оказанных услуг" },
+        { "arxfam", "Архив родителей " },
+        { "arx_onko", "" },
+        { "arx_napr", "" },
+        { "arxcons", "" },
     };
     o.setProgressMaximum(5);
     for (const Step &s : steps) {

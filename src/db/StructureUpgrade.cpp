@@ -20,7 +20,8 @@ class Upgrade
 {
 public:
     Upgrade(const std::function<QString()> &databaseDir, UpgradeObserver &observer)
-        : m_databaseDir(databaseDir), m_observer(observer)
+        : m_databaseDir(databaseDir)
+        , m_observer(observer)
     {
     }
 
@@ -31,7 +32,7 @@ private:
     int fieldCount(const QString &table);
     void announce(const QString &title, const QString &second, const QString &message);
     void addFields(const QString &table, int threshold, const QStringList &fields, const QString &title,
-                   const QString &second, const QString &message);
+        const QString &second, const QString &message);
     void rebuildDoctorsIfNeeded();
     void rebuildServiceLines(const QString &table, const QString &message);
     void createMissingTables();
@@ -75,7 +76,8 @@ void Upgrade::requireLeadingFields(const QString &table, const QStringList &expe
 {
     const QStringList actual = set().columnNames(table);
     if (actual.size() != expected.size())
-        unknownLayout(table, QStringLiteral("%1 полей, ожидалось %2").arg(actual.size()).arg(expected.size()));
+        unknownLayout(
+            table, QStringLiteral("%1 полей, ожидалось %2").arg(actual.size()).arg(expected.size()));
     for (int i = 0; i < actual.size(); ++i) {
         if (actual[i].compare(expected[i], Qt::CaseInsensitive) != 0)
             unknownLayout(table, QStringLiteral("поле %1 на месте %2").arg(actual[i], expected[i]));
@@ -91,7 +93,7 @@ QStringList leadingFieldNames(const TableLayout &layout, int count)
 }
 
 void Upgrade::addFields(const QString &table, int threshold, const QStringList &fields, const QString &title,
-                        const QString &second, const QString &message)
+    const QString &second, const QString &message)
 {
     const int count = fieldCount(table);
     if (count >= threshold)
@@ -120,11 +122,12 @@ void Upgrade::rebuildDoctorsIfNeeded()
         return;
     const TableLayout &ffiov = Catalogue::table(QStringLiteral("ffiov"));
     requireLeadingFields(ffiov.name, leadingFieldNames(ffiov, ffiov.fields.size()));
-    announce(QStringLiteral("Изменение структуры базы: файл врачей"), secondTitle, messageFor(QStringLiteral("ffiov.db")));
+    announce(QStringLiteral("Изменение структуры базы: файл врачей"), secondTitle,
+        messageFor(QStringLiteral("ffiov.db")));
     try {
         WriteTransaction tx(set());
         const TableLayout copy = ffiov.renamed(QStringLiteral("ffiovn"));
-        set().createTable(TableLayout{copy.name, copy.fields, {}}, false);
+        set().createTable(TableLayout { copy.name, copy.fields, {} }, false);
         set().exec(QStringLiteral("INSERT INTO \"ffiovn\" SELECT * FROM \"ffiov\" ORDER BY rowid"));
         set().dropTable(ffiov.name);
         set().renameTable(copy.name, ffiov.name);
@@ -154,7 +157,7 @@ void Upgrade::rebuildServiceLines(const QString &table, const QString &message)
     announce(QStringLiteral("Изменение структуры базы: файл услуг"), secondTitle, message);
     try {
         WriteTransaction tx(set());
-        TableLayout copy{QStringLiteral("usl_odn"), current.fields.mid(0, 20), {}};
+        TableLayout copy { QStringLiteral("usl_odn"), current.fields.mid(0, 20), {} };
         set().createTable(copy, false);
         QStringList cols;
         for (const QString &f : oldFields)
@@ -163,7 +166,7 @@ void Upgrade::rebuildServiceLines(const QString &table, const QString &message)
                        .arg(cols.join(QStringLiteral(", ")), table));
         set().dropTable(table);
         set().renameTable(copy.name, table);
-        set().createIndexes(TableLayout{table, copy.fields, current.indexes}, true);
+        set().createIndexes(TableLayout { table, copy.fields, current.indexes }, true);
         tx.commit();
     } catch (const Error &e) {
         throw Error(QStringLiteral("Таблица %1: %2").arg(table, e.text()));
@@ -173,9 +176,9 @@ void Upgrade::rebuildServiceLines(const QString &table, const QString &message)
 
 void Upgrade::createMissingTables()
 {
-    const QStringList names = {QStringLiteral("m_work"),  QStringLiteral("onko_sl"), QStringLiteral("arx_onko"),
-                               QStringLiteral("napr"),    QStringLiteral("arx_napr"), QStringLiteral("consil"),
-                               QStringLiteral("arxcons")};
+    const QStringList names = { QStringLiteral("m_work"), QStringLiteral("onko_sl"),
+        QStringLiteral("arx_onko"), QStringLiteral("napr"), QStringLiteral("arx_napr"),
+        QStringLiteral("consil"), QStringLiteral("arxcons") };
     for (const QString &name : names) {
         if (set().tableExists(name))
             continue;
@@ -193,17 +196,20 @@ void Upgrade::createMissingTables()
 int Upgrade::run()
 {
     const QString none;
-    addFields(QStringLiteral("spez"), 12, {QStringLiteral("K_V21")},
-              QStringLiteral("Изменение структуры базы: файл специальности"), none, messageFor(QStringLiteral("spez.db")));
+    addFields(QStringLiteral("spez"), 12, { QStringLiteral("K_V21") },
+        QStringLiteral("Изменение структуры базы: файл специальности"), none,
+        messageFor(QStringLiteral("spez.db")));
 
     const QString lpuTitle = QStringLiteral("Изменение структуры базы: файл данные по ЛПУ");
-    addFields(QStringLiteral("D_LPU"), 21, {QStringLiteral("rent")}, lpuTitle, none, messageFor(QStringLiteral("d_lpu.db")));
-    addFields(QStringLiteral("D_LPU"), 22, {QStringLiteral("izm")}, lpuTitle, none, none);
-    addFields(QStringLiteral("D_LPU"), 23, {QStringLiteral("Tele")}, lpuTitle, none, none);
-    addFields(QStringLiteral("D_LPU"), 24, {QStringLiteral("neop")}, lpuTitle, none, none);
+    addFields(QStringLiteral("D_LPU"), 21, { QStringLiteral("rent") }, lpuTitle, none,
+        messageFor(QStringLiteral("d_lpu.db")));
+    addFields(QStringLiteral("D_LPU"), 22, { QStringLiteral("izm") }, lpuTitle, none, none);
+    addFields(QStringLiteral("D_LPU"), 23, { QStringLiteral("Tele") }, lpuTitle, none, none);
+    addFields(QStringLiteral("D_LPU"), 24, { QStringLiteral("neop") }, lpuTitle, none, none);
 
-    addFields(QStringLiteral("ffiov"), 17, {QStringLiteral("SS")}, QStringLiteral("Изменение структуры базы: файл врачей"),
-              secondTitle, messageFor(QStringLiteral("ffiov.db")));
+    addFields(QStringLiteral("ffiov"), 17, { QStringLiteral("SS") },
+        QStringLiteral("Изменение структуры базы: файл врачей"), secondTitle,
+        messageFor(QStringLiteral("ffiov.db")));
     rebuildDoctorsIfNeeded();
 
     const QString uslMessage = messageFor(QStringLiteral("Usl_od.db"));
@@ -211,22 +217,25 @@ int Upgrade::run()
     rebuildServiceLines(QStringLiteral("usl_od"), uslMessage);
     rebuildServiceLines(QStringLiteral("arxusl"), arxMessage);
     const QString uslTitle = QStringLiteral("Изменение структуры базы: файл услуг");
-    const std::pair<int, QString> lineFields[] = {
-        {21, QStringLiteral("tele")}, {22, QStringLiteral("npl")}, {23, QStringLiteral("Pr_stom")}};
+    const std::pair<int, QString> lineFields[] = { { 21, QStringLiteral("tele") },
+        { 22, QStringLiteral("npl") }, { 23, QStringLiteral("Pr_stom") } };
     for (const auto &[threshold, field] : lineFields) {
-        addFields(QStringLiteral("usl_od"), threshold, {field}, uslTitle, secondTitle, uslMessage);
-        addFields(QStringLiteral("arxusl"), threshold, {field}, uslTitle, secondTitle, arxMessage);
+        addFields(QStringLiteral("usl_od"), threshold, { field }, uslTitle, secondTitle, uslMessage);
+        addFields(QStringLiteral("arxusl"), threshold, { field }, uslTitle, secondTitle, arxMessage);
     }
 
     const std::pair<QString, QString> couponTables[] = {
-        {QStringLiteral("stat"), QStringLiteral("Изменение структуры базы: файл статталонов")},
-        {QStringLiteral("arxstat"), QStringLiteral("Изменение структуры базы: файл архива статталонов")}};
+        { QStringLiteral("stat"), QStringLiteral("Изменение структуры базы: файл статталонов") },
+        { QStringLiteral("arxstat"), QStringLiteral("Изменение структуры базы: файл архива статталонов") }
+    };
     for (const auto &[table, title] : couponTables) {
         const QString message = messageFor(table + QStringLiteral(".db"));
-        addFields(table, 63, {QStringLiteral("NPR_DATE"), QStringLiteral("NPR_MO"), QStringLiteral("DS_ONK")}, title,
-                  secondTitle, message);
-        addFields(table, 66, {QStringLiteral("SL")}, title, secondTitle, message);
-        addFields(table, 67, {QStringLiteral("ISX_L"), QStringLiteral("Rez_ob_XML")}, title, secondTitle, message);
+        addFields(table, 63,
+            { QStringLiteral("NPR_DATE"), QStringLiteral("NPR_MO"), QStringLiteral("DS_ONK") }, title,
+            secondTitle, message);
+        addFields(table, 66, { QStringLiteral("SL") }, title, secondTitle, message);
+        addFields(table, 67, { QStringLiteral("ISX_L"), QStringLiteral("Rez_ob_XML") }, title, secondTitle,
+            message);
     }
 
     createMissingTables();

@@ -14,7 +14,28 @@ QString normalisedPath(const QString &raw)
     return p;
 }
 
+QString &startDirectory()
+{
+    static QString dir;
+    return dir;
+}
+
 } // namespace
+
+void Config::recordStartDir(const QString &startDir)
+{
+    startDirectory() = QDir(startDir).absolutePath();
+}
+
+QString Config::recordedStartDir()
+{
+    return startDirectory().isEmpty() ? QDir::currentPath() : startDirectory();
+}
+
+Config Config::current()
+{
+    return read(recordedStartDir());
+}
 
 Config Config::read(const QString &startDir)
 {
@@ -34,9 +55,11 @@ QString Config::iniPath() const
 
 QString Config::resolve(const QString &raw) const
 {
+    // The start directory is the process's current directory at start; a
+    // relative folder is taken from there.
     if (raw.trimmed().isEmpty())
-        return QDir::currentPath();
-    return QDir::cleanPath(QDir::current().absoluteFilePath(normalisedPath(raw.trimmed())));
+        return m_startDir;
+    return QDir::cleanPath(QDir(m_startDir).absoluteFilePath(normalisedPath(raw.trimmed())));
 }
 
 QString Config::dbDir() const

@@ -9,6 +9,12 @@ class Config
 {
 public:
     static Config read(const QString &startDir);
+    // The start directory recorded when the program started (the current
+    // directory then), and a fresh reading of its veldora.ini: every operation
+    // window reads the configuration itself when it is created.
+    static void recordStartDir(const QString &startDir);
+    static QString recordedStartDir();
+    static Config current();
 
     QString startDir() const { return m_startDir; }
     QString iniPath() const;

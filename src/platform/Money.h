@@ -12,15 +12,15 @@ public:
     constexpr Money() = default;
 
     static constexpr Money fromUnits(std::int64_t units) { return Money(units); }
-    static Money fromDouble(double roubles);                // rounded to 1/10000
+    static Money fromDouble(double roubles);                          // rounded to 1/10000
     static Money fromString(const QString &text, bool *ok = nullptr); // "123.4567", exact
 
     constexpr std::int64_t units() const { return m_units; }
     double toDouble() const { return double(m_units) / 10000.0; }
     QString toString() const; // "123.4500": four decimals, as stored
 
-    Money truncatedToKopecks() const; // towards zero, to whole kopecks
-    Money roundedToKopecks() const;   // half away from zero
+    Money truncatedToKopecks() const;        // towards zero, to whole kopecks
+    Money roundedToKopecks() const;          // half away from zero
     Money multipliedBy(double factor) const; // rounded to 1/10000
 
     constexpr bool isZero() const { return m_units == 0; }
@@ -41,6 +41,9 @@ public:
     constexpr auto operator<=>(const Money &) const = default;
 
 private:
-    constexpr explicit Money(std::int64_t units) : m_units(units) { }
+    constexpr explicit Money(std::int64_t units)
+        : m_units(units)
+    {
+    }
     std::int64_t m_units = 0;
 };

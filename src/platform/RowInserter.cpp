@@ -32,8 +32,9 @@ RowInserter::RowInserter(const TableSet &set, const TableLayout &layout, const Q
         cols << QLatin1Char('"') + f->name + QLatin1Char('"');
         marks << QStringLiteral("?");
     }
-    m_query = set.prepare(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                              .arg(layout.name, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+    m_query = set.prepare(
+        QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+            .arg(layout.name, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
 }
 
 qint64 RowInserter::insert(const QVariantMap &values)

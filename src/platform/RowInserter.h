@@ -15,7 +15,7 @@ public:
     RowInserter(const TableSet &set, const TableLayout &layout);
 
     // Values by field name (without regard to case); absent fields are written empty.
-    qint64 insert(const QVariantMap &values); // returns the new row's key
+    qint64 insert(const QVariantMap &values);        // returns the new row's key
     qint64 insertValues(const QVariantList &values); // in the order of the field list
 
 private:

@@ -16,11 +16,12 @@ struct FieldDef
 
 struct IndexDef
 {
-    QString name;        // empty for the primary key
-    QStringList fields;  // in key order; names compare without regard to case
+    QString name;       // empty for the primary key
+    QStringList fields; // in key order; names compare without regard to case
     bool primary = false;
     bool caseInsensitive = false;
-    bool delivered = false; // comes with the delivered table: made with a new database, left alone by re-indexing
+    bool delivered
+        = false; // comes with the delivered table: made with a new database, left alone by re-indexing
 };
 
 struct TableLayout
@@ -29,8 +30,8 @@ struct TableLayout
     QList<FieldDef> fields;
     QList<IndexDef> indexes;
 
-    const FieldDef *field(const QString &fieldName) const; // without regard to case
-    int fieldIndex(const QString &fieldName) const;        // -1 when absent
+    const FieldDef *field(const QString &fieldName) const;  // without regard to case
+    int fieldIndex(const QString &fieldName) const;         // -1 when absent
     QString physicalIndexName(const IndexDef &index) const; // "<table>_<name>", "<table>_pk"
     // The layout under another table name (archive twins, copy tables).
     TableLayout renamed(const QString &newName) const;

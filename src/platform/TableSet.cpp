@@ -89,7 +89,11 @@ void TableSet::setBusyTimeout(int ms)
     busyTimeoutMs = ms;
 }
 
-TableSet::TableSet(const QString &dir, const QString &connection) : m_dir(dir), m_connection(connection) { }
+TableSet::TableSet(const QString &dir, const QString &connection)
+    : m_dir(dir)
+    , m_connection(connection)
+{
+}
 
 std::unique_ptr<TableSet> TableSet::open(const QString &dir)
 {
@@ -103,8 +107,9 @@ std::unique_ptr<TableSet> TableSet::open(const QString &dir)
     QSqlError openError;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
-                           + QStringLiteral("?mode=rw"));
+        db.setDatabaseName(
+            QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
+            + QStringLiteral("?mode=rw"));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
         if (!db.open())
             openError = db.lastError();
@@ -121,12 +126,13 @@ std::unique_ptr<TableSet> TableSet::create(const QString &dir)
         throw Error(QStringLiteral("Каталог базы данных не найден: %1").arg(QDir::toNativeSeparators(dir)));
     const QString path = filePath(dir);
     if (QFileInfo::exists(path))
-        throw Error(QStringLiteral("Файл базы данных уже существует: %1").arg(QDir::toNativeSeparators(path)));
+        throw Error(
+            QStringLiteral("Файл базы данных уже существует: %1").arg(QDir::toNativeSeparators(path)));
     {
         sqlite3 *handle = nullptr;
         const QByteArray native = QFile::encodeName(path);
-        const int rc = sqlite3_open_v2(native.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                       nullptr);
+        const int rc = sqlite3_open_v2(
+            native.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         const QString message = QString::fromUtf8(sqlite3_errmsg(handle));
         sqlite3_close(handle);
         if (rc != SQLITE_OK)
@@ -198,8 +204,9 @@ QVariant TableSet::scalar(const QString &sql, const QVariantList &params) const
 
 bool TableSet::tableExists(const QString &table) const
 {
-    return scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)"),
-                  {table})
+    return scalar(QStringLiteral(
+                      "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)"),
+               { table })
                .toInt()
         > 0;
 }
@@ -226,16 +233,18 @@ QStringList TableSet::columnNames(const QString &table) const
 int TableSet::fieldCount(const QString &table) const
 {
     if (!tableExists(table))
-        throw Error(QStringLiteral("Таблица %1 не найдена в %2").arg(table, QDir::toNativeSeparators(path())));
+        throw Error(
+            QStringLiteral("Таблица %1 не найдена в %2").arg(table, QDir::toNativeSeparators(path())));
     return columnNames(table).size();
 }
 
 qint64 TableSet::tableSize(const QString &table) const
 {
     QSqlQuery q(db());
-    if (q.exec(QStringLiteral("SELECT sum(pgsize) FROM dbstat WHERE lower(name) = lower('%1') "
-                              "OR name IN (SELECT name FROM sqlite_master WHERE lower(tbl_name) = lower('%1'))")
-                   .arg(QString(table).replace(QLatin1Char('\''), QStringLiteral("''"))))
+    if (q.exec(
+            QStringLiteral("SELECT sum(pgsize) FROM dbstat WHERE lower(name) = lower('%1') "
+                           "OR name IN (SELECT name FROM sqlite_master WHERE lower(tbl_name) = lower('%1'))")
+                .arg(QString(table).replace(QLatin1Char('\''), QStringLiteral("''"))))
         && q.next())
         return q.value(0).toLongLong();
     // Without dbstat: the table's share of the file by row count.
@@ -250,9 +259,10 @@ qint64 TableSet::tableSize(const QString &table) const
 QStringList TableSet::indexNames(const QString &table) const
 {
     QStringList names;
-    QSqlQuery q = exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND lower(tbl_name) = "
-                                      "lower(?) AND sql IS NOT NULL ORDER BY name"),
-                       {table});
+    QSqlQuery q
+        = exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND lower(tbl_name) = "
+                              "lower(?) AND sql IS NOT NULL ORDER BY name"),
+            { table });
     while (q.next())
         names << q.value(0).toString();
     return names;
@@ -280,7 +290,7 @@ QString TableSet::createIndexSql(const TableLayout &layout, const IndexDef &inde
     }
     return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
         .arg(index.primary ? QStringLiteral("UNIQUE ") : QString(), quoted(layout.physicalIndexName(index)),
-             quoted(layout.name), cols.join(QStringLiteral(", ")));
+            quoted(layout.name), cols.join(QStringLiteral(", ")));
 }
 
 void TableSet::createTable(const TableLayout &layout, bool withIndexes)
@@ -305,13 +315,15 @@ void TableSet::renameTable(const QString &from, const QString &to)
 void TableSet::emptyTable(const QString &table)
 {
     exec(QStringLiteral("DELETE FROM %1").arg(quoted(table)));
-    if (scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_sequence'")).toInt() > 0)
-        exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE lower(name) = lower(?)"), {table});
+    if (scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_sequence'")).toInt()
+        > 0)
+        exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE lower(name) = lower(?)"), { table });
 }
 
 void TableSet::addColumn(const QString &table, const FieldDef &field)
 {
-    exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quoted(table), quoted(field.name), sqlType(field)));
+    exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+             .arg(quoted(table), quoted(field.name), sqlType(field)));
 }
 
 void TableSet::createIndexes(const TableLayout &layout, bool includeDelivered)
@@ -340,7 +352,7 @@ void TableSet::copyTableTo(const TableLayout &layout, TableSet &target, bool wit
         if (sourceCols.contains(f.name, Qt::CaseInsensitive))
             cols << quoted(f.name);
     }
-    target.exec(QStringLiteral("ATTACH DATABASE ? AS copysrc"), {path()});
+    target.exec(QStringLiteral("ATTACH DATABASE ? AS copysrc"), { path() });
     try {
         WriteTransaction tx(target);
         target.createTable(layout, withIndexes);
@@ -356,16 +368,18 @@ void TableSet::copyTableTo(const TableLayout &layout, TableSet &target, bool wit
 
 void TableSet::syncCounter(const QString &table, const QString &keyField)
 {
-    const qint64 maxKey = scalar(QStringLiteral("SELECT max(%1) FROM %2").arg(quoted(keyField), quoted(table)))
-                              .toLongLong();
-    const int rows = exec(QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE lower(name) = lower(?) AND seq < ?"),
-                          {maxKey, table, maxKey})
-                         .numRowsAffected();
+    const qint64 maxKey
+        = scalar(QStringLiteral("SELECT max(%1) FROM %2").arg(quoted(keyField), quoted(table))).toLongLong();
+    const int rows
+        = exec(QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE lower(name) = lower(?) AND seq < ?"),
+            { maxKey, table, maxKey })
+              .numRowsAffected();
     if (rows == 0
-        && scalar(QStringLiteral("SELECT count(*) FROM sqlite_sequence WHERE lower(name) = lower(?)"), {table})
-                   .toInt()
+        && scalar(
+               QStringLiteral("SELECT count(*) FROM sqlite_sequence WHERE lower(name) = lower(?)"), { table })
+                .toInt()
             == 0)
-        exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {table, maxKey});
+        exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), { table, maxKey });
 }
 
 QString TableSet::nocase(const QString &column)
@@ -373,7 +387,8 @@ QString TableSet::nocase(const QString &column)
     return column + QStringLiteral(" COLLATE RU_NOCASE");
 }
 
-WriteTransaction::WriteTransaction(const TableSet &set) : m_set(set)
+WriteTransaction::WriteTransaction(const TableSet &set)
+    : m_set(set)
 {
     set.exec(QStringLiteral("BEGIN IMMEDIATE"));
 }

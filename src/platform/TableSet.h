@@ -93,8 +93,8 @@ private:
 // Conversions between program values and stored values, per the storage contract.
 namespace Stored {
 QVariant text(const QString &value, int width = 0); // trailing blanks gone, cut to width
-QVariant date(const QDate &value);                   // ISO text, or NULL
-QVariant money(const Money &value);                  // roubles, four decimals
+QVariant date(const QDate &value);                  // ISO text, or NULL
+QVariant money(const Money &value);                 // roubles, four decimals
 QVariant logical(bool value);
 QVariant value(const FieldDef &field, const QVariant &value); // by the field's type
 

@@ -1,6 +1,6 @@
 // Age, month lengths and working days, which every register and check uses.
-#include "testkit/TestKit.h"
 #include "billing/Calendar.h"
+#include "testkit/TestKit.h"
 
 #include <QTest>
 
@@ -67,8 +67,8 @@ void TestCalendar::workingDays()
     QFETCH(QDate, last);
     QFETCH(int, days);
     TestClinic clinic;
-    clinic.insert("Prazd", {{"DaPrazd", QDate(2019, 3, 8)}});
-    clinic.insert("Prazd", {{"DaPrazd", QDate(2019, 3, 10)}});
+    clinic.insert("Prazd", { { "DaPrazd", QDate(2019, 3, 8) } });
+    clinic.insert("Prazd", { { "DaPrazd", QDate(2019, 3, 10) } });
     QCOMPARE(GetKD(first, last, HolidayCalendar::load(clinic.db())), days);
 }
 

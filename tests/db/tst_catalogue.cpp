@@ -1,9 +1,9 @@
 // The database that `init` creates, read from outside with SQLite's own API,
 // must hold exactly the catalogue: tables, fields in order with their types
 // and widths, and every index with its fields, uniqueness and collation.
-#include "testkit/TestKit.h"
 #include "db/Catalogue.h"
 #include "platform/NocaseCollation.h"
+#include "testkit/TestKit.h"
 
 #include <QDir>
 #include <QTest>
@@ -65,14 +65,14 @@ private Q_SLOTS:
 void TestCatalogue::initCreatesTheCatalogueLayout()
 {
     TestClinic clinic(TestClinic::WithoutDatabase);
-    const CliRun run = runCli(clinic.startDir(), {QStringLiteral("init")});
+    const CliRun run = runCli(clinic.startDir(), { QStringLiteral("init") });
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QVERIFY(QFile::exists(QDir(clinic.dbDir()).filePath(QStringLiteral("veldora.sqlite"))));
 
     sqlite3 *db = nullptr;
-    QCOMPARE(sqlite3_open_v2(QFile::encodeName(QDir(clinic.dbDir()).filePath("veldora.sqlite")).constData(), &db,
-                             SQLITE_OPEN_READONLY, nullptr),
-             SQLITE_OK);
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(QDir(clinic.dbDir()).filePath("veldora.sqlite")).constData(),
+                 &db, SQLITE_OPEN_READONLY, nullptr),
+        SQLITE_OK);
     registerNocaseCollation(db); // an outside tool must register the collation too
 
     QStringList expectedTables;
@@ -94,7 +94,8 @@ void TestCatalogue::initCreatesTheCatalogueLayout()
                 continue;
             const QString name = t.physicalIndexName(ix);
             const auto list = rows(db, QStringLiteral("PRAGMA index_list(\"%1\")").arg(t.name));
-            auto found = std::find_if(list.begin(), list.end(), [&](const QStringList &r) { return r[1] == name; });
+            auto found
+                = std::find_if(list.begin(), list.end(), [&](const QStringList &r) { return r[1] == name; });
             QVERIFY2(found != list.end(), qPrintable(t.name + ": " + name));
             QCOMPARE((*found)[2] == QLatin1String("1"), ix.primary);
             const auto keyCols = rows(db, QStringLiteral("PRAGMA index_xinfo(\"%1\")").arg(name));
@@ -111,7 +112,8 @@ void TestCatalogue::initCreatesTheCatalogueLayout()
         }
     }
     QStringList actualTables;
-    for (const QStringList &r : rows(db, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"))
+    for (const QStringList &r :
+        rows(db, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"))
         actualTables << r[0];
     expectedTables.sort(Qt::CaseInsensitive);
     actualTables.sort(Qt::CaseInsensitive);

@@ -1,9 +1,9 @@
 // Re-indexing rebuilds exactly the catalogue's indexes group by group, shows
 // the window's labels in order, and stops at a table whose rows break its key.
-#include "testkit/TestKit.h"
 #include "db/Catalogue.h"
 #include "db/Reindex.h"
 #include "platform/Error.h"
+#include "testkit/TestKit.h"
 
 #include <QTest>
 
@@ -38,7 +38,7 @@ void TestReindex::noGroupDoesNothing()
 {
     TestClinic clinic;
     RecordingObserver o;
-    reindexTables(clinic.db(), ReindexGroups{}, o);
+    reindexTables(clinic.db(), ReindexGroups {}, o);
     QVERIFY(o.labels.isEmpty());
     QCOMPARE(o.steps, 0);
 }
@@ -47,31 +47,35 @@ void TestReindex::allGroupsKeepDataAndLeaveTheCatalogueIndexes()
 {
     TestClinic clinic;
     clinic.fillDirectories();
-    CouponBuilder(clinic.db()).card("1").visit(QDate(2019, 3, 1), "J06.9").line("101", "B01.047.001", QDate(2019, 3, 1)).save();
+    CouponBuilder(clinic.db())
+        .card("1")
+        .visit(QDate(2019, 3, 1), "J06.9")
+        .line("101", "B01.047.001", QDate(2019, 3, 1))
+        .save();
     TableSet &db = clinic.db();
     db.exec("CREATE INDEX stat_extra ON stat (Fam)"); // not the catalogue's: re-indexing leaves it
     QMap<QString, QStringList> before;
     for (const TableLayout &t : Catalogue::tables())
         before.insert(t.name, db.indexNames(t.name));
     RecordingObserver o;
-    reindexTables(db, ReindexGroups{true, true, true, true}, o);
+    reindexTables(db, ReindexGroups { true, true, true, true }, o);
     for (const TableLayout &t : Catalogue::tables())
         QCOMPARE(db.indexNames(t.name), before.value(t.name));
     QCOMPARE(clinic.value("SELECT count(*) FROM usl_od").toInt(), 1);
     QCOMPARE(o.labels.last(), "Архивы данных переиндексированы");
-    QCOMPARE(o.maxima, QList<int>({13, 11, 5}));
+    QCOMPARE(o.maxima, QList<int>({ 13, 11, 5 }));
 }
 
 void TestReindex::databaseGroupLabelsInOrder()
 {
     TestClinic clinic;
     RecordingObserver o;
-    reindexTables(clinic.db(), ReindexGroups{true, false, false, true}, o);
-    QCOMPARE(o.labels, QStringList({"Справочник специальностей", "Справочник врачей", "Рецепты", "Сопутствующие",
-                                    "Статалоны", "Оказанные услуги", "Справочник услуг", "Справочник услуг по платным",
-                                    "Справочник лицензий", "Файл family ", "Файл onko_sl ", "Файл napr ",
-                                    "Файл consil ", "Базы данных переиндексированы", "База регистратуры",
-                                    "Базы регистратуры переиндексированы"}));
+    reindexTables(clinic.db(), ReindexGroups { true, false, false, true }, o);
+    QCOMPARE(o.labels,
+        QStringList({ "Справочник специальностей", "Справочник врачей", "Рецепты", "Сопутствующие",
+            "Статалоны", "Оказанные услуги", "Справочник услуг", "Справочник услуг по платным",
+            "Справочник лицензий", "Файл family ", "Файл onko_sl ", "Файл napr ", "Файл consil ",
+            "Базы данных переиндексированы", "База регистратуры", "Базы регистратуры переиндексированы" }));
     QCOMPARE(o.steps, 13);
 }
 
@@ -86,7 +90,7 @@ void TestReindex::duplicateRowsStopAtThatTable()
     db.exec("DROP INDEX fys_us_s"); // a table after the failing one stays as it was
     RecordingObserver o;
     try {
-        reindexTables(db, ReindexGroups{true, false, false, false}, o);
+        reindexTables(db, ReindexGroups { true, false, false, false }, o);
         QFAIL("duplicate rows under the key must stop re-indexing");
     } catch (const Error &e) {
         QVERIFY2(e.text().startsWith("Таблица usl_od:"), qPrintable(e.text()));
@@ -101,7 +105,7 @@ void TestReindex::duplicateRowsStopAtThatTable()
 void TestReindex::commandLinePrintsTheLabels()
 {
     TestClinic clinic;
-    const CliRun run = runCli(clinic.startDir(), {"reindex", "--directories"});
+    const CliRun run = runCli(clinic.startDir(), { "reindex", "--directories" });
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, QString("Справочники переиндексированы\n"));
 }

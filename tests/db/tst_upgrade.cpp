@@ -1,11 +1,11 @@
 // The structure upgrade brings every older layout to the current one in one
 // run, keeps the rows, asks only when a step runs, and refuses what it does
 // not know without changing anything.
-#include "testkit/TestKit.h"
 #include "db/Catalogue.h"
 #include "db/StructureUpgrade.h"
 #include "platform/Error.h"
 #include "platform/RowInserter.h"
+#include "testkit/TestKit.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -19,7 +19,10 @@ public:
     QStringList titles;
     QStringList messages;
     bool hidden = false;
-    void showTitles(const QString &t, const QString &second) override { titles << t + QLatin1Char('|') + second; }
+    void showTitles(const QString &t, const QString &second) override
+    {
+        titles << t + QLatin1Char('|') + second;
+    }
     void confirm(const QString &m) override { messages << m; }
     void hideTitles() override { hidden = true; }
 };
@@ -30,8 +33,8 @@ void makeOlder(TableSet &db, const QString &table, const QStringList &missing)
     TableLayout older = Catalogue::table(table);
     older.indexes.clear();
     older.fields.erase(std::remove_if(older.fields.begin(), older.fields.end(),
-                                      [&](const FieldDef &f) { return missing.contains(f.name, Qt::CaseInsensitive); }),
-                       older.fields.end());
+                           [&](const FieldDef &f) { return missing.contains(f.name, Qt::CaseInsensitive); }),
+        older.fields.end());
     db.createTable(older, false);
 }
 
@@ -80,24 +83,25 @@ void TestUpgrade::couponTableOf62FieldsEndsWith68()
 {
     TestClinic clinic;
     TableSet &db = clinic.db();
-    makeOlder(db, "stat", {"NPR_DATE", "NPR_MO", "DS_ONK", "SL", "ISX_L", "Rez_ob_XML"});
+    makeOlder(db, "stat", { "NPR_DATE", "NPR_MO", "DS_ONK", "SL", "ISX_L", "Rez_ob_XML" });
     QCOMPARE(db.fieldCount("stat"), 62);
-    db.exec("INSERT INTO stat (Nub_k, Fam, D_za, D_os, St) VALUES ('12п', 'Иванов', '2019-03-01', 'J06.9', 10.5)");
+    db.exec("INSERT INTO stat (Nub_k, Fam, D_za, D_os, St) VALUES ('12п', 'Иванов', '2019-03-01', 'J06.9', "
+            "10.5)");
 
     RecordingObserver o;
     QCOMPARE(upgrade(clinic, o), 3);
     QCOMPARE(db.columnNames("stat"), QStringList([] {
-                 QStringList n;
-                 for (const FieldDef &f : Catalogue::table("stat").fields)
-                     n << f.name;
-                 return n;
-             }()));
+        QStringList n;
+        for (const FieldDef &f : Catalogue::table("stat").fields)
+            n << f.name;
+        return n;
+    }()));
     const QString message = "Идет изменение структуры базы: файл stat.db. Немного подождите!";
-    QCOMPARE(o.messages, QStringList({message, message, message}));
+    QCOMPARE(o.messages, QStringList({ message, message, message }));
     QCOMPARE(o.titles.first(), "Изменение структуры базы: файл статталонов|Время зависит от размера файла");
     QVERIFY(o.hidden);
     QCOMPARE(clinic.value("SELECT Fam || '/' || Nub_k || '/' || D_za || '/' || St FROM stat").toString(),
-             "Иванов/12п/2019-03-01/10.5");
+        "Иванов/12п/2019-03-01/10.5");
     QCOMPARE(clinic.value("SELECT SL FROM stat").toString(), "");
 }
 
@@ -105,7 +109,7 @@ void TestUpgrade::serviceLinesOf18FieldsAreRebuiltThenExtended()
 {
     TestClinic clinic;
     TableSet &db = clinic.db();
-    makeOlder(db, "usl_od", {"Zyb", "YT", "tele", "npl", "Pr_stom"});
+    makeOlder(db, "usl_od", { "Zyb", "YT", "tele", "npl", "Pr_stom" });
     QCOMPARE(db.fieldCount("usl_od"), 18);
     db.exec("INSERT INTO usl_od (Iden, O_s, K_vr, K_usl_mz, D_okaz, Diag, Kol, St, IdRmis) "
             "VALUES (7, '1', '101', 'B01.047.001', '2019-03-01', 'J06.9', 2, 350.5, 'abc')");
@@ -113,17 +117,20 @@ void TestUpgrade::serviceLinesOf18FieldsAreRebuiltThenExtended()
     RecordingObserver o;
     QCOMPARE(upgrade(clinic, o), 4);
     QCOMPARE(db.fieldCount("usl_od"), 23);
-    QCOMPARE(clinic.value("SELECT Iden || '/' || K_usl_mz || '/' || Kol || '/' || St || '/' || IdRmis || '/' || "
-                          "Zyb || '/' || coalesce(YT, 'null') FROM usl_od")
-                 .toString(),
-             "7/B01.047.001/2/350.5/abc//null");
+    QCOMPARE(
+        clinic
+            .value("SELECT Iden || '/' || K_usl_mz || '/' || Kol || '/' || St || '/' || IdRmis || '/' || "
+                   "Zyb || '/' || coalesce(YT, 'null') FROM usl_od")
+            .toString(),
+        "7/B01.047.001/2/350.5/abc//null");
     QVERIFY(db.indexNames("usl_od").contains("usl_od_pk"));
     QVERIFY(db.indexNames("usl_od").contains("usl_od_Iden_diag"));
     QVERIFY(!db.tableExists("usl_odn"));
     QCOMPARE(o.messages.count("Идет изменение структуры базы: файл Usl_od.db. Немного подождите!"), 4);
     // the key still refuses a second identical line
-    QVERIFY_THROWS_EXCEPTION(Error, db.exec("INSERT INTO usl_od (Iden, O_s, K_vr, K_usl_mz, D_okaz, Diag) "
-                                            "VALUES (7, '1', '101', 'B01.047.001', '2019-03-01', 'J06.9')"));
+    QVERIFY_THROWS_EXCEPTION(Error,
+        db.exec("INSERT INTO usl_od (Iden, O_s, K_vr, K_usl_mz, D_okaz, Diag) "
+                "VALUES (7, '1', '101', 'B01.047.001', '2019-03-01', 'J06.9')"));
 }
 
 void TestUpgrade::missingTablesAreCreatedAndExistingKept()
@@ -139,7 +146,7 @@ void TestUpgrade::missingTablesAreCreatedAndExistingKept()
     QCOMPARE(upgrade(clinic, o), 2);
     QVERIFY(o.messages.isEmpty());
     QVERIFY(db.tableExists("onko_sl"));
-    QCOMPARE(db.indexNames("onko_sl"), QStringList{"onko_sl_pk"});
+    QCOMPARE(db.indexNames("onko_sl"), QStringList { "onko_sl_pk" });
     QCOMPARE(db.fieldCount("m_work"), 3);
     QCOMPARE(clinic.value("SELECT count(*) FROM arx_napr").toInt(), 1);
     QCOMPARE(clinic.value("SELECT count(*) FROM arxcons").toInt(), 1);
@@ -149,17 +156,17 @@ void TestUpgrade::doctorsAreRebuiltOnlyWhileIzmIsUnset()
 {
     TestClinic clinic;
     TableSet &db = clinic.db();
-    makeOlder(db, "ffiov", {"SS"});
+    makeOlder(db, "ffiov", { "SS" });
     db.exec("INSERT INTO ffiov (ShFiov, Fiovi, Spez, Nnd) VALUES ('101', 'Смирнов А.А.', '027', 1.5)");
     db.exec("UPDATE D_LPU SET izm = NULL");
 
     RecordingObserver o;
     QCOMPARE(upgrade(clinic, o), 2); // SS added, then the rebuild
     const QString message = "Идет изменение структуры базы: файл ffiov.db. Немного подождите!";
-    QCOMPARE(o.messages, QStringList({message, message}));
+    QCOMPARE(o.messages, QStringList({ message, message }));
     QCOMPARE(clinic.value("SELECT izm FROM D_LPU").toInt(), 1);
     QCOMPARE(clinic.value("SELECT Fiovi || '/' || Nnd FROM ffiov").toString(), "Смирнов А.А./1.5");
-    QCOMPARE(db.indexNames("ffiov"), QStringList({"ffiov_Infio", "ffiov_pk", "ffiov_sp_sh"}));
+    QCOMPARE(db.indexNames("ffiov"), QStringList({ "ffiov_Infio", "ffiov_pk", "ffiov_sp_sh" }));
 
     RecordingObserver again;
     QCOMPARE(upgrade(clinic, again), 0);
@@ -170,7 +177,7 @@ void TestUpgrade::clinicRowGetsItsFourFields()
 {
     TestClinic clinic;
     TableSet &db = clinic.db();
-    makeOlder(db, "D_LPU", {"rent", "izm", "Tele", "neop"});
+    makeOlder(db, "D_LPU", { "rent", "izm", "Tele", "neop" });
     db.exec("INSERT INTO D_LPU (OGRN, Urov) VALUES ('1021100000001', 'Г')");
     RecordingObserver o;
     upgrade(clinic, o);
@@ -204,7 +211,7 @@ void TestUpgrade::unknownLayoutIsRefusedUnchanged()
 void TestUpgrade::lockedTableIsNamedAndUnchanged()
 {
     TestClinic clinic;
-    makeOlder(clinic.db(), "stat", {"SL", "ISX_L", "Rez_ob_XML"});
+    makeOlder(clinic.db(), "stat", { "SL", "ISX_L", "Rez_ob_XML" });
     auto other = TableSet::open(clinic.dbDir()); // another workstation, writing
     WriteTransaction hold(*other);
     RecordingObserver o;

@@ -27,10 +27,11 @@ void TestConfig::readsKeysWithoutRegardToCase()
 
 void TestConfig::keepsBackslashesAndReadsWindows1251()
 {
-    const QByteArray bytes = "[Options]\r\nIBDBase=" + encodeText(u"C:\\База\\Данные", CodePage::Cp1251) + "\r\n";
+    const QByteArray bytes
+        = "[Options]\r\nIBDBase=" + encodeText(u"C:\\База\\Данные", CodePage::Cp1251) + "\r\n";
     QCOMPARE(IniFile::parse(bytes).value("Options", "IBDBase"), QString("C:\\База\\Данные"));
     QCOMPARE(IniFile::parse(QString("[Options]\nTEMP=Временный\n").toUtf8()).value("Options", "TEMP"),
-             QString("Временный"));
+        QString("Временный"));
 }
 
 void TestConfig::missingFileMeansCurrentDirectory()

@@ -1,11 +1,11 @@
 // The storage contract of table sets: stored forms of values, the case-folding
 // collation, the file-level operations and clear errors for bad folders and files.
-#include "testkit/TestKit.h"
 #include "db/Catalogue.h"
 #include "platform/Error.h"
 #include "platform/Money.h"
 #include "platform/NocaseCollation.h"
 #include "platform/RowInserter.h"
+#include "testkit/TestKit.h"
 
 #include <QDir>
 #include <QTest>
@@ -30,14 +30,22 @@ void TestStorage::nocaseComparesCyrillicAndLatin_data()
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<int>("sign");
-    QTest::newRow("cyrillic case") << "12п" << "12П" << 0;
-    QTest::newRow("latin case") << "abc" << "ABC" << 0;
-    QTest::newRow("mixed word") << "Иванов" << "иВАНОВ" << 0;
-    QTest::newRow("yo") << "ёж" << "ЁЖ" << 0;
-    QTest::newRow("prefix shorter") << "Ив" << "иван" << -1;
-    QTest::newRow("order after folding") << "а" << "Б" << -1;
-    QTest::newRow("ascii before cyrillic") << "z" << "а" << -1;
-    QTest::newRow("different") << "J06.9" << "j06.8" << 1;
+    QTest::newRow("cyrillic case") << "12п"
+                                   << "12П" << 0;
+    QTest::newRow("latin case") << "abc"
+                                << "ABC" << 0;
+    QTest::newRow("mixed word") << "Иванов"
+                                << "иВАНОВ" << 0;
+    QTest::newRow("yo") << "ёж"
+                        << "ЁЖ" << 0;
+    QTest::newRow("prefix shorter") << "Ив"
+                                    << "иван" << -1;
+    QTest::newRow("order after folding") << "а"
+                                         << "Б" << -1;
+    QTest::newRow("ascii before cyrillic") << "z"
+                                           << "а" << -1;
+    QTest::newRow("different") << "J06.9"
+                               << "j06.8" << 1;
 }
 
 void TestStorage::nocaseComparesCyrillicAndLatin()
@@ -53,26 +61,29 @@ void TestStorage::nocaseComparesCyrillicAndLatin()
 void TestStorage::textsLoseTrailingBlanksOnlyAndAreCut()
 {
     TestClinic clinic;
-    clinic.insert("uchas", {{"Sh", " 1  "}, {"Name", "Участок с очень длинным названием, больше тридцати"}});
+    clinic.insert(
+        "uchas", { { "Sh", " 1  " }, { "Name", "Участок с очень длинным названием, больше тридцати" } });
     QCOMPARE(clinic.value("SELECT Sh FROM uchas").toString(), " 1");
     QCOMPARE(clinic.value("SELECT Name FROM uchas").toString(), "Участок с очень длинным назван");
-    clinic.insert("uchas", {{"Sh", "2"}});
+    clinic.insert("uchas", { { "Sh", "2" } });
     QCOMPARE(clinic.value("SELECT Name IS NOT NULL AND Name = '' FROM uchas WHERE Sh = '2'").toInt(), 1);
 }
 
 void TestStorage::moneyAndDatesKeepTheirStoredForms()
 {
     TestClinic clinic;
-    clinic.insert("f_tar", {{"Sh_spez", "027"}, {"St_d", QVariant::fromValue(Money::fromString("123.45678"))},
-                            {"St_v", 0.1 + 0.2}, {"Da_n", QDate(2019, 3, 21)}});
+    clinic.insert("f_tar",
+        { { "Sh_spez", "027" }, { "St_d", QVariant::fromValue(Money::fromString("123.45678")) },
+            { "St_v", 0.1 + 0.2 }, { "Da_n", QDate(2019, 3, 21) } });
     QCOMPARE(clinic.value("SELECT Da_n FROM f_tar").toString(), "2019-03-21");
     QVERIFY(clinic.value("SELECT Da_k FROM f_tar").isNull());
     QCOMPARE(Stored::toMoney(clinic.value("SELECT St_d FROM f_tar")).toString(), "123.4568");
     QCOMPARE(Stored::toMoney(clinic.value("SELECT St_v FROM f_tar")).toString(), "0.3000");
-    QCOMPARE(clinic.value("SELECT count(*) FROM f_tar WHERE Da_n <= ? AND (Da_k >= ? OR Da_k IS NULL)",
-                          {Stored::date(QDate(2019, 4, 1)), Stored::date(QDate(2019, 4, 1))})
+    QCOMPARE(clinic
+                 .value("SELECT count(*) FROM f_tar WHERE Da_n <= ? AND (Da_k >= ? OR Da_k IS NULL)",
+                     { Stored::date(QDate(2019, 4, 1)), Stored::date(QDate(2019, 4, 1)) })
                  .toInt(),
-             1);
+        1);
 }
 
 void TestStorage::duplicateCouponKeyFoldsCase()
@@ -81,10 +92,10 @@ void TestStorage::duplicateCouponKeyFoldsCase()
     CouponBuilder(clinic.db()).card("12п").visit(QDate(2019, 3, 1), "j06.9").save();
     const QString lookup = QStringLiteral("SELECT count(*) FROM stat WHERE %1 = ? AND D_za = ? AND %2 = ?")
                                .arg(TableSet::nocase("Nub_k"), TableSet::nocase("D_os"));
-    QCOMPARE(clinic.value(lookup, {"12П", "2019-03-01", "J06.9"}).toInt(), 1);
-    QCOMPARE(clinic.value(lookup, {"12П", "2019-03-02", "J06.9"}).toInt(), 0);
+    QCOMPARE(clinic.value(lookup, { "12П", "2019-03-01", "J06.9" }).toInt(), 1);
+    QCOMPARE(clinic.value(lookup, { "12П", "2019-03-02", "J06.9" }).toInt(), 0);
     // the lookup goes through the index
-    QSqlQuery q = clinic.db().exec("EXPLAIN QUERY PLAN " + lookup, {"12П", "2019-03-01", "J06.9"});
+    QSqlQuery q = clinic.db().exec("EXPLAIN QUERY PLAN " + lookup, { "12П", "2019-03-01", "J06.9" });
     QString detail;
     while (q.next())
         detail += q.value(3).toString();
@@ -97,11 +108,11 @@ void TestStorage::tableOperations()
     TableSet &db = clinic.db();
     QVERIFY(db.tableExists("STAT"));
     QCOMPARE(db.fieldCount("stat"), 68);
-    clinic.insert("sp_polz", {{"Polz", "Первый"}});
-    clinic.insert("sp_polz", {{"Polz", "Второй"}});
+    clinic.insert("sp_polz", { { "Polz", "Первый" } });
+    clinic.insert("sp_polz", { { "Polz", "Второй" } });
     QVERIFY(db.tableSize("sp_polz") > 0);
     db.emptyTable("sp_polz");
-    clinic.insert("sp_polz", {{"Polz", "Снова первый"}});
+    clinic.insert("sp_polz", { { "Polz", "Снова первый" } });
     QCOMPARE(clinic.value("SELECT N_pol FROM sp_polz").toInt(), 1); // emptying resets the counter
     db.renameTable("uchas", "uchas_old");
     QVERIFY(!db.tableExists("uchas"));
@@ -114,7 +125,8 @@ void TestStorage::tableOperations()
 void TestStorage::copyTableIntoAnotherSet()
 {
     TestClinic clinic;
-    clinic.insert("licen", {{"OGRN", "1"}, {"ShSp", "027"}, {"Urov", "Г"}, {"D_na", QDate(2019, 1, 1)}});
+    clinic.insert(
+        "licen", { { "OGRN", "1" }, { "ShSp", "027" }, { "Urov", "Г" }, { "D_na", QDate(2019, 1, 1) } });
     QTemporaryDir other;
     auto target = TableSet::create(other.path());
     clinic.db().copyTableTo(Catalogue::table("licen"), *target);
@@ -156,7 +168,7 @@ void TestStorage::writeTransactionRollsBackUnlessCommitted()
     TestClinic clinic;
     try {
         WriteTransaction tx(clinic.db());
-        clinic.insert("uchas", {{"Sh", "9"}});
+        clinic.insert("uchas", { { "Sh", "9" } });
         throw Error("stop");
     } catch (const Error &) {
     }

@@ -50,38 +50,47 @@ void TestClinic::fillDirectories()
 {
     TableSet &s = db();
     WriteTransaction tx(s);
-    s.exec(QStringLiteral("UPDATE \"D_LPU\" SET \"OGRN\" = '1021100000001', \"Name\" = 'ГБУЗ Городская поликлиника № 1',"
-                          " \"Name_kr\" = 'ГП № 1', \"Urov\" = 'Г', \"GS\" = '1', \"Mkod\" = '110001', \"NDog\" = 'Э',"
-                          " \"pr_tr\" = 1, \"GL_Vr\" = 'Иванов И.И.', \"GL_Bux\" = 'Петрова П.П.'"));
-    insert(QStringLiteral("spez"), {{"Sh_st", "027"}, {"Name_st", "терапия"}, {"K_V14", "27"}});
-    insert(QStringLiteral("spez"), {{"Sh_st", "064"}, {"Name_st", "стоматология"}, {"K_V14", "64"}});
-    insert(QStringLiteral("ffiov"), {{"ShFiov", "101"}, {"Fiovi", "Смирнов А.А."}, {"Grypp", "1"}, {"Spez", "027"}});
-    insert(QStringLiteral("ffiov"), {{"ShFiov", "102"}, {"Fiovi", "Кузнецова Б.Б."}, {"Grypp", "1"}, {"Spez", "064"}});
-    insert(QStringLiteral("ffiov"), {{"ShFiov", "201"}, {"Fiovi", "Орлова В.В."}, {"Grypp", "2"}, {"Spez", "027"}});
-    insert(QStringLiteral("sp_polz"), {{"Polz", "Оператор"}});
-    insert(QStringLiteral("uchas"), {{"Sh", "1"}, {"Name", "Первый участок"}});
-    insert(QStringLiteral("Terr"), {{"Kod", "1137"}, {"Name", "Местная"}});
-    insert(QStringLiteral("Compan"), {{"Kod_ter", "1137"}, {"Kod_Kom", "2778"}, {"Name", "Страховая компания А"}});
-    insert(QStringLiteral("Compan"), {{"Kod_ter", "1137"}, {"Kod_Kom", "2779"}, {"Name", "Страховая компания Б"}});
-    insert(QStringLiteral("nozolog"), {{"Code", "J06.9"}, {"Name", "ОРВИ"}, {"Oms", "+"}});
-    insert(QStringLiteral("nozolog"), {{"Code", "K02.1"}, {"Name", "Кариес дентина"}, {"Oms", "+"}});
-    insert(QStringLiteral("fys"), {{"Kod_us_mz", "B01.047.001"}, {"Kod_usl", "1001"}, {"Da_n", QDate(2019, 1, 1)},
-                                   {"Nys", "Прием терапевта"}, {"Kod_sp", "027"}, {"OMS", "+"}, {"Pos", "+"},
-                                   {"Mkr", "П"}, {"Gv", 350.5}, {"Gd", 400.25}});
-    insert(QStringLiteral("licen"), {{"OGRN", "1021100000001"}, {"ShSp", "027"}, {"Urov", "Г"}, {"Vozr", "О"},
-                                     {"D_na", QDate(2010, 1, 1)}, {"D_k", QDate(2030, 12, 31)}, {"Mz", "1"}});
-    insert(QStringLiteral("Prazd"), {{"DaPrazd", QDate(2019, 1, 1)}});
+    s.exec(QStringLiteral(
+        "UPDATE \"D_LPU\" SET \"OGRN\" = '1021100000001', \"Name\" = 'ГБУЗ Городская поликлиника № 1',"
+        " \"Name_kr\" = 'ГП № 1', \"Urov\" = 'Г', \"GS\" = '1', \"Mkod\" = '110001', \"NDog\" = 'Э',"
+        " \"pr_tr\" = 1, \"GL_Vr\" = 'Иванов И.И.', \"GL_Bux\" = 'Петрова П.П.'"));
+    insert(QStringLiteral("spez"), { { "Sh_st", "027" }, { "Name_st", "терапия" }, { "K_V14", "27" } });
+    insert(QStringLiteral("spez"), { { "Sh_st", "064" }, { "Name_st", "стоматология" }, { "K_V14", "64" } });
+    insert(QStringLiteral("ffiov"),
+        { { "ShFiov", "101" }, { "Fiovi", "Смирнов А.А." }, { "Grypp", "1" }, { "Spez", "027" } });
+    insert(QStringLiteral("ffiov"),
+        { { "ShFiov", "102" }, { "Fiovi", "Кузнецова Б.Б." }, { "Grypp", "1" }, { "Spez", "064" } });
+    insert(QStringLiteral("ffiov"),
+        { { "ShFiov", "201" }, { "Fiovi", "Орлова В.В." }, { "Grypp", "2" }, { "Spez", "027" } });
+    insert(QStringLiteral("sp_polz"), { { "Polz", "Оператор" } });
+    insert(QStringLiteral("uchas"), { { "Sh", "1" }, { "Name", "Первый участок" } });
+    insert(QStringLiteral("Terr"), { { "Kod", "1137" }, { "Name", "Местная" } });
+    insert(QStringLiteral("Compan"),
+        { { "Kod_ter", "1137" }, { "Kod_Kom", "2778" }, { "Name", "Страховая компания А" } });
+    insert(QStringLiteral("Compan"),
+        { { "Kod_ter", "1137" }, { "Kod_Kom", "2779" }, { "Name", "Страховая компания Б" } });
+    insert(QStringLiteral("nozolog"), { { "Code", "J06.9" }, { "Name", "ОРВИ" }, { "Oms", "+" } });
+    insert(QStringLiteral("nozolog"), { { "Code", "K02.1" }, { "Name", "Кариес дентина" }, { "Oms", "+" } });
+    insert(QStringLiteral("fys"),
+        { { "Kod_us_mz", "B01.047.001" }, { "Kod_usl", "1001" }, { "Da_n", QDate(2019, 1, 1) },
+            { "Nys", "Прием терапевта" }, { "Kod_sp", "027" }, { "OMS", "+" }, { "Pos", "+" }, { "Mkr", "П" },
+            { "Gv", 350.5 }, { "Gd", 400.25 } });
+    insert(QStringLiteral("licen"),
+        { { "OGRN", "1021100000001" }, { "ShSp", "027" }, { "Urov", "Г" }, { "Vozr", "О" },
+            { "D_na", QDate(2010, 1, 1) }, { "D_k", QDate(2030, 12, 31) }, { "Mz", "1" } });
+    insert(QStringLiteral("Prazd"), { { "DaPrazd", QDate(2019, 1, 1) } });
     tx.commit();
 }
 
-CouponBuilder::CouponBuilder(TableSet &db) : m_db(db)
+CouponBuilder::CouponBuilder(TableSet &db)
+    : m_db(db)
 {
-    m_stat = {{"Vid_o", "1"}, {"Terr", "1137"}, {"Company", "2778"}, {"M_obsl", "1"}, {"Cel_p", "9"},
-              {"Disp_ra", "1"}, {"Pol", 1}, {"Vet", 0}};
+    m_stat = { { "Vid_o", "1" }, { "Terr", "1137" }, { "Company", "2778" }, { "M_obsl", "1" },
+        { "Cel_p", "9" }, { "Disp_ra", "1" }, { "Pol", 1 }, { "Vet", 0 } };
 }
 
-CouponBuilder &CouponBuilder::patient(const QString &fam, const QString &im, const QString &ot, const QString &sex,
-                                      const QDate &birth)
+CouponBuilder &CouponBuilder::patient(
+    const QString &fam, const QString &im, const QString &ot, const QString &sex, const QDate &birth)
 {
     m_stat.insert("Fam", fam);
     m_stat.insert("Im", im);
@@ -124,13 +133,12 @@ CouponBuilder &CouponBuilder::set(const QString &field, const QVariant &value)
     return *this;
 }
 
-CouponBuilder &CouponBuilder::line(const QString &doctor, const QString &serviceCode, const QDate &date, int count,
-                                   const QString &kind, const QString &diagnosis)
+CouponBuilder &CouponBuilder::line(const QString &doctor, const QString &serviceCode, const QDate &date,
+    int count, const QString &kind, const QString &diagnosis)
 {
-    m_lines << QVariantMap{{"K_vr", doctor},  {"K_usl_mz", serviceCode}, {"D_okaz", date},
-                           {"Kol", count},    {"O_s", kind},             {"Diag", diagnosis},
-                           {"Urov", "4"},     {"pr_tr", 0},              {"tele", 0},
-                           {"npl", 0},        {"Pr_stom", 0}};
+    m_lines << QVariantMap { { "K_vr", doctor }, { "K_usl_mz", serviceCode }, { "D_okaz", date },
+        { "Kol", count }, { "O_s", kind }, { "Diag", diagnosis }, { "Urov", "4" }, { "pr_tr", 0 },
+        { "tele", 0 }, { "npl", 0 }, { "Pr_stom", 0 } };
     return *this;
 }
 
@@ -149,19 +157,21 @@ CouponBuilder &CouponBuilder::companion(const QString &diagnosis)
 
 CouponBuilder &CouponBuilder::referral(int kind, const QDate &date, const QString &clinic)
 {
-    m_referrals << QVariantMap{{"NAPR_V", kind}, {"NAPR_DATE", date}, {"NAPR_MO", clinic}, {"MET_ISSL", 0}};
+    m_referrals << QVariantMap { { "NAPR_V", kind }, { "NAPR_DATE", date }, { "NAPR_MO", clinic },
+        { "MET_ISSL", 0 } };
     return *this;
 }
 
 CouponBuilder &CouponBuilder::prescription(const QString &series, const QString &number, const QDate &date)
 {
-    m_prescriptions << QVariantMap{{"S_re", series}, {"N_re", number}, {"D_vi", date}};
+    m_prescriptions << QVariantMap { { "S_re", series }, { "N_re", number }, { "D_vi", date } };
     return *this;
 }
 
-CouponBuilder &CouponBuilder::parent(const QString &fam, const QString &im, const QString &ot, const QDate &birth)
+CouponBuilder &CouponBuilder::parent(
+    const QString &fam, const QString &im, const QString &ot, const QDate &birth)
 {
-    m_parent = {{"Fam", fam}, {"Im", im}, {"Ot", ot}, {"Dr", birth}};
+    m_parent = { { "Fam", fam }, { "Im", im }, { "Ot", ot }, { "Dr", birth } };
     return *this;
 }
 
@@ -185,8 +195,8 @@ qint64 CouponBuilder::save()
     // Copies of the patient's data: the policy always as series + blank + number.
     const QString snPol = stat.value("Sn_pol").toString();
     const QString linePolicy = snPol.contains(QLatin1Char(' ')) ? snPol : QLatin1Char(' ') + snPol;
-    const QVariantMap copies = {{"Ss", stat.value("Ss")}, {"Sn_pol", linePolicy}, {"Nub_k", stat.value("Nub_k")},
-                                {"D_za", stat.value("D_za")}};
+    const QVariantMap copies = { { "Ss", stat.value("Ss") }, { "Sn_pol", linePolicy },
+        { "Nub_k", stat.value("Nub_k") }, { "D_za", stat.value("D_za") } };
 
     WriteTransaction tx(m_db);
     const qint64 iden = RowInserter(m_db, Catalogue::table("stat")).insert(stat);
@@ -229,7 +239,7 @@ CliRun runCli(const QString &startDir, const QStringList &args)
 {
     QProcess p;
     p.setProgram(QStringLiteral(VELDORA_CLI_PATH));
-    p.setArguments(QStringList{QStringLiteral("--start"), startDir} + args);
+    p.setArguments(QStringList { QStringLiteral("--start"), startDir } + args);
     p.start();
     p.waitForFinished(120000);
     CliRun r;

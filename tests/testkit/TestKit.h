@@ -40,15 +40,15 @@ class CouponBuilder
 public:
     explicit CouponBuilder(TableSet &db);
 
-    CouponBuilder &patient(const QString &fam, const QString &im, const QString &ot, const QString &sex,
-                           const QDate &birth);
+    CouponBuilder &patient(
+        const QString &fam, const QString &im, const QString &ot, const QString &sex, const QDate &birth);
     CouponBuilder &policy(const QString &snPol);
     CouponBuilder &card(const QString &nubK);
     CouponBuilder &visit(const QDate &dZa, const QString &mainDiagnosis);
     CouponBuilder &filled(const QDate &dZapol);
     CouponBuilder &set(const QString &field, const QVariant &value); // any stat field
     CouponBuilder &line(const QString &doctor, const QString &serviceCode, const QDate &date, int count = 1,
-                        const QString &kind = QStringLiteral("1"), const QString &diagnosis = QString());
+        const QString &kind = QStringLiteral("1"), const QString &diagnosis = QString());
     CouponBuilder &lineField(const QString &field, const QVariant &value); // on the last line
     CouponBuilder &companion(const QString &diagnosis);
     CouponBuilder &referral(int kind, const QDate &date, const QString &clinic);

@@ -1,0 +1,35 @@
+#include "app/WindowFactory.h"
+
+#include "app/OperationWindow.h"
+#include "db/ui/IndeU.h"
+
+#include <functional>
+
+namespace {
+
+using Creator = std::function<QDialog *(QWidget *)>;
+
+const QHash<QString, Creator> &creators()
+{
+    static const QHash<QString, Creator> all = {
+        { QStringLiteral("TFInde"), [](QWidget *p) { return new TFInde(p); } },
+    };
+    return all;
+}
+
+// Windows that hold nothing but their caption.
+bool isEmptyWindow(const QString &windowClass)
+{
+    return windowClass == QLatin1String("TFOBn_B") || windowClass == QLatin1String("TFReestr_XML")
+        || windowClass == QLatin1String("TFW_Sr_p");
+}
+
+} // namespace
+
+QDialog *createOperationWindow(const QString &windowClass, const QString &caption, QWidget *parent)
+{
+    const auto it = creators().find(windowClass);
+    if (it != creators().end())
+        return it.value()(parent);
+    return new PlaceholderWindow(caption, isEmptyWindow(windowClass), parent);
+}

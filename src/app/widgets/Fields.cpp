@@ -1,0 +1,319 @@
+#include "app/widgets/Fields.h"
+
+#include "platform/Clock.h"
+#include "platform/Error.h"
+#include "platform/Letters.h"
+#include "platform/TableSet.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQueryModel>
+#include <QTextEdit>
+#include <QTimer>
+
+// ---- Enter moves on --------------------------------------------------------
+
+void EnterMovesOn::install(QWidget *window)
+{
+    auto *filter = window->findChild<EnterMovesOn *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!filter)
+        filter = new EnterMovesOn(window);
+    window->installEventFilter(filter);
+    const auto children = window->findChildren<QWidget *>();
+    for (QWidget *w : children)
+        w->installEventFilter(filter);
+}
+
+bool EnterMovesOn::moveToNextField(QWidget *from)
+{
+    QWidget *w = from->nextInFocusChain();
+    while (w && w != from) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(from->window()) && w->isEnabled()
+            && w->window() == from->window()) {
+            w->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        w = w->nextInFocusChain();
+    }
+    return false;
+}
+
+bool EnterMovesOn::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ChildAdded) {
+        if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
+            child->installEventFilter(this);
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (!w || !w->hasFocus())
+        return false;
+    if (qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w)
+        || qobject_cast<QAbstractItemView *>(w))
+        return false;
+    if (auto *combo = qobject_cast<QComboBox *>(w); combo && combo->view()->isVisible())
+        return false; // an open list selects with Enter
+    if (auto *button = qobject_cast<QPushButton *>(w)) {
+        button->animateClick();
+        return true;
+    }
+    if (auto *edit = qobject_cast<QLineEdit *>(w))
+        Q_EMIT edit->returnPressed();
+    moveToNextField(w);
+    return true;
+}
+
+// ---- checks on leaving -----------------------------------------------------
+
+namespace {
+
+class LeaveCheck : public QObject
+{
+public:
+    LeaveCheck(QWidget *field, std::function<bool()> check)
+        : QObject(field)
+        , m_check(std::move(check))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::FocusOut || m_busy)
+            return false;
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
+            return false;
+        auto *field = static_cast<QWidget *>(watched);
+        m_busy = true;
+        const bool ok = m_check();
+        m_busy = false;
+        if (!ok)
+            QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
+        return false;
+    }
+
+private:
+    std::function<bool()> m_check;
+    bool m_busy = false;
+};
+
+} // namespace
+
+void checkOnLeave(QWidget *field, std::function<bool()> check)
+{
+    field->installEventFilter(new LeaveCheck(field, std::move(check)));
+}
+
+// ---- letter fields ---------------------------------------------------------
+
+LetterField::LetterField(Rule rule, QWidget *parent)
+    : QLineEdit(parent)
+    , m_rule(rule)
+{
+    connect(this, &QLineEdit::textEdited, this, &LetterField::rewrite);
+}
+
+void LetterField::rewrite(const QString &typed)
+{
+    QString out = typed;
+    switch (m_rule) {
+    case UpperRussian32:
+        out = Letters::upperRussian32(typed);
+        break;
+    case LatinCapitals:
+        for (QChar &c : out) {
+            if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+                c = c.toUpper();
+            else if (c == QLatin1Char(','))
+                c = QLatin1Char('.');
+        }
+        break;
+    case LatinOnSameKey:
+        out = Letters::latinOnSameKeys(typed);
+        break;
+    case Plain:
+    case CapitaliseOnLeave:
+        return;
+    }
+    if (out != typed) {
+        const int pos = cursorPosition();
+        setText(out);
+        setCursorPosition(pos);
+    }
+}
+
+void LetterField::focusOutEvent(QFocusEvent *event)
+{
+    if (m_rule == CapitaliseOnLeave && event->reason() != Qt::PopupFocusReason)
+        setText(Letters::capitaliseFirst(text().trimmed()));
+    QLineEdit::focusOutEvent(event);
+}
+
+// ---- dates -----------------------------------------------------------------
+
+DateField::DateField(QWidget *parent)
+    : QLineEdit(parent)
+{
+    setInputMask(QStringLiteral("00.00.0000;_"));
+    m_yearRule = [](int) { return Clock::today().year(); };
+    connect(this, &QLineEdit::textEdited, this, &DateField::completeYear);
+}
+
+void DateField::setYearRule(std::function<int(int)> rule)
+{
+    m_yearRule = std::move(rule);
+}
+
+void DateField::completeYear()
+{
+    const QString t = displayText(); // with the mask's blanks: "05.03.____"
+    if (t.size() < 10)
+        return;
+    const bool dayMonthTyped = t[0].isDigit() && t[1].isDigit() && t[3].isDigit() && t[4].isDigit();
+    const bool yearBlank = t.mid(6).trimmed().remove(QLatin1Char('_')).isEmpty();
+    if (!dayMonthTyped || !yearBlank)
+        return;
+    setText(t.left(6) + QString::number(m_yearRule(t.mid(3, 2).toInt())).rightJustified(4, QLatin1Char('0')));
+    setCursorPosition(10);
+}
+
+QDate DateField::date() const
+{
+    return QDate::fromString(text(), QStringLiteral("dd.MM.yyyy"));
+}
+
+void DateField::setDate(const QDate &date)
+{
+    setText(date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString());
+}
+
+bool DateField::isBlank() const
+{
+    QString digits = text();
+    digits.remove(QLatin1Char('.')).remove(QLatin1Char('_')).remove(QLatin1Char(' '));
+    return digits.isEmpty();
+}
+
+// ---- lookup lists ----------------------------------------------------------
+
+LookupCombo::LookupCombo(QWidget *parent)
+    : QComboBox(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void LookupCombo::setRows(const QList<std::pair<QString, QString>> &rows)
+{
+    clear();
+    for (const auto &[code, text] : rows)
+        addItem(text, code);
+    setCurrentIndex(-1);
+}
+
+void LookupCombo::fillFromQuery(const TableSet &db, const QString &sql, const QVariantList &params)
+{
+    QList<std::pair<QString, QString>> rows;
+    QSqlQuery q = db.exec(sql, params);
+    while (q.next())
+        rows.append({ q.value(0).toString(), q.value(1).toString() });
+    setRows(rows);
+}
+
+QString LookupCombo::currentCode() const
+{
+    return currentIndex() < 0 ? QString() : currentData().toString();
+}
+
+bool LookupCombo::selectCode(const QString &code)
+{
+    const int i = findData(code);
+    setCurrentIndex(i);
+    return i >= 0;
+}
+
+void LookupCombo::focusInEvent(QFocusEvent *event)
+{
+    QComboBox::focusInEvent(event);
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
+        || event->reason() == Qt::OtherFocusReason)
+        QTimer::singleShot(0, this, [this] {
+            if (hasFocus() && count() > 0)
+                showPopup();
+        });
+}
+
+// ---- grids -----------------------------------------------------------------
+
+TableGrid::TableGrid(QWidget *parent)
+    : QTableView(parent)
+    , m_model(new QSqlQueryModel(this))
+{
+    setModel(m_model);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+}
+
+void TableGrid::showQuery(
+    const TableSet &db, const QString &sql, const QVariantList &params, const QStringList &headers)
+{
+    QSqlQuery q = db.prepare(sql);
+    for (const QVariant &p : params)
+        q.addBindValue(p);
+    q.setForwardOnly(false);
+    TableSet::run(q);
+    m_model->setQuery(std::move(q));
+    while (m_model->canFetchMore())
+        m_model->fetchMore();
+    for (int i = 0; i < headers.size(); ++i)
+        m_model->setHeaderData(i, Qt::Horizontal, headers[i]);
+}
+
+int TableGrid::rowCount() const
+{
+    return m_model->rowCount();
+}
+
+QVariant TableGrid::value(int row, int column) const
+{
+    return m_model->data(m_model->index(row, column));
+}
+
+QVariant TableGrid::currentValue(int column) const
+{
+    return currentIndex().isValid() ? value(currentIndex().row(), column) : QVariant();
+}
+
+// ---- the catch site --------------------------------------------------------
+
+bool runGuarded(QWidget *window, const std::function<void()> &action)
+{
+    QString text;
+    try {
+        action();
+        return true;
+    } catch (const Error &e) {
+        text = e.text();
+    } catch (const std::exception &e) {
+        text = QString::fromLocal8Bit(e.what());
+    }
+    QApplication::restoreOverrideCursor();
+    QMessageBox::critical(window, window ? window->windowTitle() : QString(), text);
+    return false;
+}

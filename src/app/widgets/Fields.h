@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QComboBox>
+#include <QDate>
+#include <QLineEdit>
+#include <QTableView>
+#include <functional>
+
+class QSqlQueryModel;
+class TableSet;
+
+// Enter moves to the next field that takes Tab focus (in a closed drop-down
+// list too; an open list selects with it); a push button is pressed by it.
+// Installed on a window and every widget in it.
+class EnterMovesOn : public QObject
+{
+    Q_OBJECT
+public:
+    static void install(QWidget *window);
+    static bool moveToNextField(QWidget *from);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    using QObject::QObject;
+};
+
+// A check run when the operator leaves a field: when it returns false the
+// focus goes back to the field.
+void checkOnLeave(QWidget *field, std::function<bool()> check);
+
+// A text field that rewrites what is typed by one of the fixed letter rules.
+class LetterField : public QLineEdit
+{
+    Q_OBJECT
+public:
+    enum Rule {
+        Plain,
+        UpperRussian32,   // the 32 lower-case Russian letters become capitals, as typed
+        LatinCapitals,    // Latin lower-case letters become capitals, a comma a full stop (diagnosis codes)
+        LatinOnSameKey,   // a Russian letter becomes the Latin capital on the same key
+        CapitaliseOnLeave // leaving trims the text and capitalises its first letter (names)
+    };
+    explicit LetterField(Rule rule = Plain, QWidget *parent = nullptr);
+    Rule rule() const { return m_rule; }
+
+protected:
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void rewrite(const QString &typed);
+    Rule m_rule;
+};
+
+// A date typed as dd.mm.yyyy; once day and month are typed the year is
+// completed by the year rule (by default the current year of the clock).
+class DateField : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit DateField(QWidget *parent = nullptr);
+    QDate date() const; // invalid when empty or not a date
+    void setDate(const QDate &date);
+    bool isBlank() const;
+    // The year appended once day and month are complete, given the typed month.
+    void setYearRule(std::function<int(int month)> rule);
+
+private:
+    void completeYear();
+    std::function<int(int)> m_yearRule;
+};
+
+// A lookup list of code and text that drops down when the operator enters it.
+class LookupCombo : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit LookupCombo(QWidget *parent = nullptr);
+    // Rows of (code, shown text); the code is the item's data.
+    void setRows(const QList<std::pair<QString, QString>> &rows);
+    // Rows from a query whose first column is the code and second the text.
+    void fillFromQuery(const TableSet &db, const QString &sql, const QVariantList &params = {});
+    QString currentCode() const;
+    bool selectCode(const QString &code);
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+};
+
+// A read-only grid showing the rows of a query on a table set.
+class TableGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit TableGrid(QWidget *parent = nullptr);
+    void showQuery(
+        const TableSet &db, const QString &sql, const QVariantList &params, const QStringList &headers);
+    int rowCount() const;
+    QVariant value(int row, int column) const;
+    QVariant currentValue(int column) const;
+
+private:
+    QSqlQueryModel *m_model;
+};
+
+// The one place an operation's error reaches the operator: runs the action
+// and shows an Error (or any exception) in a message box with its own text.
+// Returns false when the action failed; the window stays open.
+bool runGuarded(QWidget *window, const std::function<void()> &action);

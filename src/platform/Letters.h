@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// The fixed letter tables of the entry fields.
+namespace Letters {
+
+// The 32 lower-case Russian letters that fields capitalise ("ё" is not among them).
+bool isRussianLower32(QChar c);
+// Every one of the 32 lower-case Russian letters replaced by its capital.
+QString upperRussian32(const QString &text);
+// The first character capitalised when it is one of the 32 letters.
+QString capitaliseFirst(const QString &text);
+// A Russian letter (either case) replaced by the capital Latin letter on the
+// same key (Й→Q, Ц→W, ... Ь→M); other characters unchanged.
+QChar latinOnSameKey(QChar c);
+QString latinOnSameKeys(const QString &text);
+
+} // namespace Letters
