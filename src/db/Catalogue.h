@@ -24,3 +24,12 @@ QString archiveTwin(const QString &liveTable);
 TableLayout layout(const QString &name, const QString &fields, const QStringList &indexes = {});
 
 } // namespace Catalogue
+
+namespace Catalogue {
+
+// Layouts of the work tables that operations keep outside the clinic database
+// (the scratch set of coupon entry, connection-local work tables of registers).
+const QList<TableLayout> &workTables();
+const TableLayout &workTable(const QString &name); // throws Error when absent
+
+} // namespace Catalogue

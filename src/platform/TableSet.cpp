@@ -74,14 +74,19 @@ QString TableSet::fileName()
     return QStringLiteral("veldora.sqlite");
 }
 
-QString TableSet::filePath(const QString &dir)
+QString TableSet::scratchFileName()
 {
-    return QDir(dir).filePath(fileName());
+    return QStringLiteral("veldora-scratch.sqlite");
 }
 
-bool TableSet::existsIn(const QString &dir)
+QString TableSet::filePath(const QString &dir, const QString &file)
 {
-    return QFileInfo(filePath(dir)).isFile();
+    return QDir(dir).filePath(file);
+}
+
+bool TableSet::existsIn(const QString &dir, const QString &file)
+{
+    return QFileInfo(filePath(dir, file)).isFile();
 }
 
 void TableSet::setBusyTimeout(int ms)
@@ -89,21 +94,22 @@ void TableSet::setBusyTimeout(int ms)
     busyTimeoutMs = ms;
 }
 
-TableSet::TableSet(const QString &dir, const QString &connection)
+TableSet::TableSet(const QString &dir, const QString &file, const QString &connection)
     : m_dir(dir)
+    , m_file(file)
     , m_connection(connection)
 {
 }
 
-std::unique_ptr<TableSet> TableSet::open(const QString &dir)
+std::unique_ptr<TableSet> TableSet::open(const QString &dir, const QString &file)
 {
     if (!QFileInfo(dir).isDir())
         throw Error(QStringLiteral("Каталог базы данных не найден: %1").arg(QDir::toNativeSeparators(dir)));
-    const QString path = filePath(dir);
+    const QString path = filePath(dir, file);
     if (!QFileInfo(path).isFile())
         throw Error(QStringLiteral("Файл базы данных не найден: %1").arg(QDir::toNativeSeparators(path)));
     const QString name = QStringLiteral("set%1").arg(connectionCounter.fetchAndAddRelaxed(1));
-    std::unique_ptr<TableSet> set(new TableSet(QFileInfo(dir).absoluteFilePath(), name));
+    std::unique_ptr<TableSet> set(new TableSet(QFileInfo(dir).absoluteFilePath(), file, name));
     QSqlError openError;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -120,11 +126,11 @@ std::unique_ptr<TableSet> TableSet::open(const QString &dir)
     return set;
 }
 
-std::unique_ptr<TableSet> TableSet::create(const QString &dir)
+std::unique_ptr<TableSet> TableSet::create(const QString &dir, const QString &file)
 {
     if (!QFileInfo(dir).isDir())
         throw Error(QStringLiteral("Каталог базы данных не найден: %1").arg(QDir::toNativeSeparators(dir)));
-    const QString path = filePath(dir);
+    const QString path = filePath(dir, file);
     if (QFileInfo::exists(path))
         throw Error(
             QStringLiteral("Файл базы данных уже существует: %1").arg(QDir::toNativeSeparators(path)));
@@ -138,7 +144,7 @@ std::unique_ptr<TableSet> TableSet::create(const QString &dir)
         if (rc != SQLITE_OK)
             throw Error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), message));
     }
-    return open(dir);
+    return open(dir, file);
 }
 
 void TableSet::configure()

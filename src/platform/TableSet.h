@@ -17,14 +17,15 @@ class TableSet
 {
 public:
     static QString fileName(); // "veldora.sqlite"
-    static QString filePath(const QString &dir);
-    static bool existsIn(const QString &dir);
+    static QString scratchFileName(); // "veldora-scratch.sqlite": the working tables of coupon entry
+    static QString filePath(const QString &dir, const QString &file = fileName());
+    static bool existsIn(const QString &dir, const QString &file = fileName());
 
     // Opens the set of a folder; fails with a message naming the folder or
     // the file when the folder or the file is missing or is not a database.
-    static std::unique_ptr<TableSet> open(const QString &dir);
+    static std::unique_ptr<TableSet> open(const QString &dir, const QString &file = fileName());
     // Makes a new, empty set file in an existing folder (fails when one exists).
-    static std::unique_ptr<TableSet> create(const QString &dir);
+    static std::unique_ptr<TableSet> create(const QString &dir, const QString &file = fileName());
 
     // Busy timeout of new connections, in milliseconds (10 s by default).
     static void setBusyTimeout(int ms);
@@ -35,7 +36,7 @@ public:
 
     QSqlDatabase db() const;
     QString dir() const { return m_dir; }
-    QString path() const { return filePath(m_dir); }
+    QString path() const { return filePath(m_dir, m_file); }
 
     // Statements. Both throw Error with the engine's text on failure.
     QSqlQuery prepare(const QString &sql) const;
@@ -70,10 +71,11 @@ public:
     QString createIndexSql(const TableLayout &layout, const IndexDef &index) const;
 
 private:
-    TableSet(const QString &dir, const QString &connection);
+    TableSet(const QString &dir, const QString &file, const QString &connection);
     void configure();
 
     QString m_dir;
+    QString m_file;
     QString m_connection;
 };
 

@@ -1,0 +1,10 @@
+#include "db/Catalogue.h"
+
+namespace Catalogue {
+
+QList<TableLayout> entryWorkTables()
+{
+    return {};
+}
+
+} // namespace Catalogue
