@@ -56,10 +56,10 @@ bool parseXlsxCellRef(QStringView text, int *row, int *column)
 }
 
 XlsxRange::XlsxRange(int row1, int column1, int row2, int column2)
-    : firstRow(std::min(row1, row2)),
-      firstColumn(std::min(column1, column2)),
-      lastRow(std::max(row1, row2)),
-      lastColumn(std::max(column1, column2))
+    : firstRow(std::min(row1, row2))
+    , firstColumn(std::min(column1, column2))
+    , lastRow(std::max(row1, row2))
+    , lastColumn(std::max(column1, column2))
 {
 }
 

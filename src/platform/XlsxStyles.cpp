@@ -12,48 +12,44 @@ const QString DateFormatCode = QStringLiteral("dd\\.mm\\.yyyy");
 
 const QStringList &sheetOrder()
 {
-    static const QStringList order { QStringLiteral("numFmts"),     QStringLiteral("fonts"),
-                                     QStringLiteral("fills"),       QStringLiteral("borders"),
-                                     QStringLiteral("cellStyleXfs"), QStringLiteral("cellXfs"),
-                                     QStringLiteral("cellStyles"),  QStringLiteral("dxfs"),
-                                     QStringLiteral("tableStyles"), QStringLiteral("colors"),
-                                     QStringLiteral("extLst") };
+    static const QStringList order { QStringLiteral("numFmts"), QStringLiteral("fonts"),
+        QStringLiteral("fills"), QStringLiteral("borders"), QStringLiteral("cellStyleXfs"),
+        QStringLiteral("cellXfs"), QStringLiteral("cellStyles"), QStringLiteral("dxfs"),
+        QStringLiteral("tableStyles"), QStringLiteral("colors"), QStringLiteral("extLst") };
     return order;
 }
 
 const QStringList &fontOrder()
 {
-    static const QStringList order { QStringLiteral("b"),      QStringLiteral("i"),     QStringLiteral("strike"),
-                                     QStringLiteral("condense"), QStringLiteral("extend"), QStringLiteral("outline"),
-                                     QStringLiteral("shadow"), QStringLiteral("u"),     QStringLiteral("vertAlign"),
-                                     QStringLiteral("sz"),     QStringLiteral("color"), QStringLiteral("name"),
-                                     QStringLiteral("family"), QStringLiteral("charset"), QStringLiteral("scheme") };
+    static const QStringList order { QStringLiteral("b"), QStringLiteral("i"), QStringLiteral("strike"),
+        QStringLiteral("condense"), QStringLiteral("extend"), QStringLiteral("outline"),
+        QStringLiteral("shadow"), QStringLiteral("u"), QStringLiteral("vertAlign"), QStringLiteral("sz"),
+        QStringLiteral("color"), QStringLiteral("name"), QStringLiteral("family"), QStringLiteral("charset"),
+        QStringLiteral("scheme") };
     return order;
 }
 
 const QStringList &borderOrder()
 {
-    static const QStringList order { QStringLiteral("start"),    QStringLiteral("left"),
-                                     QStringLiteral("end"),      QStringLiteral("right"),
-                                     QStringLiteral("top"),      QStringLiteral("bottom"),
-                                     QStringLiteral("diagonal"), QStringLiteral("vertical"),
-                                     QStringLiteral("horizontal") };
+    static const QStringList order { QStringLiteral("start"), QStringLiteral("left"), QStringLiteral("end"),
+        QStringLiteral("right"), QStringLiteral("top"), QStringLiteral("bottom"), QStringLiteral("diagonal"),
+        QStringLiteral("vertical"), QStringLiteral("horizontal") };
     return order;
 }
 
 // Puts a child element in its place by the order the format prescribes,
 // replacing one of the same local name.
-XmlNode &placeChild(XmlNode &parent, XmlNode child, const QStringList &order)
+XlsxNode &placeChild(XlsxNode &parent, XlsxNode child, const QStringList &order)
 {
     const QString local = child.localName();
-    if (XmlNode *present = parent.child(local)) {
+    if (XlsxNode *present = parent.child(local)) {
         *present = std::move(child);
         return *present;
     }
     const qsizetype rank = order.indexOf(local);
     qsizetype at = parent.children.size();
     for (qsizetype i = 0; i < parent.children.size(); ++i) {
-        const XmlNode &c = parent.children.at(i);
+        const XlsxNode &c = parent.children.at(i);
         if (!c.isText() && order.indexOf(c.localName()) > rank) {
             at = i;
             break;
@@ -63,39 +59,39 @@ XmlNode &placeChild(XmlNode &parent, XmlNode child, const QStringList &order)
     return parent.children[at];
 }
 
-XmlNode valueElement(const QString &prefix, const QString &local, const QString &value)
+XlsxNode valueElement(const QString &prefix, const QString &local, const QString &value)
 {
-    XmlNode n = XmlNode::element(prefix + local);
+    XlsxNode n = XlsxNode::element(prefix + local);
     n.setAttribute(QStringLiteral("val"), value);
     return n;
 }
 
-QByteArray keyOf(const XmlNode &node)
+QByteArray keyOf(const XlsxNode &node)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QXmlStreamWriter writer(&buffer);
-    writeXmlNode(writer, node);
+    writeXlsxNode(writer, node);
     return bytes;
 }
 
-QList<XmlNode *> elementChildren(XmlNode &parent)
+QList<XlsxNode *> elementChildren(XlsxNode &parent)
 {
-    QList<XmlNode *> items;
-    for (XmlNode &c : parent.children) {
+    QList<XlsxNode *> items;
+    for (XlsxNode &c : parent.children) {
         if (!c.isText())
             items.append(&c);
     }
     return items;
 }
 
-QList<const XmlNode *> elementChildren(const XmlNode *parent)
+QList<const XlsxNode *> elementChildren(const XlsxNode *parent)
 {
-    QList<const XmlNode *> items;
+    QList<const XlsxNode *> items;
     if (!parent)
         return items;
-    for (const XmlNode &c : parent->children) {
+    for (const XlsxNode &c : parent->children) {
         if (!c.isText())
             items.append(&c);
     }
@@ -104,7 +100,8 @@ QList<const XmlNode *> elementChildren(const XmlNode *parent)
 
 bool isBuiltInDateFormat(int id)
 {
-    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47)
+        || (id >= 50 && id <= 58);
 }
 
 // A format code shows a date or time when its first section holds d, m, y, h
@@ -158,20 +155,21 @@ bool isDateFormatCode(const QString &code)
 XlsxStyles XlsxStyles::fromXml(const QByteArray &xml, const QString &fileName)
 {
     XlsxStyles styles;
-    styles.m_root = parseXmlPart(xml, QStringLiteral("xl/styles.xml"), fileName);
+    styles.m_root = parseXlsxPart(xml, QStringLiteral("xl/styles.xml"), fileName);
     if (styles.m_root.localName() != QLatin1String("styleSheet"))
-        throw Error(QStringLiteral("Файл %1 повреждён: xl/styles.xml не является таблицей стилей").arg(fileName));
+        throw Error(
+            QStringLiteral("Файл %1 повреждён: xl/styles.xml не является таблицей стилей").arg(fileName));
     return styles;
 }
 
 XlsxStyles XlsxStyles::standard()
 {
     XlsxStyles styles;
-    styles.m_root = XmlNode::element(QStringLiteral("styleSheet"));
+    styles.m_root = XlsxNode::element(QStringLiteral("styleSheet"));
     styles.m_root.setAttribute(QStringLiteral("xmlns"), MainNamespace);
     styles.ensureDefaults();
-    XmlNode &cellStyles = styles.list(QStringLiteral("cellStyles"));
-    XmlNode normal = XmlNode::element(QStringLiteral("cellStyle"));
+    XlsxNode &cellStyles = styles.list(QStringLiteral("cellStyles"));
+    XlsxNode normal = XlsxNode::element(QStringLiteral("cellStyle"));
     normal.setAttribute(QStringLiteral("name"), QStringLiteral("Normal"));
     normal.setAttribute(QStringLiteral("xfId"), QStringLiteral("0"));
     normal.setAttribute(QStringLiteral("builtinId"), QStringLiteral("0"));
@@ -184,41 +182,41 @@ XlsxStyles XlsxStyles::standard()
 void XlsxStyles::ensureDefaults()
 {
     const QString p = m_root.prefix();
-    XmlNode &fonts = list(QStringLiteral("fonts"));
+    XlsxNode &fonts = list(QStringLiteral("fonts"));
     if (elementChildren(fonts).isEmpty()) {
-        XmlNode font = XmlNode::element(p + QStringLiteral("font"));
+        XlsxNode font = XlsxNode::element(p + QStringLiteral("font"));
         font.children.append(valueElement(p, QStringLiteral("sz"), QStringLiteral("10")));
         font.children.append(valueElement(p, QStringLiteral("name"), QStringLiteral("Arial")));
         font.children.append(valueElement(p, QStringLiteral("family"), QStringLiteral("2")));
         font.children.append(valueElement(p, QStringLiteral("charset"), QStringLiteral("204")));
         fonts.children.append(font);
     }
-    XmlNode &fills = list(QStringLiteral("fills"));
+    XlsxNode &fills = list(QStringLiteral("fills"));
     if (elementChildren(fills).isEmpty()) {
         for (const QString &pattern : { QStringLiteral("none"), QStringLiteral("gray125") }) {
-            XmlNode fill = XmlNode::element(p + QStringLiteral("fill"));
-            XmlNode patternFill = XmlNode::element(p + QStringLiteral("patternFill"));
+            XlsxNode fill = XlsxNode::element(p + QStringLiteral("fill"));
+            XlsxNode patternFill = XlsxNode::element(p + QStringLiteral("patternFill"));
             patternFill.setAttribute(QStringLiteral("patternType"), pattern);
             fill.children.append(patternFill);
             fills.children.append(fill);
         }
     }
-    XmlNode &borders = list(QStringLiteral("borders"));
+    XlsxNode &borders = list(QStringLiteral("borders"));
     if (elementChildren(borders).isEmpty()) {
-        XmlNode border = XmlNode::element(p + QStringLiteral("border"));
+        XlsxNode border = XlsxNode::element(p + QStringLiteral("border"));
         for (const QString &side : { QStringLiteral("left"), QStringLiteral("right"), QStringLiteral("top"),
-                                     QStringLiteral("bottom"), QStringLiteral("diagonal") })
-            border.children.append(XmlNode::element(p + side));
+                 QStringLiteral("bottom"), QStringLiteral("diagonal") })
+            border.children.append(XlsxNode::element(p + side));
         borders.children.append(border);
     }
-    XmlNode plainXf = XmlNode::element(p + QStringLiteral("xf"));
-    for (const QString &attr : { QStringLiteral("numFmtId"), QStringLiteral("fontId"), QStringLiteral("fillId"),
-                                 QStringLiteral("borderId") })
+    XlsxNode plainXf = XlsxNode::element(p + QStringLiteral("xf"));
+    for (const QString &attr : { QStringLiteral("numFmtId"), QStringLiteral("fontId"),
+             QStringLiteral("fillId"), QStringLiteral("borderId") })
         plainXf.setAttribute(attr, QStringLiteral("0"));
-    XmlNode &styleXfs = list(QStringLiteral("cellStyleXfs"));
+    XlsxNode &styleXfs = list(QStringLiteral("cellStyleXfs"));
     if (elementChildren(styleXfs).isEmpty())
         styleXfs.children.append(plainXf);
-    XmlNode &cellXfs = list(QStringLiteral("cellXfs"));
+    XlsxNode &cellXfs = list(QStringLiteral("cellXfs"));
     if (elementChildren(cellXfs).isEmpty()) {
         plainXf.setAttribute(QStringLiteral("xfId"), QStringLiteral("0"));
         cellXfs.children.append(plainXf);
@@ -227,25 +225,24 @@ void XlsxStyles::ensureDefaults()
 
 QByteArray XlsxStyles::toXml() const
 {
-    XmlNode root = m_root;
-    for (XmlNode &c : root.children) {
+    XlsxNode root = m_root;
+    for (XlsxNode &c : root.children) {
         if (!c.isText() && c.hasAttribute(QStringLiteral("count")))
             c.setAttribute(QStringLiteral("count"), QString::number(elementChildren(&c).size()));
     }
     for (const QString &name : { QStringLiteral("numFmts"), QStringLiteral("fonts"), QStringLiteral("fills"),
-                                 QStringLiteral("borders"), QStringLiteral("cellStyleXfs"),
-                                 QStringLiteral("cellXfs") }) {
-        if (XmlNode *c = root.child(name))
+             QStringLiteral("borders"), QStringLiteral("cellStyleXfs"), QStringLiteral("cellXfs") }) {
+        if (XlsxNode *c = root.child(name))
             c->setAttribute(QStringLiteral("count"), QString::number(elementChildren(c).size()));
     }
-    return serializeXmlPart(root);
+    return serializeXlsxPart(root);
 }
 
-XmlNode &XlsxStyles::list(const QString &local)
+XlsxNode &XlsxStyles::list(const QString &local)
 {
-    if (XmlNode *present = m_root.child(local))
+    if (XlsxNode *present = m_root.child(local))
         return *present;
-    return placeChild(m_root, XmlNode::element(m_root.prefix() + local), sheetOrder());
+    return placeChild(m_root, XlsxNode::element(m_root.prefix() + local), sheetOrder());
 }
 
 int XlsxStyles::formatCount() const
@@ -260,7 +257,7 @@ int XlsxStyles::validFormat(int format) const
 
 bool XlsxStyles::isDateFormat(int format) const
 {
-    const QList<const XmlNode *> xfs = elementChildren(m_root.child(QStringLiteral("cellXfs")));
+    const QList<const XlsxNode *> xfs = elementChildren(m_root.child(QStringLiteral("cellXfs")));
     if (format < 0 || format >= xfs.size())
         return false;
     if (m_isDate.size() < xfs.size())
@@ -268,7 +265,7 @@ bool XlsxStyles::isDateFormat(int format) const
     if (m_isDate.at(format) < 0) {
         const int id = xfs.at(format)->attribute(QStringLiteral("numFmtId")).toInt();
         bool date = isBuiltInDateFormat(id);
-        for (const XmlNode *numFmt : elementChildren(m_root.child(QStringLiteral("numFmts")))) {
+        for (const XlsxNode *numFmt : elementChildren(m_root.child(QStringLiteral("numFmts")))) {
             if (numFmt->attribute(QStringLiteral("numFmtId")).toInt() == id)
                 date = isDateFormatCode(numFmt->attribute(QStringLiteral("formatCode")));
         }
@@ -277,27 +274,27 @@ bool XlsxStyles::isDateFormat(int format) const
     return m_isDate.at(format) == 1;
 }
 
-XmlNode XlsxStyles::fontOf(int format) const
+XlsxNode XlsxStyles::fontOf(int format) const
 {
-    const QList<const XmlNode *> xfs = elementChildren(m_root.child(QStringLiteral("cellXfs")));
-    const QList<const XmlNode *> fonts = elementChildren(m_root.child(QStringLiteral("fonts")));
+    const QList<const XlsxNode *> xfs = elementChildren(m_root.child(QStringLiteral("cellXfs")));
+    const QList<const XlsxNode *> fonts = elementChildren(m_root.child(QStringLiteral("fonts")));
     const int id = xfs.at(format)->attribute(QStringLiteral("fontId")).toInt();
     return *fonts.at(id >= 0 && id < fonts.size() ? id : 0);
 }
 
-XmlNode XlsxStyles::borderOf(int format) const
+XlsxNode XlsxStyles::borderOf(int format) const
 {
-    const QList<const XmlNode *> xfs = elementChildren(m_root.child(QStringLiteral("cellXfs")));
-    const QList<const XmlNode *> borders = elementChildren(m_root.child(QStringLiteral("borders")));
+    const QList<const XlsxNode *> xfs = elementChildren(m_root.child(QStringLiteral("cellXfs")));
+    const QList<const XlsxNode *> borders = elementChildren(m_root.child(QStringLiteral("borders")));
     const int id = xfs.at(format)->attribute(QStringLiteral("borderId")).toInt();
     return *borders.at(id >= 0 && id < borders.size() ? id : 0);
 }
 
-int XlsxStyles::addUnique(const QString &listName, const XmlNode &item)
+int XlsxStyles::addUnique(const QString &listName, const XlsxNode &item)
 {
-    XmlNode &target = list(listName);
+    XlsxNode &target = list(listName);
     QHash<QByteArray, int> &index = m_itemIndex[listName];
-    const QList<XmlNode *> items = elementChildren(target);
+    const QList<XlsxNode *> items = elementChildren(target);
     if (index.isEmpty()) {
         for (int i = static_cast<int>(items.size()) - 1; i >= 0; --i)
             index.insert(keyOf(*items.at(i)), i);
@@ -313,7 +310,7 @@ int XlsxStyles::addUnique(const QString &listName, const XmlNode &item)
     return id;
 }
 
-int XlsxStyles::derive(int format, const QString &change, const std::function<void(XmlNode &)> &apply)
+int XlsxStyles::derive(int format, const QString &change, const std::function<void(XlsxNode &)> &apply)
 {
     ensureDefaults();
     format = validFormat(format);
@@ -321,7 +318,7 @@ int XlsxStyles::derive(int format, const QString &change, const std::function<vo
     const auto cached = m_derived.constFind(cacheKey);
     if (cached != m_derived.constEnd())
         return cached.value();
-    XmlNode xf = *elementChildren(list(QStringLiteral("cellXfs"))).at(format);
+    XlsxNode xf = *elementChildren(list(QStringLiteral("cellXfs"))).at(format);
     apply(xf);
     const int derived = addUnique(QStringLiteral("cellXfs"), xf);
     m_derived.insert(cacheKey, derived);
@@ -330,11 +327,11 @@ int XlsxStyles::derive(int format, const QString &change, const std::function<vo
 
 int XlsxStyles::withBold(int format, bool bold)
 {
-    return derive(format, bold ? QStringLiteral("b1") : QStringLiteral("b0"), [&](XmlNode &xf) {
-        XmlNode font = fontOf(validFormat(format));
+    return derive(format, bold ? QStringLiteral("b1") : QStringLiteral("b0"), [&](XlsxNode &xf) {
+        XlsxNode font = fontOf(validFormat(format));
         font.removeChildren(QStringLiteral("b"));
         if (bold)
-            placeChild(font, XmlNode::element(font.prefix() + QStringLiteral("b")), fontOrder());
+            placeChild(font, XlsxNode::element(font.prefix() + QStringLiteral("b")), fontOrder());
         xf.setAttribute(QStringLiteral("fontId"), QString::number(addUnique(QStringLiteral("fonts"), font)));
         xf.setAttribute(QStringLiteral("applyFont"), QStringLiteral("1"));
     });
@@ -347,13 +344,13 @@ int XlsxStyles::withFont(int format, const XlsxFontSpec &spec)
                                .arg(spec.size)
                                .arg(int(spec.bold))
                                .arg(int(spec.italic));
-    return derive(format, change, [&](XmlNode &xf) {
+    return derive(format, change, [&](XlsxNode &xf) {
         const QString p = m_root.prefix();
-        XmlNode font = XmlNode::element(p + QStringLiteral("font"));
+        XlsxNode font = XlsxNode::element(p + QStringLiteral("font"));
         if (spec.bold)
-            font.children.append(XmlNode::element(p + QStringLiteral("b")));
+            font.children.append(XlsxNode::element(p + QStringLiteral("b")));
         if (spec.italic)
-            font.children.append(XmlNode::element(p + QStringLiteral("i")));
+            font.children.append(XlsxNode::element(p + QStringLiteral("i")));
         font.children.append(valueElement(p, QStringLiteral("sz"), QString::number(spec.size)));
         font.children.append(valueElement(p, QStringLiteral("name"), spec.name));
         font.children.append(valueElement(p, QStringLiteral("charset"), QStringLiteral("204")));
@@ -364,8 +361,8 @@ int XlsxStyles::withFont(int format, const XlsxFontSpec &spec)
 
 int XlsxStyles::withBorders(int format, int sides)
 {
-    return derive(format, QStringLiteral("s%1").arg(sides), [&](XmlNode &xf) {
-        XmlNode border = borderOf(validFormat(format));
+    return derive(format, QStringLiteral("s%1").arg(sides), [&](XlsxNode &xf) {
+        XlsxNode border = borderOf(validFormat(format));
         const QString p = border.prefix();
         struct Edge
         {
@@ -374,37 +371,38 @@ int XlsxStyles::withBorders(int format, int sides)
             QString alias; // the logical name of the same side
         };
         const Edge edges[] = { { XlsxBorderLeft, QStringLiteral("left"), QStringLiteral("start") },
-                               { XlsxBorderRight, QStringLiteral("right"), QStringLiteral("end") },
-                               { XlsxBorderTop, QStringLiteral("top"), {} },
-                               { XlsxBorderBottom, QStringLiteral("bottom"), {} } };
+            { XlsxBorderRight, QStringLiteral("right"), QStringLiteral("end") },
+            { XlsxBorderTop, QStringLiteral("top"), {} },
+            { XlsxBorderBottom, QStringLiteral("bottom"), {} } };
         for (const Edge &edge : edges) {
             if (!(sides & edge.side))
                 continue;
-            XmlNode line = XmlNode::element(p + edge.local);
+            XlsxNode line = XlsxNode::element(p + edge.local);
             line.setAttribute(QStringLiteral("style"), QStringLiteral("thin"));
-            XmlNode color = XmlNode::element(p + QStringLiteral("color"));
+            XlsxNode color = XlsxNode::element(p + QStringLiteral("color"));
             color.setAttribute(QStringLiteral("indexed"), QStringLiteral("64"));
             line.children.append(color);
             if (!edge.alias.isEmpty())
                 border.removeChildren(edge.alias);
             placeChild(border, line, borderOrder());
         }
-        xf.setAttribute(QStringLiteral("borderId"), QString::number(addUnique(QStringLiteral("borders"), border)));
+        xf.setAttribute(
+            QStringLiteral("borderId"), QString::number(addUnique(QStringLiteral("borders"), border)));
         xf.setAttribute(QStringLiteral("applyBorder"), QStringLiteral("1"));
     });
 }
 
 int XlsxStyles::dateFormatId()
 {
-    XmlNode &numFmts = list(QStringLiteral("numFmts"));
+    XlsxNode &numFmts = list(QStringLiteral("numFmts"));
     int next = 164;
-    for (const XmlNode *numFmt : elementChildren(numFmts)) {
+    for (const XlsxNode *numFmt : elementChildren(numFmts)) {
         const int id = numFmt->attribute(QStringLiteral("numFmtId")).toInt();
         if (numFmt->attribute(QStringLiteral("formatCode")) == DateFormatCode)
             return id;
         next = std::max(next, id + 1);
     }
-    XmlNode numFmt = XmlNode::element(numFmts.prefix() + QStringLiteral("numFmt"));
+    XlsxNode numFmt = XlsxNode::element(numFmts.prefix() + QStringLiteral("numFmt"));
     numFmt.setAttribute(QStringLiteral("numFmtId"), QString::number(next));
     numFmt.setAttribute(QStringLiteral("formatCode"), DateFormatCode);
     numFmts.children.append(numFmt);
@@ -415,7 +413,7 @@ int XlsxStyles::dateFormatId()
 
 int XlsxStyles::withDateFormat(int format)
 {
-    return derive(format, QStringLiteral("d"), [&](XmlNode &xf) {
+    return derive(format, QStringLiteral("d"), [&](XlsxNode &xf) {
         xf.setAttribute(QStringLiteral("numFmtId"), QString::number(dateFormatId()));
         xf.setAttribute(QStringLiteral("applyNumberFormat"), QStringLiteral("1"));
     });

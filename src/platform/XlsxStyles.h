@@ -47,16 +47,16 @@ public:
     int withDateFormat(int format);
 
 private:
-    XmlNode &list(const QString &local);
+    XlsxNode &list(const QString &local);
     int validFormat(int format) const;
-    int derive(int format, const QString &change, const std::function<void(XmlNode &)> &apply);
-    XmlNode fontOf(int format) const;
-    XmlNode borderOf(int format) const;
-    int addUnique(const QString &listName, const XmlNode &item);
+    int derive(int format, const QString &change, const std::function<void(XlsxNode &)> &apply);
+    XlsxNode fontOf(int format) const;
+    XlsxNode borderOf(int format) const;
+    int addUnique(const QString &listName, const XlsxNode &item);
     int dateFormatId();
     void ensureDefaults();
 
-    XmlNode m_root;
+    XlsxNode m_root;
     bool m_modified = false;
     QHash<QString, int> m_derived; // "format|change" -> derived format
     QHash<QString, QHash<QByteArray, int>> m_itemIndex;

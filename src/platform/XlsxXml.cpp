@@ -12,15 +12,16 @@ namespace {
 // damaged file from exhausting the stack.
 constexpr int MaxDepth = 200;
 
-XmlNode readElement(QXmlStreamReader &reader, int depth)
+XlsxNode readElement(QXmlStreamReader &reader, int depth)
 {
     if (depth > MaxDepth)
         throw Error(QStringLiteral("слишком глубокая вложенность элементов XML"));
-    XmlNode node = XmlNode::element(reader.qualifiedName().toString());
+    XlsxNode node = XlsxNode::element(reader.qualifiedName().toString());
     for (const QXmlStreamNamespaceDeclaration &ns : reader.namespaceDeclarations()) {
         const QString prefix = ns.prefix().toString();
-        node.attributes.append({ prefix.isEmpty() ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + prefix,
-                                 ns.namespaceUri().toString() });
+        node.attributes.append(
+            { prefix.isEmpty() ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + prefix,
+                ns.namespaceUri().toString() });
     }
     for (const QXmlStreamAttribute &a : reader.attributes())
         node.attributes.append({ a.qualifiedName().toString(), a.value().toString() });
@@ -31,7 +32,7 @@ XmlNode readElement(QXmlStreamReader &reader, int depth)
             break;
         case QXmlStreamReader::Characters:
             if (!reader.isWhitespace() || reader.isCDATA())
-                node.children.append(XmlNode { {}, reader.text().toString(), {}, {} });
+                node.children.append(XlsxNode { {}, reader.text().toString(), {}, {} });
             break;
         case QXmlStreamReader::EndElement:
             return node;
@@ -57,26 +58,26 @@ bool isEscapeSequence(const char *text, qsizetype length, qsizetype i)
 void appendCodeEscape(QByteArray &out, unsigned code)
 {
     static const char digits[] = "0123456789ABCDEF";
-    const char buf[7] = { '_', 'x', digits[(code >> 12) & 15], digits[(code >> 8) & 15], digits[(code >> 4) & 15],
-                          digits[code & 15], '_' };
+    const char buf[7] = { '_', 'x', digits[(code >> 12) & 15], digits[(code >> 8) & 15],
+        digits[(code >> 4) & 15], digits[code & 15], '_' };
     out.append(buf, 7);
 }
 
 } // namespace
 
-QString XmlNode::localName() const
+QString XlsxNode::localName() const
 {
     const qsizetype colon = name.indexOf(QLatin1Char(':'));
     return colon < 0 ? name : name.mid(colon + 1);
 }
 
-QString XmlNode::prefix() const
+QString XlsxNode::prefix() const
 {
     const qsizetype colon = name.indexOf(QLatin1Char(':'));
     return colon < 0 ? QString() : name.left(colon + 1);
 }
 
-QString XmlNode::attribute(const QString &attrName) const
+QString XlsxNode::attribute(const QString &attrName) const
 {
     for (const auto &a : attributes) {
         if (a.first == attrName)
@@ -85,7 +86,7 @@ QString XmlNode::attribute(const QString &attrName) const
     return {};
 }
 
-bool XmlNode::hasAttribute(const QString &attrName) const
+bool XlsxNode::hasAttribute(const QString &attrName) const
 {
     for (const auto &a : attributes) {
         if (a.first == attrName)
@@ -94,7 +95,7 @@ bool XmlNode::hasAttribute(const QString &attrName) const
     return false;
 }
 
-void XmlNode::setAttribute(const QString &attrName, const QString &value)
+void XlsxNode::setAttribute(const QString &attrName, const QString &value)
 {
     for (auto &a : attributes) {
         if (a.first == attrName) {
@@ -105,62 +106,62 @@ void XmlNode::setAttribute(const QString &attrName, const QString &value)
     attributes.append({ attrName, value });
 }
 
-void XmlNode::removeAttribute(const QString &attrName)
+void XlsxNode::removeAttribute(const QString &attrName)
 {
     attributes.removeIf([&](const QPair<QString, QString> &a) { return a.first == attrName; });
 }
 
-XmlNode *XmlNode::child(const QString &local)
+XlsxNode *XlsxNode::child(const QString &local)
 {
-    for (XmlNode &c : children) {
+    for (XlsxNode &c : children) {
         if (!c.isText() && c.localName() == local)
             return &c;
     }
     return nullptr;
 }
 
-const XmlNode *XmlNode::child(const QString &local) const
+const XlsxNode *XlsxNode::child(const QString &local) const
 {
-    return const_cast<XmlNode *>(this)->child(local);
+    return const_cast<XlsxNode *>(this)->child(local);
 }
 
-XmlNode &XmlNode::ensureChild(const QString &local)
+XlsxNode &XlsxNode::ensureChild(const QString &local)
 {
-    if (XmlNode *c = child(local))
+    if (XlsxNode *c = child(local))
         return *c;
-    children.append(XmlNode::element(prefix() + local));
+    children.append(XlsxNode::element(prefix() + local));
     return children.last();
 }
 
-void XmlNode::removeChildren(const QString &local)
+void XlsxNode::removeChildren(const QString &local)
 {
-    children.removeIf([&](const XmlNode &c) { return !c.isText() && c.localName() == local; });
+    children.removeIf([&](const XlsxNode &c) { return !c.isText() && c.localName() == local; });
 }
 
-QString XmlNode::innerText() const
+QString XlsxNode::innerText() const
 {
     QString t;
-    for (const XmlNode &c : children) {
+    for (const XlsxNode &c : children) {
         if (c.isText())
             t += c.text;
     }
     return t;
 }
 
-XmlNode readXmlElement(QXmlStreamReader &reader)
+XlsxNode readXlsxElement(QXmlStreamReader &reader)
 {
     return readElement(reader, 0);
 }
 
-XmlNode parseXmlPart(const QByteArray &xml, const QString &partName, const QString &fileName)
+XlsxNode parseXlsxPart(const QByteArray &xml, const QString &partName, const QString &fileName)
 {
     QXmlStreamReader reader(xml);
-    XmlNode root;
+    XlsxNode root;
     bool haveRoot = false;
     try {
         while (!reader.atEnd()) {
             if (reader.readNext() == QXmlStreamReader::StartElement) {
-                root = readXmlElement(reader);
+                root = readXlsxElement(reader);
                 haveRoot = true;
                 break;
             }
@@ -171,12 +172,12 @@ XmlNode parseXmlPart(const QByteArray &xml, const QString &partName, const QStri
     if (reader.hasError() || !haveRoot) {
         throw Error(QStringLiteral("Файл %1 повреждён: часть %2 не читается как XML (%3)")
                         .arg(fileName, partName,
-                             reader.hasError() ? reader.errorString() : QStringLiteral("пустая часть")));
+                            reader.hasError() ? reader.errorString() : QStringLiteral("пустая часть")));
     }
     return root;
 }
 
-void writeXmlNode(QXmlStreamWriter &writer, const XmlNode &node)
+void writeXlsxNode(QXmlStreamWriter &writer, const XlsxNode &node)
 {
     if (node.isText()) {
         writer.writeCharacters(node.text);
@@ -185,18 +186,29 @@ void writeXmlNode(QXmlStreamWriter &writer, const XmlNode &node)
     writer.writeStartElement(node.name);
     for (const auto &a : node.attributes)
         writer.writeAttribute(a.first, a.second);
-    for (const XmlNode &c : node.children)
-        writeXmlNode(writer, c);
+    for (const XlsxNode &c : node.children)
+        writeXlsxNode(writer, c);
     writer.writeEndElement();
 }
 
-QByteArray serializeXmlPart(const XmlNode &root)
+QByteArray serializeXlsxFragment(const QList<XlsxNode> &nodes)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter writer(&buffer);
+    for (const XlsxNode &node : nodes)
+        writeXlsxNode(writer, node);
+    return bytes;
+}
+
+QByteArray serializeXlsxPart(const XlsxNode &root)
 {
     QByteArray bytes = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly | QIODevice::Append);
     QXmlStreamWriter writer(&buffer);
-    writeXmlNode(writer, root);
+    writeXlsxNode(writer, root);
     return bytes;
 }
 
@@ -256,6 +268,34 @@ void appendEscapedCellText(QByteArray &out, const char *text, qsizetype length)
         i += skip - 1;
     }
     flushPlain(length);
+}
+
+void appendEscapedAttribute(QByteArray &out, const QByteArray &value)
+{
+    for (const char c : value) {
+        switch (c) {
+        case '&':
+            out.append("&amp;");
+            break;
+        case '<':
+            out.append("&lt;");
+            break;
+        case '"':
+            out.append("&quot;");
+            break;
+        case '\t':
+            out.append("&#9;");
+            break;
+        case '\n':
+            out.append("&#10;");
+            break;
+        case '\r':
+            out.append("&#13;");
+            break;
+        default:
+            out.append(c);
+        }
+    }
 }
 
 QString decodeCellText(const QString &text)

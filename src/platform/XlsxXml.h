@@ -12,14 +12,14 @@ class QXmlStreamWriter;
 // content types, styles, the parts of a sheet around its cells). Names are kept
 // qualified as written, namespace declarations are kept as attributes, so a
 // part written back keeps its prefixes. A node without a name is a text node.
-struct XmlNode
+struct XlsxNode
 {
     QString name;
     QString text;
     QList<QPair<QString, QString>> attributes;
-    QList<XmlNode> children;
+    QList<XlsxNode> children;
 
-    static XmlNode element(const QString &name) { return XmlNode { name, {}, {}, {} }; }
+    static XlsxNode element(const QString &name) { return XlsxNode { name, {}, {}, {} }; }
 
     bool isText() const { return name.isEmpty(); }
     QString localName() const; // the name without its prefix
@@ -31,11 +31,11 @@ struct XmlNode
     void removeAttribute(const QString &name);
 
     // The first child element with this local name, or null.
-    XmlNode *child(const QString &local);
-    const XmlNode *child(const QString &local) const;
+    XlsxNode *child(const QString &local);
+    const XlsxNode *child(const QString &local) const;
     // The first child element with this local name, appended when absent
     // (named with this node's prefix).
-    XmlNode &ensureChild(const QString &local);
+    XlsxNode &ensureChild(const QString &local);
     void removeChildren(const QString &local);
     // Text of the element: its text nodes joined.
     QString innerText() const;
@@ -43,20 +43,24 @@ struct XmlNode
 
 // Reads the element the reader stands on (a start element) with all it holds;
 // the reader is left on its end element. Fails with Error on deep nesting.
-XmlNode readXmlElement(QXmlStreamReader &reader);
+XlsxNode readXlsxElement(QXmlStreamReader &reader);
 
 // Parses a whole part into its root element; Error naming the part and the
 // file when it is no well-formed XML.
-XmlNode parseXmlPart(const QByteArray &xml, const QString &partName, const QString &fileName);
+XlsxNode parseXlsxPart(const QByteArray &xml, const QString &partName, const QString &fileName);
 
-void writeXmlNode(QXmlStreamWriter &writer, const XmlNode &node);
+void writeXlsxNode(QXmlStreamWriter &writer, const XlsxNode &node);
+// Elements and texts written one after another, without a declaration.
+QByteArray serializeXlsxFragment(const QList<XlsxNode> &nodes);
 // A whole part: the UTF-8 declaration and the root element.
-QByteArray serializeXmlPart(const XmlNode &root);
+QByteArray serializeXlsxPart(const XlsxNode &root);
 
 // Appends a cell text (UTF-8) escaped for element content: markup characters
 // as entities, characters XML cannot carry (control characters, carriage
 // return, U+FFFE, U+FFFF) as _xHHHH_, and a literal "_xHHHH_" with its
 // underscore written as _x005F_, as spreadsheet applications do.
 void appendEscapedCellText(QByteArray &out, const char *text, qsizetype length);
+// Appends an attribute value (UTF-8) escaped for a double-quoted attribute.
+void appendEscapedAttribute(QByteArray &out, const QByteArray &value);
 // Undoes the _xHHHH_ escapes of a text read from a workbook.
 QString decodeCellText(const QString &text);

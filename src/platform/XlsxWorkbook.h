@@ -1,0 +1,95 @@
+#pragma once
+
+#include "platform/XlsxRange.h"
+#include "platform/XlsxStyles.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+class XlsxSheet;
+
+// Border lines of a range, numbered as the spreadsheet application numbers
+// them: the four outer edges and the lines between the cells inside.
+enum class XlsxEdge {
+    Left = 7,
+    Top = 8,
+    Bottom = 9,
+    Right = 10,
+    InsideVertical = 11,
+    InsideHorizontal = 12,
+};
+
+// An Office Open XML workbook (.xlsx): opened from a file or made new, changed
+// in memory, written out whole. Writing copies every part it did not change
+// byte for byte; it rewrites the sheets written into, the style table when
+// formats were added, and the workbook's lists when sheets were added. Texts
+// are written as inline strings, numbers as numbers, dates as day numbers with
+// the dd.mm.yyyy display. Sheets are numbered from 0, rows and columns from 1.
+class XlsxWorkbook
+{
+public:
+    // Error naming the file when it cannot be read or is no workbook.
+    static XlsxWorkbook open(const QString &path);
+    // A new workbook with these sheets and the plain style table.
+    static XlsxWorkbook create(const QStringList &sheetNames);
+
+    XlsxWorkbook(XlsxWorkbook &&) noexcept;
+    XlsxWorkbook &operator=(XlsxWorkbook &&) noexcept;
+    ~XlsxWorkbook();
+
+    QString fileName() const; // the file opened, empty for a new workbook
+
+    int sheetCount() const;
+    QString sheetName(int sheet) const;
+    // The sheet of this name regardless of case, -1 when there is none.
+    int sheetIndex(const QString &name) const;
+    // The sheet shown when the file was saved.
+    int activeSheet() const;
+    // Appends an empty sheet; Error for a name already used or not allowed.
+    int addSheet(const QString &name);
+
+    void setText(int sheet, int row, int column, const QString &text);
+    void setNumber(int sheet, int row, int column, double number);
+    // A date before 1900 cannot be a day number and is written as its text.
+    void setDate(int sheet, int row, int column, const QDate &date);
+    void clearCell(int sheet, int row, int column);
+
+    // The value shown in a cell: QString, double, bool, QDate (a day number
+    // shown as a date), QDateTime (one with a time of day); invalid when empty.
+    // A formula cell gives its last computed value.
+    QVariant value(int sheet, int row, int column);
+    // Last row holding anything on the sheet, 0 for an empty one.
+    int lastRow(int sheet);
+
+    void setBold(int sheet, const XlsxRange &range, bool bold = true);
+    void setFont(int sheet, const XlsxRange &range, const XlsxFontSpec &font);
+    // Thin lines in the automatic colour along the given edges of the range.
+    void setBorders(int sheet, const XlsxRange &range, const QList<XlsxEdge> &edges);
+    void merge(int sheet, const XlsxRange &range);
+    // Width in characters of the default font, as the application sets it.
+    void setColumnWidth(int sheet, int column, double characters);
+
+    // Writes the workbook to a file, replacing one there only once the new
+    // file is complete; makes the folder when missing. Error naming the file.
+    void saveAs(const QString &path);
+
+private:
+    struct Private;
+    explicit XlsxWorkbook(std::unique_ptr<Private> d);
+
+    XlsxSheet &worksheet(int sheet);
+    XlsxStyles &styles();
+
+    std::unique_ptr<Private> d;
+};
+
+// The day number of a date in a workbook (1 = 1 January 1900), or 0 when the
+// date lies before 1900 or is invalid.
+double xlsxDaySerial(const QDate &date);
+// The date or date and time of a day number; an invalid QVariant when it lies
+// outside the years a workbook can show.
+QVariant xlsxDateFromSerial(double serial, bool date1904);

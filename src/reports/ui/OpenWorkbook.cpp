@@ -1,0 +1,9 @@
+#include "reports/ui/OpenWorkbook.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+bool openWorkbook(const QString &path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}

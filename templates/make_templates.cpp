@@ -1,0 +1,115 @@
+// Turns the readable template sources (<name>.json) into workbooks
+// <name>.xlsx in each output folder.
+//
+// A source lists the sheets in order; each sheet may give
+//   "cells":   {"A1": "text" or number, ...}
+//   "fonts":   [{"range": "A1:H3", "name": "Times New Roman", "size": 10, "bold": true}]
+//   "bold":    ["A5:T5"]
+//   "borders": ["A5:T5"]        thin lines on every edge of the range
+//   "merge":   ["A1:H1"]
+//   "widths":  {"A": 12.5, ...} in characters
+// applied in that order.
+//
+// Usage: veldora_make_templates OUTDIR... -- SOURCE.json...
+
+#include "platform/Error.h"
+#include "platform/XlsxWorkbook.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+
+namespace {
+
+QJsonObject readSource(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (!document.isObject())
+        throw Error(QStringLiteral("%1: %2 (offset %3)").arg(path, error.errorString()).arg(error.offset));
+    return document.object();
+}
+
+int columnOf(const QString &letters)
+{
+    int row = 0, column = 0;
+    if (!parseXlsxCellRef(letters + QStringLiteral("1"), &row, &column))
+        throw Error(QStringLiteral("bad column «%1»").arg(letters));
+    return column;
+}
+
+void fillSheet(XlsxWorkbook &book, int sheet, const QJsonObject &source)
+{
+    const QJsonObject cells = source.value(QStringLiteral("cells")).toObject();
+    for (auto it = cells.begin(); it != cells.end(); ++it) {
+        const XlsxRange at = XlsxRange::parse(it.key());
+        if (it.value().isDouble())
+            book.setNumber(sheet, at.firstRow, at.firstColumn, it.value().toDouble());
+        else
+            book.setText(sheet, at.firstRow, at.firstColumn, it.value().toString());
+    }
+    for (const QJsonValue &f : source.value(QStringLiteral("fonts")).toArray()) {
+        const QJsonObject font = f.toObject();
+        book.setFont(sheet, XlsxRange::parse(font.value(QStringLiteral("range")).toString()),
+            XlsxFontSpec { font.value(QStringLiteral("name")).toString(),
+                font.value(QStringLiteral("size")).toDouble(10), font.value(QStringLiteral("bold")).toBool(),
+                font.value(QStringLiteral("italic")).toBool() });
+    }
+    for (const QJsonValue &range : source.value(QStringLiteral("bold")).toArray())
+        book.setBold(sheet, XlsxRange::parse(range.toString()));
+    const QList<XlsxEdge> allEdges { XlsxEdge::Left, XlsxEdge::Top, XlsxEdge::Bottom, XlsxEdge::Right,
+        XlsxEdge::InsideVertical, XlsxEdge::InsideHorizontal };
+    for (const QJsonValue &range : source.value(QStringLiteral("borders")).toArray())
+        book.setBorders(sheet, XlsxRange::parse(range.toString()), allEdges);
+    for (const QJsonValue &range : source.value(QStringLiteral("merge")).toArray())
+        book.merge(sheet, XlsxRange::parse(range.toString()));
+    const QJsonObject widths = source.value(QStringLiteral("widths")).toObject();
+    for (auto it = widths.begin(); it != widths.end(); ++it)
+        book.setColumnWidth(sheet, columnOf(it.key()), it.value().toDouble());
+}
+
+XlsxWorkbook makeTemplate(const QJsonObject &source)
+{
+    const QJsonArray sheets = source.value(QStringLiteral("sheets")).toArray();
+    QStringList names;
+    for (const QJsonValue &sheet : sheets)
+        names.append(sheet.toObject().value(QStringLiteral("name")).toString());
+    XlsxWorkbook book = XlsxWorkbook::create(names);
+    for (qsizetype i = 0; i < sheets.size(); ++i)
+        fillSheet(book, int(i), sheets.at(i).toObject());
+    return book;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    const qsizetype split = args.indexOf(QStringLiteral("--"));
+    if (split < 1) {
+        std::fprintf(stderr, "usage: veldora_make_templates OUTDIR... -- SOURCE.json...\n");
+        return 2;
+    }
+    const QStringList outputDirs = args.mid(0, split);
+    const QStringList sources = args.mid(split + 1);
+    try {
+        for (const QString &source : sources) {
+            XlsxWorkbook book = makeTemplate(readSource(source));
+            const QString name = QFileInfo(source).completeBaseName() + QStringLiteral(".xlsx");
+            for (const QString &dir : outputDirs)
+                book.saveAs(dir + QLatin1Char('/') + name);
+        }
+    } catch (const Error &e) {
+        std::fprintf(stderr, "veldora_make_templates: %s\n", qPrintable(e.text()));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,542 @@
+#include "platform/Error.h"
+#include "platform/XlsxWorkbook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+#include <zip.h>
+
+namespace {
+
+// Members of a workbook file: name -> bytes, raw (as stored) or unpacked.
+QMap<QString, QByteArray> members(const QString &path, bool raw)
+{
+    QMap<QString, QByteArray> result;
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!zip)
+        return result;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(zip, zip_uint64_t(i), 0, &st);
+        zip_file_t *file = zip_fopen_index(zip, zip_uint64_t(i), raw ? ZIP_FL_COMPRESSED : 0);
+        QByteArray bytes(qsizetype(raw ? st.comp_size : st.size), '\0');
+        zip_fread(file, bytes.data(), zip_uint64_t(bytes.size()));
+        zip_fclose(file);
+        result.insert(QString::fromUtf8(zip_get_name(zip, zip_uint64_t(i), 0)), bytes);
+    }
+    zip_discard(zip);
+    return result;
+}
+
+void writeZip(const QString &path, const QMap<QString, QByteArray> &files)
+{
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    QVERIFY(zip);
+    QList<QByteArray> kept;
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        kept.append(it.value());
+        zip_source_t *src
+            = zip_source_buffer(zip, kept.last().constData(), zip_uint64_t(kept.last().size()), 0);
+        QVERIFY(zip_file_add(zip, it.key().toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) >= 0);
+    }
+    QVERIFY(zip_close(zip) == 0);
+}
+
+// The attributes of each cell element of a sheet part, by reference.
+QHash<QString, QXmlStreamAttributes> cellAttributes(const QByteArray &sheetXml)
+{
+    QHash<QString, QXmlStreamAttributes> cells;
+    QXmlStreamReader reader(sheetXml);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("c"))
+            cells.insert(reader.attributes().value(QLatin1String("r")).toString(), reader.attributes());
+    }
+    return cells;
+}
+
+// The elements with this local name in a part, in order, with their XML.
+QList<QByteArray> elementsNamed(const QByteArray &xml, const QByteArray &name)
+{
+    QList<QByteArray> found;
+    qsizetype at = 0;
+    const QByteArray open = '<' + name;
+    while ((at = xml.indexOf(open, at)) >= 0) {
+        const char after = xml.at(at + open.size());
+        if (after != ' ' && after != '>' && after != '/') {
+            at += open.size();
+            continue;
+        }
+        const QByteArray selfClosed = xml.mid(at, xml.indexOf('>', at) - at + 1);
+        qsizetype end
+            = selfClosed.endsWith("/>") ? at + selfClosed.size() : xml.indexOf("</" + name + '>', at);
+        end = selfClosed.endsWith("/>") ? end : end + name.size() + 3;
+        found.append(xml.mid(at, end - at));
+        at = end;
+    }
+    return found;
+}
+
+QString soffice()
+{
+    QString path = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (path.isEmpty())
+        path = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
+    return path;
+}
+
+} // namespace
+
+class TestXlsx : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void valuesRoundTrip_data();
+    void valuesRoundTrip();
+    void daySerials_data();
+    void daySerials();
+    void unchangedPartsAreCopiedByteForByte();
+    void templateContentSurvivesFilling();
+    void formatsAreWrittenIntoTheFile();
+    void bordersFollowTheEdges_data();
+    void bordersFollowTheEdges();
+    void readsWhatOtherWritersProduce();
+    void notAWorkbookNamesTheFile_data();
+    void notAWorkbookNamesTheFile();
+    void damagedSheetNamesTheFile();
+    void savingReplacesOnlyACompleteFile();
+    void libreOfficeOpensOursAndWeReadItsFile();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestXlsx::valuesRoundTrip_data()
+{
+    QTest::addColumn<QVariant>("written");
+    QTest::addColumn<QVariant>("read");
+    QTest::newRow("text") << QVariant(QStringLiteral("Реестр")) << QVariant(QStringLiteral("Реестр"));
+    QTest::newRow("blanks kept") << QVariant(QStringLiteral("                за период с "))
+                                 << QVariant(QStringLiteral("                за период с "));
+    QTest::newRow("markup") << QVariant(QStringLiteral("a<b>&\"c\""))
+                            << QVariant(QStringLiteral("a<b>&\"c\""));
+    QTest::newRow("control character")
+        << QVariant(QStringLiteral("a\x01z\rq")) << QVariant(QStringLiteral("a\x01z\rq"));
+    QTest::newRow("escape-like text")
+        << QVariant(QStringLiteral("_x0041_")) << QVariant(QStringLiteral("_x0041_"));
+    QTest::newRow("two lines") << QVariant(QStringLiteral("1\n2")) << QVariant(QStringLiteral("1\n2"));
+    QTest::newRow("empty text") << QVariant(QString()) << QVariant(QString());
+    QTest::newRow("whole number") << QVariant(42.0) << QVariant(42.0);
+    QTest::newRow("fraction") << QVariant(0.1) << QVariant(0.1);
+    QTest::newRow("negative") << QVariant(-1234.5678) << QVariant(-1234.5678);
+    QTest::newRow("large") << QVariant(1e20) << QVariant(1e20);
+    QTest::newRow("date") << QVariant(QDate(2024, 2, 29)) << QVariant(QDate(2024, 2, 29));
+    QTest::newRow("first day") << QVariant(QDate(1900, 1, 1)) << QVariant(QDate(1900, 1, 1));
+    QTest::newRow("after the missing day") << QVariant(QDate(1900, 3, 1)) << QVariant(QDate(1900, 3, 1));
+    QTest::newRow("before 1900 as text")
+        << QVariant(QDate(1899, 12, 31)) << QVariant(QStringLiteral("31.12.1899"));
+}
+
+void TestXlsx::valuesRoundTrip()
+{
+    QFETCH(QVariant, written);
+    QFETCH(QVariant, read);
+    XlsxWorkbook book = XlsxWorkbook::create({ QStringLiteral("Лист1") });
+    if (written.typeId() == QMetaType::QDate)
+        book.setDate(0, 7, 3, written.toDate());
+    else if (written.typeId() == QMetaType::Double)
+        book.setNumber(0, 7, 3, written.toDouble());
+    else
+        book.setText(0, 7, 3, written.toString());
+    const QString path = m_dir.filePath(QStringLiteral("values.xlsx"));
+    book.saveAs(path);
+
+    XlsxWorkbook back = XlsxWorkbook::open(path);
+    const QVariant value = back.value(0, 7, 3);
+    QCOMPARE(value.typeId(), read.typeId());
+    QCOMPARE(value, read);
+    QVERIFY(!back.value(0, 7, 4).isValid());
+    QVERIFY(!back.value(0, 8, 3).isValid());
+}
+
+void TestXlsx::daySerials_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<double>("serial");
+    QTest::newRow("1 Jan 1900") << QDate(1900, 1, 1) << 1.0;
+    QTest::newRow("28 Feb 1900") << QDate(1900, 2, 28) << 59.0;
+    QTest::newRow("1 Mar 1900") << QDate(1900, 3, 1) << 61.0;
+    QTest::newRow("1 Jan 2024") << QDate(2024, 1, 1) << 45292.0;
+    QTest::newRow("before 1900") << QDate(1899, 12, 31) << 0.0;
+}
+
+void TestXlsx::daySerials()
+{
+    QFETCH(QDate, date);
+    QFETCH(double, serial);
+    QCOMPARE(xlsxDaySerial(date), serial);
+    if (serial > 0)
+        QCOMPARE(xlsxDateFromSerial(serial, false), QVariant(date));
+}
+
+void TestXlsx::unchangedPartsAreCopiedByteForByte()
+{
+    const QString source = m_dir.filePath(QStringLiteral("two-sheets.xlsx"));
+    XlsxWorkbook made
+        = XlsxWorkbook::create({ QStringLiteral("прикреприленному"), QStringLiteral("неприкре") });
+    made.setText(1, 1, 1, QStringLiteral("второй лист"));
+    made.saveAs(source);
+
+    XlsxWorkbook book = XlsxWorkbook::open(source);
+    book.setText(0, 16, 1, QStringLiteral("Оказанная медицинская помощь"));
+    const QString output = m_dir.filePath(QStringLiteral("filled.xlsx"));
+    book.saveAs(output);
+
+    const QMap<QString, QByteArray> before = members(source, true);
+    const QMap<QString, QByteArray> after = members(output, true);
+    QCOMPARE(after.keys(), before.keys());
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        if (it.key() == QLatin1String("xl/worksheets/sheet1.xml"))
+            QVERIFY(after.value(it.key()) != it.value());
+        else
+            QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+    }
+}
+
+void TestXlsx::templateContentSurvivesFilling()
+{
+    const QString source = m_dir.filePath(QStringLiteral("form.xlsx"));
+    XlsxWorkbook made = XlsxWorkbook::create({ QStringLiteral("Счет") });
+    made.setText(0, 5, 1, QStringLiteral("№ карты"));
+    made.setBold(0, XlsxRange::parse(u"A5:C5"));
+    made.merge(0, XlsxRange::parse(u"A1:C1"));
+    made.setColumnWidth(0, 3, 30);
+    made.saveAs(source);
+
+    XlsxWorkbook book = XlsxWorkbook::open(source);
+    book.setText(0, 6, 1, QStringLiteral("001"));
+    book.setText(0, 5, 2, QStringLiteral("Полис"));
+    book.setColumnWidth(0, 2, 20);
+    const QString output = m_dir.filePath(QStringLiteral("form-filled.xlsx"));
+    book.saveAs(output);
+
+    XlsxWorkbook back = XlsxWorkbook::open(output);
+    QCOMPARE(back.value(0, 5, 1).toString(), QStringLiteral("№ карты"));
+    QCOMPARE(back.value(0, 5, 2).toString(), QStringLiteral("Полис"));
+    QCOMPARE(back.value(0, 6, 1).toString(), QStringLiteral("001"));
+    const QByteArray sheet = members(output, false).value(QStringLiteral("xl/worksheets/sheet1.xml"));
+    QVERIFY(sheet.contains("<mergeCell ref=\"A1:C1\"/>"));
+    QVERIFY(sheet.contains("<col min=\"2\" max=\"2\" width=\"20.7109375\" customWidth=\"1\"/>"));
+    QVERIFY(sheet.contains("<col min=\"3\" max=\"3\" width=\"30.7109375\" customWidth=\"1\"/>"));
+    // The template's bold header cell keeps its format under a new value.
+    const auto cells = cellAttributes(sheet);
+    QCOMPARE(cells.value(QStringLiteral("B5")).value(QLatin1String("s")),
+        cells.value(QStringLiteral("A5")).value(QLatin1String("s")));
+    QCOMPARE(cells.value(QStringLiteral("A6")).value(QLatin1String("t")), QLatin1String("inlineStr"));
+}
+
+void TestXlsx::formatsAreWrittenIntoTheFile()
+{
+    XlsxWorkbook book = XlsxWorkbook::create({ QStringLiteral("Лист1") });
+    book.setText(0, 3, 1, QStringLiteral("Поликлиника"));
+    book.setBold(0, XlsxRange::parse(u"A3:A5"));
+    book.setFont(
+        0, XlsxRange::parse(u"A33:E33"), XlsxFontSpec { QStringLiteral("Times New Roman"), 10, true, false });
+    book.merge(0, XlsxRange::parse(u"B32:C32"));
+    book.merge(0, XlsxRange::parse(u"D32:E32"));
+    book.setDate(0, 18, 3, QDate(1980, 5, 17));
+    book.setColumnWidth(0, 1, 5);
+    const QString path = m_dir.filePath(QStringLiteral("formats.xlsx"));
+    book.saveAs(path);
+
+    const QMap<QString, QByteArray> parts = members(path, false);
+    const QByteArray sheet = parts.value(QStringLiteral("xl/worksheets/sheet1.xml"));
+    const QByteArray styles = parts.value(QStringLiteral("xl/styles.xml"));
+    const QList<QByteArray> xfs = elementsNamed(elementsNamed(styles, "cellXfs").value(0), "xf");
+    const QList<QByteArray> fonts = elementsNamed(styles, "font");
+    auto fontOf = [&](const QString &cell) {
+        const int xf = cellAttributes(sheet).value(cell).value(QLatin1String("s")).toInt();
+        QXmlStreamReader r(xfs.value(xf));
+        r.readNextStartElement();
+        return fonts.value(r.attributes().value(QLatin1String("fontId")).toInt());
+    };
+    for (const QString &cell : { QStringLiteral("A3"), QStringLiteral("A4"), QStringLiteral("A5") })
+        QVERIFY2(fontOf(cell).contains("<b/>"), qPrintable(cell));
+    QVERIFY(!fontOf(QStringLiteral("C18")).contains("<b/>"));
+    QVERIFY(fontOf(QStringLiteral("E33")).contains("<name val=\"Times New Roman\"/>"));
+    QVERIFY(fontOf(QStringLiteral("E33")).contains("<b/>"));
+    QVERIFY(fontOf(QStringLiteral("E33")).contains("<sz val=\"10\"/>"));
+    QVERIFY(
+        sheet.contains("<mergeCells count=\"2\"><mergeCell ref=\"B32:C32\"/><mergeCell ref=\"D32:E32\"/>"));
+    QVERIFY(sheet.contains("<col min=\"1\" max=\"1\" width=\"5.7109375\" customWidth=\"1\"/>"));
+    QVERIFY(styles.contains("formatCode=\"dd\\.mm\\.yyyy\""));
+    QVERIFY(sheet.contains("<c r=\"C18\" s=\""));
+    QVERIFY(sheet.contains("><v>29358</v></c>"));
+}
+
+void TestXlsx::bordersFollowTheEdges_data()
+{
+    QTest::addColumn<QList<XlsxEdge>>("edges");
+    QTest::addColumn<QStringList>("sidesByCell"); // A1, B1, A2, B2: letters l r t b
+    const QList<XlsxEdge> outer { XlsxEdge::Left, XlsxEdge::Top, XlsxEdge::Bottom, XlsxEdge::Right };
+    QTest::newRow("edges 7 to 12") << (outer
+        + QList<XlsxEdge> { XlsxEdge::InsideVertical, XlsxEdge::InsideHorizontal })
+                                   << QStringList { "lrtb", "lrtb", "lrtb", "lrtb" };
+    QTest::newRow("outline only") << outer << QStringList { "lt", "rt", "lb", "rb" };
+    QTest::newRow("inside only") << QList<XlsxEdge> { XlsxEdge::InsideVertical, XlsxEdge::InsideHorizontal }
+                                 << QStringList { "rb", "lb", "rt", "lt" };
+}
+
+void TestXlsx::bordersFollowTheEdges()
+{
+    QFETCH(QList<XlsxEdge>, edges);
+    QFETCH(QStringList, sidesByCell);
+    XlsxWorkbook book = XlsxWorkbook::create({ QStringLiteral("Лист1") });
+    book.setBorders(0, XlsxRange::parse(u"A1:B2"), edges);
+    const QString path = m_dir.filePath(QStringLiteral("borders.xlsx"));
+    book.saveAs(path);
+
+    const QMap<QString, QByteArray> parts = members(path, false);
+    const QByteArray styles = parts.value(QStringLiteral("xl/styles.xml"));
+    const QList<QByteArray> xfs = elementsNamed(elementsNamed(styles, "cellXfs").value(0), "xf");
+    const QList<QByteArray> borders = elementsNamed(styles, "border");
+    const auto cells = cellAttributes(parts.value(QStringLiteral("xl/worksheets/sheet1.xml")));
+    const QStringList refs { QStringLiteral("A1"), QStringLiteral("B1"), QStringLiteral("A2"),
+        QStringLiteral("B2") };
+    for (int i = 0; i < refs.size(); ++i) {
+        QXmlStreamReader r(xfs.value(cells.value(refs.at(i)).value(QLatin1String("s")).toInt()));
+        r.readNextStartElement();
+        const QByteArray border = borders.value(r.attributes().value(QLatin1String("borderId")).toInt());
+        QString sides;
+        if (border.contains("<left style=\"thin\">"))
+            sides += QLatin1Char('l');
+        if (border.contains("<right style=\"thin\">"))
+            sides += QLatin1Char('r');
+        if (border.contains("<top style=\"thin\">"))
+            sides += QLatin1Char('t');
+        if (border.contains("<bottom style=\"thin\">"))
+            sides += QLatin1Char('b');
+        QCOMPARE(sides, sidesByCell.at(i));
+    }
+}
+
+// A workbook as another program writes it: shared strings, prefixed
+// elements, booleans, a formula with its last value, an ISO date, a
+// rich-text run, cells without references, dates on the 1904 calendar.
+void TestXlsx::readsWhatOtherWritersProduce()
+{
+    const QString path = m_dir.filePath(QStringLiteral("foreign.xlsx"));
+    QMap<QString, QByteArray> files;
+    files.insert(QStringLiteral("[Content_Types].xml"),
+        "<?xml version=\"1.0\"?><Types "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>");
+    files.insert(QStringLiteral("_rels/.rels"),
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"r1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships/officeDocument\" Target=\"/book/main.xml\"/></Relationships>");
+    files.insert(QStringLiteral("book/main.xml"),
+        "<x:workbook xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:rel=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+        "<x:workbookPr date1904=\"1\"/><x:sheets>"
+        "<x:sheet name=\"Первый\" sheetId=\"1\" rel:id=\"a\"/>"
+        "<x:sheet name=\"Счет\" sheetId=\"7\" rel:id=\"b\"/></x:sheets></x:workbook>");
+    files.insert(QStringLiteral("book/_rels/main.xml.rels"),
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"a\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships/worksheet\" Target=\"s/one.xml\"/>"
+        "<Relationship Id=\"b\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships/worksheet\" Target=\"s/two.xml\"/>"
+        "<Relationship Id=\"c\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships/sharedStrings\" Target=\"strings.xml\"/>"
+        "<Relationship Id=\"d\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships/styles\" Target=\"st.xml\"/></Relationships>");
+    files.insert(QStringLiteral("book/strings.xml"),
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"2\">"
+        "<si><t>Иванов</t></si><si><r><t>Пет</t></r><r><rPr><b/></rPr><t>ров</t></r>"
+        "<rPh><t>ПЕТРОВ</t></rPh></si></sst>");
+    files.insert(QStringLiteral("book/st.xml"),
+        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<numFmts><numFmt numFmtId=\"170\" formatCode=\"[$-419]DD\\ MMMM\\ YYYY\"/>"
+        "<numFmt numFmtId=\"171\" formatCode=\"#,##0.00&quot;р.&quot;\"/></numFmts>"
+        "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"170\"/><xf numFmtId=\"171\"/><xf numFmtId=\"14\"/>"
+        "</cellXfs></styleSheet>");
+    files.insert(QStringLiteral("book/s/one.xml"),
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>");
+    files.insert(QStringLiteral("book/s/two.xml"),
+        "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:sheetData>"
+        "<x:row r=\"6\"><x:c r=\"A6\" t=\"s\"><x:v>0</x:v></x:c><x:c t=\"s\"><x:v>1</x:v></x:c>"
+        "<x:c r=\"G6\" s=\"2\"><x:v>1234.5</x:v></x:c><x:c r=\"N6\"><x:v>77</x:v></x:c></x:row>"
+        "<x:row><x:c r=\"A7\" t=\"b\"><x:v>1</x:v></x:c><x:c r=\"B7\" s=\"1\"><x:v>0</x:v></x:c>"
+        "<x:c r=\"C7\" t=\"str\"><x:f>A6&amp;\"!\"</x:f><x:v>Иванов!</x:v></x:c>"
+        "<x:c r=\"D7\" t=\"d\"><x:v>2024-03-05</x:v></x:c>"
+        "<x:c r=\"E7\" t=\"inlineStr\"><x:is><x:r><x:t>на</x:t></x:r><x:r><x:t xml:space=\"preserve\"> "
+        "дом</x:t>"
+        "</x:r></x:is></x:c><x:c r=\"F7\" t=\"e\"><x:v>#N/A</x:v></x:c>"
+        "<x:c r=\"G7\" s=\"3\"><x:v>1.5</x:v></x:c></x:row>"
+        "</x:sheetData></x:worksheet>");
+    writeZip(path, files);
+
+    XlsxWorkbook book = XlsxWorkbook::open(path);
+    QCOMPARE(book.sheetCount(), 2);
+    const int sheet = book.sheetIndex(QStringLiteral("счет"));
+    QCOMPARE(sheet, 1);
+    QCOMPARE(book.value(sheet, 6, 1), QVariant(QStringLiteral("Иванов")));
+    QCOMPARE(book.value(sheet, 6, 2), QVariant(QStringLiteral("Петров")));
+    QCOMPARE(book.value(sheet, 6, 7), QVariant(1234.5));
+    QCOMPARE(book.value(sheet, 6, 14), QVariant(77.0));
+    QCOMPARE(book.value(sheet, 7, 1), QVariant(true));
+    QCOMPARE(book.value(sheet, 7, 2), QVariant(QDate(1904, 1, 1)));
+    QCOMPARE(book.value(sheet, 7, 3), QVariant(QStringLiteral("Иванов!")));
+    QCOMPARE(book.value(sheet, 7, 4), QVariant(QDate(2024, 3, 5)));
+    QCOMPARE(book.value(sheet, 7, 5), QVariant(QStringLiteral("на дом")));
+    QCOMPARE(book.value(sheet, 7, 6), QVariant(QStringLiteral("#N/A")));
+    QCOMPARE(book.value(sheet, 7, 7), QVariant(QDateTime(QDate(1904, 1, 2), QTime(12, 0))));
+    QCOMPARE(book.lastRow(sheet), 7);
+    QCOMPARE(book.lastRow(0), 0);
+
+    // Written back, the foreign parts stay valid and the formula is kept.
+    book.setText(sheet, 8, 1, QStringLiteral("новая строка"));
+    const QString output = m_dir.filePath(QStringLiteral("foreign-filled.xlsx"));
+    book.saveAs(output);
+    XlsxWorkbook back = XlsxWorkbook::open(output);
+    QCOMPARE(back.value(sheet, 6, 2), QVariant(QStringLiteral("Петров")));
+    QCOMPARE(back.value(sheet, 7, 3), QVariant(QStringLiteral("Иванов!")));
+    QCOMPARE(back.value(sheet, 8, 1), QVariant(QStringLiteral("новая строка")));
+    QVERIFY(
+        members(output, false).value(QStringLiteral("book/s/two.xml")).contains("<x:f>A6&amp;\"!\"</x:f>"));
+}
+
+void TestXlsx::notAWorkbookNamesTheFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("text file") << "notes.xlsx" << QByteArray("Дата формирования 01.01.2024\r\n");
+    QTest::newRow("empty file") << "empty.xlsx" << QByteArray();
+    QByteArray truncated;
+    {
+        const QString whole = m_dir.filePath(QStringLiteral("whole.xlsx"));
+        XlsxWorkbook::create({ QStringLiteral("Лист1") }).saveAs(whole);
+        QFile f(whole);
+        f.open(QIODevice::ReadOnly);
+        truncated = f.readAll();
+        truncated.chop(truncated.size() / 2);
+    }
+    QTest::newRow("truncated") << "truncated.xlsx" << truncated;
+}
+
+void TestXlsx::notAWorkbookNamesTheFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    const QString path = m_dir.filePath(name);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+    try {
+        XlsxWorkbook::open(path);
+        QFAIL("opened");
+    } catch (const Error &e) {
+        QVERIFY2(e.text().contains(name), qPrintable(e.text()));
+    }
+}
+
+void TestXlsx::damagedSheetNamesTheFile()
+{
+    const QString good = m_dir.filePath(QStringLiteral("good.xlsx"));
+    XlsxWorkbook::create({ QStringLiteral("Лист1") }).saveAs(good);
+    QMap<QString, QByteArray> files = members(good, false);
+    files[QStringLiteral("xl/worksheets/sheet1.xml")] = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\">";
+    const QString path = m_dir.filePath(QStringLiteral("damaged-sheet.xlsx"));
+    writeZip(path, files);
+
+    XlsxWorkbook book = XlsxWorkbook::open(path);
+    try {
+        book.value(0, 1, 1);
+        QFAIL("read");
+    } catch (const Error &e) {
+        QVERIFY2(e.text().contains(QStringLiteral("damaged-sheet.xlsx")), qPrintable(e.text()));
+    }
+}
+
+void TestXlsx::savingReplacesOnlyACompleteFile()
+{
+    const QString path = m_dir.filePath(QStringLiteral("kept.xlsx"));
+    XlsxWorkbook first = XlsxWorkbook::create({ QStringLiteral("Лист1") });
+    first.setText(0, 1, 1, QStringLiteral("первый"));
+    first.saveAs(path);
+
+    // A folder in the way: the save fails, names the file, leaves no litter.
+    XlsxWorkbook second = XlsxWorkbook::create({ QStringLiteral("Лист1") });
+    const QString blocked = m_dir.filePath(QStringLiteral("blocked"));
+    QVERIFY(QDir().mkpath(blocked + QStringLiteral("/inside")));
+    try {
+        second.saveAs(blocked);
+        QFAIL("saved over a folder");
+    } catch (const Error &e) {
+        QVERIFY2(e.text().contains(QStringLiteral("blocked")), qPrintable(e.text()));
+    }
+    const QStringList litter
+        = QDir(m_dir.path()).entryList({ QStringLiteral(".~*") }, QDir::Files | QDir::Hidden);
+    QVERIFY2(litter.isEmpty(), qPrintable(litter.join(QLatin1Char(' '))));
+
+    second.setText(0, 1, 1, QStringLiteral("второй"));
+    second.saveAs(path);
+    QCOMPARE(XlsxWorkbook::open(path).value(0, 1, 1), QVariant(QStringLiteral("второй")));
+}
+
+void TestXlsx::libreOfficeOpensOursAndWeReadItsFile()
+{
+    const QString office = soffice();
+    if (office.isEmpty())
+        QSKIP("LibreOffice (soffice) is not installed: scripts/install-deps installs libreoffice-calc-nogui");
+    XlsxWorkbook book = XlsxWorkbook::create({ QStringLiteral("Счет"), QStringLiteral("Второй") });
+    book.setText(0, 1, 1, QStringLiteral("РЕЕСТР пролеченных больных от \"01.03.2024\""));
+    book.setText(0, 2, 1, QStringLiteral("                за период с 01.02.2024 по 29.02.2024"));
+    book.setText(0, 6, 1, QStringLiteral("001<&>"));
+    book.setNumber(0, 6, 14, 123456);
+    book.setNumber(0, 6, 7, 1534.25);
+    book.setDate(0, 6, 4, QDate(1975, 4, 9));
+    book.setBold(0, XlsxRange::parse(u"A1:E3"));
+    book.merge(0, XlsxRange::parse(u"A1:E1"));
+    book.setBorders(0, XlsxRange::parse(u"A6:N6"),
+        { XlsxEdge::Left, XlsxEdge::Top, XlsxEdge::Bottom, XlsxEdge::Right, XlsxEdge::InsideVertical,
+            XlsxEdge::InsideHorizontal });
+    book.setText(1, 2, 2, QStringLiteral("на втором листе"));
+    const QString ours = m_dir.filePath(QStringLiteral("ours.xlsx"));
+    book.saveAs(ours);
+
+    const QString outDir = m_dir.filePath(QStringLiteral("converted"));
+    QProcess process;
+    process.start(office,
+        { QStringLiteral("-env:UserInstallation=file://") + m_dir.filePath(QStringLiteral("profile")),
+            QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+            QStringLiteral("xlsx:Calc MS Excel 2007 XML"), QStringLiteral("--outdir"), outDir, ours });
+    QVERIFY(process.waitForFinished(180000));
+    const QString theirs = outDir + QStringLiteral("/ours.xlsx");
+    QVERIFY2(QFile::exists(theirs), process.readAllStandardError().constData());
+
+    XlsxWorkbook back = XlsxWorkbook::open(theirs);
+    QVERIFY(members(theirs, false).contains(QStringLiteral("xl/sharedStrings.xml")));
+    QCOMPARE(back.sheetName(0), QStringLiteral("Счет"));
+    QCOMPARE(back.value(0, 1, 1), QVariant(QStringLiteral("РЕЕСТР пролеченных больных от \"01.03.2024\"")));
+    QCOMPARE(back.value(0, 2, 1),
+        QVariant(QStringLiteral("                за период с 01.02.2024 по 29.02.2024")));
+    QCOMPARE(back.value(0, 6, 1), QVariant(QStringLiteral("001<&>")));
+    QCOMPARE(back.value(0, 6, 14), QVariant(123456.0));
+    QCOMPARE(back.value(0, 6, 7), QVariant(1534.25));
+    QCOMPARE(back.value(0, 6, 4), QVariant(QDate(1975, 4, 9)));
+    QCOMPARE(back.value(back.sheetIndex(QStringLiteral("Второй")), 2, 2),
+        QVariant(QStringLiteral("на втором листе")));
+    const QByteArray sheet = members(theirs, false).value(QStringLiteral("xl/worksheets/sheet1.xml"));
+    QVERIFY(sheet.contains("A1:E1"));
+}
+
+QTEST_GUILESS_MAIN(TestXlsx)
+#include "tst_xlsx.moc"
