@@ -16,27 +16,29 @@ constexpr qint64 targetBytes = 50LL * 1024 * 1024;
 QByteArray record(int n)
 {
     QString text = QStringLiteral(
-            " <ZAP>\r\n  <N_ZAP>%1</N_ZAP>\r\n  <PR_NOV>0</PR_NOV>\r\n"
-            "  <PACIENT>\r\n   <ID_PAC>%1-4f2a-9c1e</ID_PAC>\r\n   <VPOLIS>3</VPOLIS>\r\n"
-            "   <NPOLIS>45%1000123</NPOLIS>\r\n   <MCOD>450011</MCOD>\r\n   <NOVOR>0</NOVOR>\r\n  </PACIENT>\r\n"
-            "  <Z_SL>\r\n   <IDCASE>%1</IDCASE>\r\n   <USL_OK>3</USL_OK>\r\n"
-            "   <DATE_Z_1>2024-01-15</DATE_Z_1>\r\n   <DATE_Z_2>2024-01-19</DATE_Z_2>\r\n"
-            "   <RSLT>301</RSLT>\r\n   <ISHOD>304</ISHOD>\r\n");
+        " <ZAP>\r\n  <N_ZAP>%1</N_ZAP>\r\n  <PR_NOV>0</PR_NOV>\r\n"
+        "  <PACIENT>\r\n   <ID_PAC>%1-4f2a-9c1e</ID_PAC>\r\n   <VPOLIS>3</VPOLIS>\r\n"
+        "   <NPOLIS>45%1000123</NPOLIS>\r\n   <MCOD>450011</MCOD>\r\n   <NOVOR>0</NOVOR>\r\n  </PACIENT>\r\n"
+        "  <Z_SL>\r\n   <IDCASE>%1</IDCASE>\r\n   <USL_OK>3</USL_OK>\r\n"
+        "   <DATE_Z_1>2024-01-15</DATE_Z_1>\r\n   <DATE_Z_2>2024-01-19</DATE_Z_2>\r\n"
+        "   <RSLT>301</RSLT>\r\n   <ISHOD>304</ISHOD>\r\n");
     text = text.arg(n);
     for (int sl = 0; sl < 1 + n % 2; ++sl) {
-        text += QStringLiteral("   <SL>\r\n    <P_CEL>1.0</P_CEL>\r\n    <NHISTORY>%1</NHISTORY>\r\n"
-                               "    <DS1>J06.9</DS1>\r\n    <DS2><CODE_DS>I10</CODE_DS></DS2>\r\n"
-                               "    <C_ZAB>1</C_ZAB>\r\n    <PRVS>76</PRVS>\r\n    <IDDOKT>10234</IDDOKT>\r\n")
-                        .arg(n);
+        text
+            += QStringLiteral("   <SL>\r\n    <P_CEL>1.0</P_CEL>\r\n    <NHISTORY>%1</NHISTORY>\r\n"
+                              "    <DS1>J06.9</DS1>\r\n    <DS2><CODE_DS>I10</CODE_DS></DS2>\r\n"
+                              "    <C_ZAB>1</C_ZAB>\r\n    <PRVS>76</PRVS>\r\n    <IDDOKT>10234</IDDOKT>\r\n")
+                   .arg(n);
         for (int usl = 0; usl < 3; ++usl) {
-            text += QStringLiteral("    <USL>\r\n     <IDSERV>%1</IDSERV>\r\n     <PROFIL>97</PROFIL>\r\n"
-                                   "     <DATE_IN>2024-01-1%2</DATE_IN>\r\n     <DS>J06.9</DS>\r\n"
-                                   "     <CODE_USL>B01.047.001</CODE_USL>\r\n     <UROV>3</UROV>\r\n"
-                                   "     <KOL_USL>1.00</KOL_USL>\r\n     <PRVS>76</PRVS>\r\n"
-                                   "     <CODE_MD>10234</CODE_MD>\r\n"
-                                   "     <COMENTU>Приём врача-терапевта участкового</COMENTU>\r\n    </USL>\r\n")
-                            .arg(usl + 1)
-                            .arg(5 + usl);
+            text += QStringLiteral(
+                "    <USL>\r\n     <IDSERV>%1</IDSERV>\r\n     <PROFIL>97</PROFIL>\r\n"
+                "     <DATE_IN>2024-01-1%2</DATE_IN>\r\n     <DS>J06.9</DS>\r\n"
+                "     <CODE_USL>B01.047.001</CODE_USL>\r\n     <UROV>3</UROV>\r\n"
+                "     <KOL_USL>1.00</KOL_USL>\r\n     <PRVS>76</PRVS>\r\n"
+                "     <CODE_MD>10234</CODE_MD>\r\n"
+                "     <COMENTU>Приём врача-терапевта участкового</COMENTU>\r\n    </USL>\r\n")
+                        .arg(usl + 1)
+                        .arg(5 + usl);
         }
         text += QStringLiteral("   </SL>\r\n");
     }
@@ -53,7 +55,7 @@ qint64 generate(const QString &path)
                                          " <ZGLV><VERSION>3.2</VERSION><SD_Z>0</SD_Z></ZGLV>\r\n"
                                          " <SCHET><CODE>1</CODE><CODE_MO>450011</CODE_MO><YEAR>2024</YEAR>"
                                          "<MONTH>1</MONTH><NSCHET>Счёт 1</NSCHET></SCHET>\r\n"),
-                          CodePage::Cp1251));
+        CodePage::Cp1251));
     for (int n = 1; file.size() < targetBytes; ++n)
         file.write(record(n));
     file.write("</ZL_LIST>");
@@ -81,14 +83,16 @@ qint64 recordPass(const QString &path)
     qint64 sum = reader.header().required(u"SCHET").requiredInteger(u"YEAR");
     while (const XmlNode *zap = reader.next()) {
         const XmlNode &pacient = zap->required(u"PACIENT");
-        sum += zap->text(u"N_ZAP").size() + pacient.requiredInteger(u"VPOLIS") + pacient.text(u"NPOLIS").size();
+        sum += zap->text(u"N_ZAP").size() + pacient.requiredInteger(u"VPOLIS")
+            + pacient.text(u"NPOLIS").size();
         for (const XmlNode *zsl : zap->repeated(u"Z_SL")) {
             sum += zsl->integer(u"IDCASE", 0) + zsl->date(u"DATE_Z_1").day() + zsl->date(u"DATE_Z_2").day();
             for (const XmlNode *sl : zsl->repeated(u"SL")) {
                 sum += sl->text(u"DS1").size() + sl->repeated(u"DS2").size() + sl->integer(u"C_ZAB", 1);
                 for (const XmlNode *usl : sl->repeated(u"USL")) {
-                    sum += usl->integer(u"IDSERV", 0) + usl->date(u"DATE_IN").day() + usl->quantity(u"KOL_USL")
-                            + usl->text(u"CODE_USL").size() + usl->text(u"CODE_MD").size();
+                    sum += usl->integer(u"IDSERV", 0) + usl->date(u"DATE_IN").day()
+                        + usl->quantity(u"KOL_USL") + usl->text(u"CODE_USL").size()
+                        + usl->text(u"CODE_MD").size();
                 }
             }
         }
@@ -96,8 +100,7 @@ qint64 recordPass(const QString &path)
     return sum;
 }
 
-template<typename Job>
-double bestSeconds(Job job, qint64 *result)
+template<typename Job> double bestSeconds(Job job, qint64 *result)
 {
     double best = 1e9;
     for (int run = 0; run < 3; ++run) {
@@ -132,10 +135,10 @@ int main()
     qint64 checksum = 0;
     const double floor = bestSeconds([&] { return floorPass(path); }, &tokens);
     const double time = bestSeconds([&] { return recordPass(path); }, &checksum);
-    std::printf("job: xml records (ZAP of a %.1f MB windows-1251 case file, checksum %lld)\n", size / 1048576.0,
-                checksum);
-    std::printf("time: %.3f s\nfloor: %.3f s (bare QXmlStreamReader pass, %lld tokens)\nratio: %.2f\n", time, floor,
-                tokens, time / floor);
+    std::printf("job: xml records (ZAP of a %.1f MB windows-1251 case file, checksum %lld)\n",
+        size / 1048576.0, checksum);
+    std::printf("time: %.3f s\nfloor: %.3f s (bare QXmlStreamReader pass, %lld tokens)\nratio: %.2f\n", time,
+        floor, tokens, time / floor);
     std::printf("peak memory: %.1f MB (VmHWM)\n", peakMegabytes());
     return tokens < 0 ? 1 : 0;
 }
