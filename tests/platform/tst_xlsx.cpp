@@ -408,8 +408,9 @@ void TestXlsx::readsWhatOtherWritersProduce()
     QCOMPARE(back.value(sheet, 6, 2), QVariant(QStringLiteral("Петров")));
     QCOMPARE(back.value(sheet, 7, 3), QVariant(QStringLiteral("Иванов!")));
     QCOMPARE(back.value(sheet, 8, 1), QVariant(QStringLiteral("новая строка")));
-    QVERIFY(
-        members(output, false).value(QStringLiteral("book/s/two.xml")).contains("<x:f>A6&amp;\"!\"</x:f>"));
+    QVERIFY(members(output, false)
+                .value(QStringLiteral("book/s/two.xml"))
+                .contains("<x:f>A6&amp;&quot;!&quot;</x:f>"));
 }
 
 void TestXlsx::notAWorkbookNamesTheFile_data()
