@@ -1,6 +1,7 @@
 // Times the population file jobs on a made-up polis.dbf of 1,000,000 people
 // (or the count given as the first argument): reading every field, building
 // SnPol.ntx, and a lookup by policy. Each job is printed beside its floor.
+#include "common/BenchReport.h"
 #include "db/PolisFile.h"
 #include "entry/PolicyKey.h"
 #include "platform/Config.h"
@@ -21,14 +22,6 @@ namespace {
 
 QTextStream out(stdout);
 
-struct Row
-{
-    QString job;
-    double ms;
-    double floorMs;
-    QString floorName;
-};
-
 QString numberOf(quint32 i)
 {
     return QString::number(i).rightJustified(7, QLatin1Char('0')).rightJustified(16, QLatin1Char(' '));
@@ -36,18 +29,19 @@ QString numberOf(quint32 i)
 
 void generate(const QString &path, quint32 count)
 {
-    static const QStringList families = {"Иванов", "Петрова", "Сидоренко", "Щукина", "Ёлкин", "Кузнецов",
-                                         "Смирнова", "Попов", "Васильева", "Новиков"};
-    static const QStringList names = {"Анна", "Иван", "Мария", "Пётр", "Ольга", "Сергей", "Юлия"};
-    static const QStringList streets = {"Ленина", "Садовая", "Мичурина", "Победы", "Гагарина"};
+    static const QStringList families = { "Иванов", "Петрова", "Сидоренко", "Щукина", "Ёлкин", "Кузнецов",
+        "Смирнова", "Попов", "Васильева", "Новиков" };
+    static const QStringList names = { "Анна", "Иван", "Мария", "Пётр", "Ольга", "Сергей", "Юлия" };
+    static const QStringList streets = { "Ленина", "Садовая", "Мичурина", "Победы", "Гагарина" };
     QRandomGenerator random(2024);
     DbfWriter w(path, PolisLayout::fields(), CodePage::Cp866);
     auto f = [&](const char16_t *name) { return w.fieldIndex(name); };
     const int seria = f(u"SERIA"), number = f(u"NUMBER"), family = f(u"FAMILY"), name = f(u"NAME"),
               father = f(u"FATHER"), sex = f(u"SEX"), birthday = f(u"BIRTHDAY"), socium = f(u"SOCIUM"),
-              ils = f(u"ILS"), city = f(u"CITY"), street = f(u"STREET"), house = f(u"HOUSE"), flat = f(u"FLAT"),
-              gor = f(u"GOR"), dateup = f(u"DATEUP"), shcompany = f(u"SHCOMPANY"), type = f(u"TYPE_POLIS"),
-              mcod = f(u"MCOD"), datePrik = f(u"DATE_PRIK"), district = f(u"DISTRICT");
+              ils = f(u"ILS"), city = f(u"CITY"), street = f(u"STREET"), house = f(u"HOUSE"),
+              flat = f(u"FLAT"), gor = f(u"GOR"), dateup = f(u"DATEUP"), shcompany = f(u"SHCOMPANY"),
+              type = f(u"TYPE_POLIS"), mcod = f(u"MCOD"), datePrik = f(u"DATE_PRIK"),
+              district = f(u"DISTRICT");
     for (quint32 i = 1; i <= count; ++i) {
         w.setText(seria, i % 3 ? QStringLiteral("    АБ") : QString());
         w.setText(number, numberOf(i));
@@ -55,10 +49,11 @@ void generate(const QString &path, quint32 count)
         w.setText(name, names[random.bounded(names.size())]);
         w.setText(father, QStringLiteral("Петрович"));
         w.setText(sex, i % 2 ? QStringLiteral("Ж") : QStringLiteral("М"));
-        w.setText(birthday, QStringLiteral("%1.%2.%3")
-                                .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
-                                .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
-                                .arg(1930 + i % 90));
+        w.setText(birthday,
+            QStringLiteral("%1.%2.%3")
+                .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                .arg(1930 + i % 90));
         w.setText(socium, QStringLiteral("0%1").arg(i % 10));
         w.setText(ils, QStringLiteral("123-456-789 %1").arg(i % 100, 2, 10, QLatin1Char('0')));
         w.setText(district, QStringLiteral("Кировский"));
@@ -179,23 +174,24 @@ int main(int argc, char **argv)
         out.flush();
     }
 
-    QList<Row> rows;
+    printHeader();
     readBytes(path); // warm the page cache
     qint64 checksum = 0;
-    const double readFloor = std::min(readBytes(path), readBytes(path));
-    const double read = std::min(readAllFields(path, &checksum), readAllFields(path, &checksum));
-    rows.append({QStringLiteral("read polis.dbf, every field decoded"), read, readFloor,
-                 QStringLiteral("file bytes from the page cache")});
+    const double readFloor = timeMs([&] { readBytes(path); }, 3);
+    const double read = timeMs([&] { readAllFields(path, &checksum); }, 3);
+    printRow(QStringLiteral("read polis.dbf, every field decoded"), read,
+        QStringLiteral("file bytes from page cache"), readFloor);
 
     const Keys keys = policyKeys(path);
     std::vector<quint32> sorted;
     const double sortFloor = sortKeys(keys, &sorted);
-    t.start();
-    const quint32 indexed = NtxIndex::build(joinPath(dirPath, PolisLayout::policyIndexName()),
-                                            DbfTable(path, CodePage::Cp866), PolisLayout::policyIndexExpression());
-    const double build = t.nsecsElapsed() / 1e6;
-    rows.append({QStringLiteral("build SnPol.ntx (%1 keys)").arg(indexed), build, sortFloor,
-                 QStringLiteral("sort of the same keys in memory")});
+    quint32 indexed = 0;
+    const double build = timeMs([&] {
+        indexed = NtxIndex::build(joinPath(dirPath, PolisLayout::policyIndexName()),
+            DbfTable(path, CodePage::Cp866), PolisLayout::policyIndexExpression());
+    });
+    printRow(QStringLiteral("build SnPol.ntx (%1 keys)").arg(indexed), build,
+        QStringLiteral("sort of the same keys in memory"), sortFloor);
 
     const int lookups = 20000;
     QRandomGenerator random(7);
@@ -204,39 +200,28 @@ int main(int argc, char **argv)
         w = 1 + random.bounded(count);
     const PolisFile polis(dirPath);
     quint32 found = 0;
-    t.start();
-    for (quint32 i : wanted) {
-        const PolicyKey key(i % 3 ? QStringLiteral("АБ") : QString(), QString::number(i));
-        found += polis.find(key).has_value();
-    }
-    const double lookup = t.nsecsElapsed() / 1e6 / lookups;
+    const double lookup = timeMs([&] {
+        for (quint32 i : wanted) {
+            const PolicyKey key(i % 3 ? QStringLiteral("АБ") : QString(), QString::number(i));
+            found += polis.find(key).has_value();
+        }
+    });
     // Floor of a lookup: a binary search of the sorted keys held in memory.
-    t.start();
     quint32 hits = 0;
-    for (quint32 i : wanted) {
-        const QByteArray key = (i % 3 ? QByteArray("    \x80\x81") : QByteArray(6, ' ')) + numberOf(i).toLatin1();
-        const auto it = std::lower_bound(sorted.begin(), sorted.end(), key, [&](quint32 a, const QByteArray &k) {
-            return std::memcmp(keys.at(a), k.constData(), 22) < 0;
-        });
-        hits += it != sorted.end() && std::memcmp(keys.at(*it), key.constData(), 22) == 0;
-    }
-    const double lookupFloor = t.nsecsElapsed() / 1e6 / lookups;
-    rows.append({QStringLiteral("find a person by policy (%1 of %2 found)").arg(found).arg(lookups), lookup,
-                 lookupFloor, QStringLiteral("binary search of the keys in memory")});
-
-    out << QStringLiteral("%1 %2 %3 %4  %5\n")
-               .arg(QStringLiteral("job"), -48)
-               .arg(QStringLiteral("ms"), 10)
-               .arg(QStringLiteral("floor ms"), 10)
-               .arg(QStringLiteral("ratio"), 7)
-               .arg(QStringLiteral("floor"));
-    for (const Row &r : rows)
-        out << QStringLiteral("%1 %2 %3 %4  %5\n")
-                   .arg(r.job, -48)
-                   .arg(r.ms, 10, 'f', 4)
-                   .arg(r.floorMs, 10, 'f', 4)
-                   .arg(r.ms / r.floorMs, 7, 'f', 2)
-                   .arg(r.floorName);
-    out << "checksum " << checksum << ", floor hits " << hits << "\n";
+    const double lookupFloor = timeMs([&] {
+        for (quint32 i : wanted) {
+            const QByteArray key
+                = (i % 3 ? QByteArray("    \x80\x81") : QByteArray(6, ' ')) + numberOf(i).toLatin1();
+            const auto it
+                = std::lower_bound(sorted.begin(), sorted.end(), key, [&](quint32 a, const QByteArray &k) {
+                      return std::memcmp(keys.at(a), k.constData(), 22) < 0;
+                  });
+            hits += it != sorted.end() && std::memcmp(keys.at(*it), key.constData(), 22) == 0;
+        }
+    });
+    printRow(QStringLiteral("%1 lookups by policy, %2 found").arg(lookups).arg(found), lookup,
+        QStringLiteral("binary search of keys in memory"), lookupFloor);
+    out << "one lookup: " << QString::number(lookup * 1000 / lookups, 'f', 1) << " us; checksum " << checksum
+        << ", floor hits " << hits << "\n";
     return found == quint32(lookups) ? 0 : 1;
 }

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QtEndian>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -62,12 +64,32 @@ int fieldIndexIn(const QList<DbfField> &fields, QStringView name)
     return -1;
 }
 
+// High bit set in each byte of w that is neither a blank nor a NUL.
+quint64 nonBlankBytes(quint64 w)
+{
+    constexpr quint64 kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    auto zeroBytes = [](quint64 v) { return ~(((v & kLow7) + kLow7) | v | kLow7); };
+    return ~(zeroBytes(w) | zeroBytes(w ^ 0x2020202020202020ULL)) & ~kLow7;
+}
+
+// Without trailing blanks and NULs, looking at eight bytes at a time.
 QByteArrayView trimmedRight(QByteArrayView bytes)
 {
+    const char *p = bytes.data();
     qsizetype n = bytes.size();
-    while (n > 0 && (bytes[n - 1] == ' ' || bytes[n - 1] == '\0'))
-        --n;
-    return bytes.first(n);
+    auto endOfLastNonBlank = [](qsizetype wordStart, quint64 flags) {
+        return wordStart + (63 - std::countl_zero(flags)) / 8 + 1;
+    };
+    for (; n >= 8; n -= 8) {
+        if (const quint64 flags = nonBlankBytes(qFromLittleEndian<quint64>(p + n - 8)))
+            return bytes.first(endOfLastNonBlank(n - 8, flags));
+    }
+    quint64 head = 0; // the first bytes of a short field; the missing ones read as NULs
+    for (qsizetype i = 0; i < n; ++i)
+        head |= quint64(static_cast<unsigned char>(p[i])) << (8 * i);
+    if (const quint64 flags = nonBlankBytes(head))
+        return bytes.first(endOfLastNonBlank(0, flags));
+    return bytes.first(0);
 }
 
 QByteArrayView trimmedBoth(QByteArrayView bytes)
@@ -141,12 +163,6 @@ QString dbfProblem(const QString &path, const QString &problem)
 } // namespace
 
 // ---------------------------------------------------------------- DbfRecord
-
-QByteArrayView DbfRecord::raw(int field) const
-{
-    const DbfField &f = m_table->fields().at(field);
-    return QByteArrayView(m_data + f.offset, f.length);
-}
 
 QByteArrayView DbfRecord::rawTrimmed(int field) const
 {
@@ -222,7 +238,7 @@ std::optional<bool> DbfRecord::logical(int field) const
 
 QString DbfRecord::displayText(int field) const
 {
-    switch (m_table->fields().at(field).type) {
+    switch (m_fields[field].type) {
     case 'D': {
         const QDate d = date(field);
         return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : text(field).trimmed();
@@ -348,7 +364,7 @@ DbfRecord DbfTable::record(quint32 recno) const
                         .arg(recno)
                         .arg(m_count));
     readAt(m_headerLength + qint64(recno - 1) * m_recordLength, m_recordBuffer.data(), m_recordLength);
-    return DbfRecord(this, m_recordBuffer.constData(), recno);
+    return DbfRecord(this, m_fields.constData(), m_recordBuffer.constData(), recno);
 }
 
 void DbfTable::forEach(const std::function<bool(const DbfRecord &)> &visit) const
@@ -362,7 +378,7 @@ void DbfTable::forEach(const std::function<bool(const DbfRecord &)> &visit) cons
             const char *data = chunk.constData() + qint64(i) * m_recordLength;
             if (data[0] == '*')
                 continue;
-            if (!visit(DbfRecord(this, data, first + i)))
+            if (!visit(DbfRecord(this, m_fields.constData(), data, first + i)))
                 return;
         }
         first += n;

@@ -33,7 +33,10 @@ public:
     quint32 recno() const { return m_recno; }
     bool isDeleted() const { return m_data[0] == '*'; }
 
-    QByteArrayView raw(int field) const;            // the bytes as stored
+    QByteArrayView raw(int field) const // the bytes as stored
+    {
+        return QByteArrayView(m_data + m_fields[field].offset, m_fields[field].length);
+    }
     QByteArrayView rawTrimmed(int field) const;     // without trailing blanks (and NULs)
     QString text(int field) const;                  // decoded, trailing blanks dropped
     void text(int field, QString &out) const;       // the same into out, reusing its storage
@@ -44,14 +47,16 @@ public:
 
 private:
     friend class DbfTable;
-    DbfRecord(const DbfTable *table, const char *data, quint32 recno)
+    DbfRecord(const DbfTable *table, const DbfField *fields, const char *data, quint32 recno)
         : m_table(table)
+        , m_fields(fields)
         , m_data(data)
         , m_recno(recno)
     {
     }
 
     const DbfTable *m_table;
+    const DbfField *m_fields;
     const char *m_data;
     quint32 m_recno;
 };
