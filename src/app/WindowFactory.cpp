@@ -2,6 +2,8 @@
 
 #include "app/OperationWindow.h"
 #include "db/ui/IndeU.h"
+#include "service/ui/IvArxU.h"
+#include "service/ui/OutArxU.h"
 
 #include <functional>
 
@@ -13,6 +15,8 @@ const QHash<QString, Creator> &creators()
 {
     static const QHash<QString, Creator> all = {
         { QStringLiteral("TFInde"), [](QWidget *p) { return new TFInde(p); } },
+        { QStringLiteral("TFIvArx"), [](QWidget *p) { return new TFIvArx(p); } },
+        { QStringLiteral("TFOutArx"), [](QWidget *p) { return new TFOutArx(p); } },
     };
     return all;
 }

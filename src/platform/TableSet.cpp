@@ -388,6 +388,14 @@ void TableSet::syncCounter(const QString &table, const QString &keyField)
         exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), { table, maxKey });
 }
 
+qint64 TableSet::counterValue(const QString &table) const
+{
+    if (scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_sequence'")).toInt() == 0)
+        return 0;
+    return scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE lower(name) = lower(?)"), { table })
+        .toLongLong();
+}
+
 QString TableSet::nocase(const QString &column)
 {
     return column + QStringLiteral(" COLLATE RU_NOCASE");

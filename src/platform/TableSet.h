@@ -63,6 +63,8 @@ public:
     void copyTableTo(const TableLayout &layout, TableSet &target, bool withIndexes = false) const;
     // Moves the autoincrement counter of a table past its largest key.
     void syncCounter(const QString &table, const QString &keyField);
+    // The largest key an autoincrement table has ever assigned (0 when none).
+    qint64 counterValue(const QString &table) const;
 
     // Text that a lookup writes after a text column to fold case through the index.
     static QString nocase(const QString &column);

@@ -1,0 +1,165 @@
+#include "service/Archive.h"
+
+#include "db/Catalogue.h"
+#include "platform/Error.h"
+#include "platform/TableSet.h"
+
+namespace {
+
+struct TablePair
+{
+    const char *work;
+    const char *archive;
+    const char *link;
+};
+
+// The coupon first, then its dependent tables in the order they are moved.
+const TablePair couponTables[] = {
+    { "stat", "arxstat", "Iden" },
+    { "soput", "arxsop", "Iden" },
+    { "onko_sl", "arx_onko", "IDENT" },
+    { "napr", "arx_napr", "IDENT" },
+    { "consil", "arxcons", "IDENT" },
+    { "family", "arxfam", "Iden" },
+    { "recepr", "arxrec", "Iden" },
+    { "usl_od", "arxusl", "Iden" },
+};
+
+QString quoted(const QString &name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+// Fields of a table other than its link to the coupon, quoted and joined.
+QString otherFields(const TableLayout &layout, const QString &link, const QString &prefix)
+{
+    QStringList cols;
+    for (const FieldDef &f : layout.fields) {
+        if (f.name.compare(link, Qt::CaseInsensitive) != 0)
+            cols << prefix + quoted(f.name);
+    }
+    return cols.join(QStringLiteral(", "));
+}
+
+class CouponMover
+{
+public:
+    CouponMover(TableSet &db, ArchiveDirection direction)
+        : m_db(db)
+        , m_direction(direction)
+    {
+    }
+
+    QList<qint64> select(const QDate &from, const QDate &to) const;
+    void moveBatch(const QList<qint64> &keys);
+
+private:
+    QString source(const TablePair &p) const
+    {
+        return QString::fromLatin1(m_direction == ArchiveDirection::Out ? p.work : p.archive);
+    }
+    QString target(const TablePair &p) const
+    {
+        return QString::fromLatin1(m_direction == ArchiveDirection::Out ? p.archive : p.work);
+    }
+    qint64 nextKey(const QString &table) const;
+
+    TableSet &m_db;
+    ArchiveDirection m_direction;
+};
+
+QList<qint64> CouponMover::select(const QDate &from, const QDate &to) const
+{
+    QString sql = QStringLiteral("SELECT \"Iden\" FROM %1 WHERE (\"D_zapol\" >= ? AND \"D_zapol\" <= ?)")
+                      .arg(quoted(source(couponTables[0])));
+    if (m_direction == ArchiveDirection::Out)
+        sql += QStringLiteral(" OR (coalesce(\"VIB\", 0) = 0 AND \"St_Mek\" > 0)");
+    sql += QStringLiteral(" ORDER BY \"D_zapol\", \"Iden\"");
+    QSqlQuery q = m_db.exec(sql, { Stored::date(from), Stored::date(to) });
+    QList<qint64> keys;
+    while (q.next())
+        keys << q.value(0).toLongLong();
+    return keys;
+}
+
+// The next key the target coupon table would assign.
+qint64 CouponMover::nextKey(const QString &table) const
+{
+    const qint64 used
+        = m_db.scalar(QStringLiteral("SELECT max(\"Iden\") FROM %1").arg(quoted(table))).toLongLong();
+    return qMax(used, m_db.counterValue(table)) + 1;
+}
+
+void CouponMover::moveBatch(const QList<qint64> &keys)
+{
+    WriteTransaction tx(m_db);
+    m_db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"move_keys\" (\"old\" INTEGER PRIMARY KEY, "
+                             "\"new\" INTEGER NOT NULL)"));
+    m_db.exec(QStringLiteral("DELETE FROM \"move_keys\""));
+    qint64 next = nextKey(target(couponTables[0]));
+    QSqlQuery mapKey
+        = m_db.prepare(QStringLiteral("INSERT INTO \"move_keys\" (\"old\", \"new\") VALUES (?, ?)"));
+    for (qint64 old : keys) {
+        mapKey.addBindValue(old);
+        mapKey.addBindValue(next++);
+        TableSet::run(mapKey);
+    }
+    for (const TablePair &p : couponTables) {
+        const TableLayout &layout = Catalogue::table(QString::fromLatin1(p.work));
+        const QString link = quoted(QString::fromLatin1(p.link));
+        const QString fields = otherFields(layout, QString::fromLatin1(p.link), QString());
+        m_db.exec(QStringLiteral("INSERT INTO %1 (%2, %3) SELECT m.\"new\", %4 FROM %5 s "
+                                 "JOIN \"move_keys\" m ON s.%2 = m.\"old\" ORDER BY m.\"new\", s.rowid")
+                      .arg(quoted(target(p)), link, fields,
+                          otherFields(layout, QString::fromLatin1(p.link), QStringLiteral("s.")),
+                          quoted(source(p))));
+    }
+    // Dependent rows go first, the coupon last, as a single move would.
+    for (int i = int(std::size(couponTables)) - 1; i >= 0; --i) {
+        const TablePair &p = couponTables[i];
+        m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT \"old\" FROM \"move_keys\")")
+                      .arg(quoted(source(p)), quoted(QString::fromLatin1(p.link))));
+    }
+    tx.commit();
+}
+
+} // namespace
+
+QString archiveMissingDatesMessage()
+{
+    return QStringLiteral("Заданы не все условия выбора");
+}
+
+QString archiveLabel(ArchiveDirection direction, const QDate &from, const QDate &to)
+{
+    const QString format = QStringLiteral("dd.MM.yyyy");
+    return QStringLiteral("Данных за период с ") + from.toString(format) + QStringLiteral("по ")
+        + to.toString(format)
+        + (direction == ArchiveDirection::Out ? QStringLiteral("в архив убраны")
+                                              : QStringLiteral("добавлены из архива"));
+}
+
+ArchiveRun moveCoupons(
+    TableSet &db, ArchiveDirection direction, const QDate &from, const QDate &to, int batchSize)
+{
+    if (!from.isValid() || !to.isValid())
+        throw Error(archiveMissingDatesMessage());
+    CouponMover mover(db, direction);
+    const QList<qint64> keys = mover.select(from, to);
+    ArchiveRun run;
+    for (qsizetype start = 0; start < keys.size(); start += batchSize) {
+        const QList<qint64> batch = keys.mid(start, batchSize);
+        try {
+            mover.moveBatch(batch);
+            run.coupons += int(batch.size());
+        } catch (const Error &) {
+            // Move the coupons of the failed batch one by one, up to the one that fails.
+            for (qint64 key : batch) {
+                mover.moveBatch({ key });
+                ++run.coupons;
+            }
+        }
+    }
+    run.label = archiveLabel(direction, from, to);
+    return run;
+}

@@ -1,0 +1,46 @@
+#include "service/ui/ArchiveWindow.h"
+
+#include "app/widgets/Fields.h"
+#include "db/ClinicDatabase.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+
+ArchiveWindow::ArchiveWindow(
+    ArchiveDirection direction, const QString &caption, const QString &button, QWidget *parent)
+    : OperationWindow(caption, parent)
+    , m_direction(direction)
+    , m_from(new DateField(this))
+    , m_to(new DateField(this))
+    , m_move(new QPushButton(button, this))
+    , m_result(new QLabel(this))
+{
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(QStringLiteral("За период"), this), 0, 0);
+    grid->addWidget(m_from, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("по"), this), 0, 2);
+    grid->addWidget(m_to, 0, 3);
+    grid->addWidget(m_move, 1, 0, 1, 4);
+    grid->addWidget(m_result, 2, 0, 1, 4);
+    m_move->setAutoDefault(false);
+    connect(m_move, &QPushButton::clicked, this, &ArchiveWindow::move);
+}
+
+void ArchiveWindow::move()
+{
+    if (!m_from->date().isValid() || !m_to->date().isValid()) {
+        m_result->setText(archiveMissingDatesMessage());
+        m_from->setFocus();
+        return;
+    }
+    m_result->clear();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    guarded([&] {
+        auto db = ClinicDatabase::open(config());
+        const ArchiveRun run = moveCoupons(*db, m_direction, m_from->date(), m_to->date());
+        m_result->setText(run.label);
+    });
+    QApplication::restoreOverrideCursor();
+}
