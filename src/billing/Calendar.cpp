@@ -46,3 +46,9 @@ int GetKD(const QDate &first, const QDate &last, const HolidayCalendar &holidays
     }
     return count < 0 ? 0 : count;
 }
+
+QDate billingCutoff(const QDate &periodStart)
+{
+    const QDate previousMonth = QDate(periodStart.year(), periodStart.month(), 1).addMonths(-1);
+    return QDate(previousMonth.year(), previousMonth.month(), 20);
+}

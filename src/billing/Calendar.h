@@ -28,3 +28,7 @@ private:
 // holidays are taken away (a holiday on a Sunday takes away two); equal dates
 // give 1; a last date before the first, or a negative count, gives 0.
 int GetKD(const QDate &first, const QDate &last, const HolidayCalendar &holidays);
+
+// The billing cutoff of a period: the 20th of the month before the month of
+// its first day. Coupons whose last service was before it are no longer billed.
+QDate billingCutoff(const QDate &periodStart);

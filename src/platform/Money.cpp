@@ -75,3 +75,8 @@ Money Money::multipliedBy(double factor) const
 {
     return Money(std::llround(double(m_units) * factor));
 }
+
+Money Money::multipliedByRatio(std::int64_t numerator, std::int64_t denominator) const
+{
+    return Money(static_cast<std::int64_t>(static_cast<__int128>(m_units) * numerator / denominator));
+}

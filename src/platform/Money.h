@@ -22,6 +22,9 @@ public:
     Money truncatedToKopecks() const;        // towards zero, to whole kopecks
     Money roundedToKopecks() const;          // half away from zero
     Money multipliedBy(double factor) const; // rounded to 1/10000
+    // The exact product by numerator / denominator, cut towards zero to 1/10000
+    // (no floating point: 2.30 * 11 / 10 is 2.53 exactly).
+    Money multipliedByRatio(std::int64_t numerator, std::int64_t denominator) const;
 
     constexpr bool isZero() const { return m_units == 0; }
 

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/Money.h"
+
+#include <QDate>
+#include <QString>
+#include <functional>
+
+class Config;
+class TableSet;
+
+// What the first radio group of the local register form makes.
+enum class RegisterMode {
+    PatientRegister, // "Реестр пролеченных больных"
+    Invoice,         // "Счет-фактуру"
+    Cases,           // "Формирование с учетом обращений"
+};
+
+// The second radio group: every insurer or the one chosen.
+enum class InsurerScope { All, One };
+
+struct LocalRegisterRequest
+{
+    RegisterMode mode = RegisterMode::Cases;
+    InsurerScope scope = InsurerScope::All;
+    QDate from;      // d1
+    QDate to;        // d2
+    QString insurer; // Kod_Kom of the chosen insurer
+};
+
+struct LocalRegisterOutcome
+{
+    bool ran = false; // false when the choice makes nothing
+    QString registerPath;
+    QString invoicePath;
+    int coupons = 0;  // coupons in the register
+    int workRows = 0; // rows of the work table
+    Money attachedTotal;
+    Money otherTotal;
+};
+
+// The case mode with all insurers makes nothing at all.
+bool makesNothing(const LocalRegisterRequest &request);
+
+// Receives the phase of a run, which the form shows on its button:
+// "Считаем посещения", "Собираем обращения", "Формируем реестр".
+using RegisterPhase = std::function<void(const QString &phase)>;
+
+// Makes the documents of the local population for the choice of the form.
+// The case mode with one insurer prices the coupons of the period, forms the
+// cases and writes "Реестр.xlsx" and "Счет-факт.xlsx" under the start
+// directory's "Отчеты/<insurer>"; with all insurers it makes nothing. The
+// listing "ошибки.prn" is rewritten in the current directory first. The work
+// table temp_rees stays on the connection db until it closes.
+LocalRegisterOutcome makeLocalRegister(
+    TableSet &db, const Config &config, const LocalRegisterRequest &request, const RegisterPhase &phase = {});

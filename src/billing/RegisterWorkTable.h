@@ -1,0 +1,12 @@
+#pragma once
+
+#include "billing/WorkRow.h"
+
+class TableSet;
+
+// Makes a register's work table (temp_rees) anew as a connection-local table
+// of the clinic database, so that registers made at the same time on other
+// workstations keep their own, and writes the rows into it in table order.
+// It goes with the connection.
+void storeWorkTable(
+    const TableSet &db, const WorkTable &table, const QString &name = QStringLiteral("temp_rees"));

@@ -1,0 +1,68 @@
+#include "billing/TariffBook.h"
+
+#include "platform/TableSet.h"
+
+namespace {
+
+int columnIndex(ColumnGroup group, bool child, bool stom)
+{
+    return int(group) * 4 + (child ? 1 : 0) + (stom ? 2 : 0);
+}
+
+} // namespace
+
+Money TariffRow::price(ColumnGroup group, bool child, bool stom) const
+{
+    return prices[columnIndex(group, child, stom)];
+}
+
+bool TariffRow::isPriceable() const
+{
+    return (pos == QLatin1String("+") || isDental() || vrvr > 0) && oms == QLatin1String("+");
+}
+
+TariffBook TariffBook::load(const TableSet &db, const QDate &from, const QDate &to, Key key)
+{
+    QStringList columns;
+    for (int g = 0; g < columnGroupCount; ++g) {
+        for (int i = 0; i < 4; ++i)
+            columns << QLatin1Char('"') + priceColumnName(ColumnGroup(g), i & 1, i & 2) + QLatin1Char('"');
+    }
+    const QString keyColumn
+        = key == Key::FederalCode ? QStringLiteral("Kod_us_mz") : QStringLiteral("Kod_usl");
+    const QString sql = QStringLiteral(
+        "SELECT \"%1\", \"Kod_sp\", \"Pos\", \"Mkr\", \"OMS\", \"Vrvr\", \"Vrss\", %2 FROM \"fys\""
+        " WHERE \"Da_n\" <= ? AND (\"Da_k\" >= ? OR \"Da_k\" IS NULL)"
+        " AND (\"Pos\" = '+' OR (\"Kod_sp\" >= '063' AND \"Kod_sp\" <= '067') OR \"Vrvr\" > 0) AND \"OMS\" = "
+        "'+'"
+        " ORDER BY \"%1\", \"Da_n\"")
+                            .arg(keyColumn, columns.join(QStringLiteral(", ")));
+    QSqlQuery q = db.exec(sql, { Stored::date(from), Stored::date(to) });
+    TariffBook book;
+    while (q.next()) {
+        TariffRow row;
+        row.code = Stored::toText(q.value(0));
+        row.specialty = Stored::toText(q.value(1));
+        row.pos = Stored::toText(q.value(2));
+        row.mkr = Stored::toText(q.value(3)).trimmed();
+        row.oms = Stored::toText(q.value(4));
+        row.vrvr = q.value(5).toDouble();
+        row.vrss = q.value(6).toDouble();
+        for (int c = 0; c < int(row.prices.size()); ++c)
+            row.prices[c] = Stored::toMoney(q.value(7 + c));
+        book.add(row);
+    }
+    return book;
+}
+
+const TariffRow *TariffBook::find(const QString &code) const
+{
+    const auto it = m_rows.constFind(code.trimmed());
+    return it == m_rows.constEnd() ? nullptr : &it.value();
+}
+
+void TariffBook::add(const TariffRow &row)
+{
+    if (!m_rows.contains(row.code))
+        m_rows.insert(row.code, row);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "billing/Pricing.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <array>
+
+class TableSet;
+
+// One row of the service tariff.
+struct TariffRow
+{
+    QString code;      // the key the lines are matched on
+    QString specialty; // Kod_sp
+    QString pos;       // "+" for a visit tariff
+    QString mkr;       // accounting class, trimmed
+    QString oms;       // "+" when payable by OMS
+    double vrvr = 0;   // labour units of an adult
+    double vrss = 0;   // labour units of a child
+    std::array<Money, columnGroupCount * 4> prices {};
+
+    Money price(ColumnGroup group, bool child, bool stom) const;
+    double labourUnits(bool child) const { return child ? vrss : vrvr; }
+    bool isDental() const { return isDentalSpecialty(specialty); }
+    // Priced at all: a visit tariff, or dental or with labour units, and payable by OMS.
+    bool isPriceable() const;
+};
+
+// The tariff rows valid for a whole period, found by service code; among
+// several rows of a code the one with the earliest Da_n wins.
+class TariffBook
+{
+public:
+    // The column lines are matched on: Kod_us_mz (federal code) or Kod_usl (local code).
+    enum class Key { FederalCode, LocalCode };
+
+    TariffBook() = default;
+    // Rows of fys valid from `from` to `to` that are visit tariffs, dental or
+    // with labour units, and payable by OMS.
+    static TariffBook load(
+        const TableSet &db, const QDate &from, const QDate &to, Key key = Key::FederalCode);
+
+    const TariffRow *find(const QString &code) const; // exact match of the trimmed code; nullptr when none
+    void add(const TariffRow &row);                   // kept unless the code has a row already
+    qsizetype size() const { return m_rows.size(); }
+
+private:
+    QHash<QString, TariffRow> m_rows;
+};

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "billing/ClinicData.h"
+#include "billing/LicenceBook.h"
+#include "billing/Mkb.h"
+#include "billing/TariffBook.h"
+#include "billing/WorkRow.h"
+
+#include <QList>
+#include <optional>
+
+// What the price of a service line depends on, of the line and its coupon.
+struct ServiceLine
+{
+    QString serviceCode;     // K_Usl_mz
+    int count = 0;           // Kol
+    QString diagnosis;       // the line's Diag
+    QString doctorSpecialty; // ffiov.Spez of the performing doctor
+    QString level;           // Urov: "3", "4" or "5"
+    int roundTheClock = 0;   // pr_tr
+    int stom = 0;            // Pr_stom: 1 takes the "i" columns
+};
+
+struct PatientVisit
+{
+    QString sex; // "М" or "Ж"
+    QDate birth;
+    QDate visitDate; // D_za
+    QDate filled;    // D_zapol: the licence must cover it
+    QString mainDiagnosis;
+    int age() const; // Vozr on the visit date
+    bool isAdult() const;
+};
+
+// A line taken into the register, with what the visit rules need.
+struct PricedLine
+{
+    const TariffRow *tariff = nullptr;
+    double rate = 0;            // labour units per service: Vrss for a child, Vrvr for an adult
+    bool visitTariff = false;   // a "B" code with a visit tariff
+    bool dental = false;        // dental tariff specialty or Pr_stom 1
+    bool xray = false;          // X-ray work paid per line (specialty "039" with rent 1)
+    bool ofDoctor = false;      // the tariff specialty is the performing doctor's
+    bool doctorDental = false;  // the doctor has a dental specialty
+    std::optional<Money> price; // empty: no licence or the line's diagnosis is not payable
+};
+
+// The admission steps and the price of single lines.
+class LinePricer
+{
+public:
+    // emergency: the amount of a round-the-clock visit (used when the clinic has one).
+    LinePricer(const ClinicData &clinic, const TariffBook &tariffs, const LicenceBook &licences,
+        const DiagnosisBook &diagnoses, Money emergency);
+
+    // Empty when the line is not taken into the register at all: the service
+    // is not admitted, has no tariff row, or is X-ray work not paid per line.
+    std::optional<PricedLine> price(const ServiceLine &line, const PatientVisit &patient) const;
+
+private:
+    bool isEmergency(const ServiceLine &line, const PricedLine &priced) const;
+
+    const ClinicData &m_clinic;
+    const TariffBook &m_tariffs;
+    const LicenceBook &m_licences;
+    const DiagnosisBook &m_diagnoses;
+    Money m_emergency;
+};
+
+// One visit: the lines of a coupon with one visit date, main diagnosis,
+// doctor and date rendered, fed in service-code order. The visit is paid
+// once, on the row that carries it; dental and X-ray lines may be paid by
+// themselves.
+class VisitPricing
+{
+public:
+    // Prices the row of a line (rows[row]) or makes it the visit's.
+    void addLine(QList<WorkRow> &rows, qsizetype row, const PricedLine &line);
+    // Puts the visit's price on its carrier row and starts a new visit.
+    void finish(QList<WorkRow> &rows);
+
+private:
+    Money m_price;
+    double m_units = 0;
+    bool m_priced = false;
+    qsizetype m_carrier = -1;
+};
