@@ -108,8 +108,9 @@ void CouponMover::moveBatch(const QList<qint64> &keys)
         const TableLayout &layout = Catalogue::table(QString::fromLatin1(p.work));
         const QString link = quoted(QString::fromLatin1(p.link));
         const QString fields = otherFields(layout, QString::fromLatin1(p.link), QString());
-        m_db.exec(QStringLiteral("INSERT INTO %1 (%2, %3) SELECT m.\"new\", %4 FROM %5 s "
-                                 "JOIN \"move_keys\" m ON s.%2 = m.\"old\" ORDER BY m.\"new\", s.rowid")
+        // The batch's keys drive the join, so each batch reads only its own rows.
+        m_db.exec(QStringLiteral("INSERT INTO %1 (%2, %3) SELECT m.\"new\", %4 FROM \"move_keys\" m "
+                                 "CROSS JOIN %5 s WHERE s.%2 = m.\"old\" ORDER BY m.\"new\", s.rowid")
                       .arg(quoted(target(p)), link, fields,
                           otherFields(layout, QString::fromLatin1(p.link), QStringLiteral("s.")),
                           quoted(source(p))));
