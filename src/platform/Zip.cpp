@@ -239,7 +239,7 @@ QStringList extractZip(const QString &zipPath, const QString &targetDir)
     if (!scratch.isValid())
         failArchive(zipPath, scratch.errorString());
     for (const Member &member : members) {
-        const QString path = scratch.filePath(member.path);
+        const QString path = scratch.path() + u'/' + member.path;
         if (member.isFolder) {
             if (!QDir().mkpath(path))
                 failArchive(zipPath, QStringLiteral("не удалось создать папку «%1»").arg(member.path));
@@ -254,7 +254,7 @@ QStringList extractZip(const QString &zipPath, const QString &targetDir)
         if (member.isFolder) {
             QDir().mkpath(target);
         } else {
-            moveIntoPlace(scratch.filePath(member.path), target, zipPath);
+            moveIntoPlace(scratch.path() + u'/' + member.path, target, zipPath);
             extracted.append(target);
         }
     }

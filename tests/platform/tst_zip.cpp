@@ -188,6 +188,7 @@ void TestZip::memberNamesDecoded_data()
         << QStringLiteral("Реестр.xml").toUtf8() << QStringLiteral("Реестр.xml");
     QTest::newRow("ascii") << QByteArray("HM450011.xml") << QStringLiteral("HM450011.xml");
     QTest::newRow("inner dots stay inside") << QByteArray("a/../b.txt") << QStringLiteral("b.txt");
+    QTest::newRow("leading colon") << QByteArray(":b.txt") << QStringLiteral(":b.txt");
 }
 
 void TestZip::memberNamesDecoded()
