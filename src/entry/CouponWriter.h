@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+class PolisFile;
+class TableSet;
+struct CouponDraft;
+struct CouponLines;
+
+// How a save ended.
+struct SaveResult
+{
+    enum Outcome {
+        Saved,
+        NoUser, // no user chosen: the user page is shown, nothing is lost
+        NoConsent, // "Статталон по пациенту не сохранится без согласия "
+        NoPurpose, // "Выберите цель посещения": the entered coupon is kept
+        Duplicate, // "Статталон по пациенту на данную дату уже введен"
+    };
+    Outcome outcome = Saved;
+    qint64 iden = 0;
+    QString message;
+    QString warning; // a failed card number write-back into polis.dbf after the commit
+
+    // The coupon is done with: the working tables are emptied and the window reset.
+    bool endsCoupon() const { return outcome == Saved || outcome == NoConsent || outcome == Duplicate; }
+};
+
+// Writes a coupon and all its rows into the clinic database in one write
+// transaction: the duplicate test and the append run under the write lock, so
+// two workstations saving the same card, visit date and main diagnosis cannot
+// both succeed. An engine error rolls everything back and is thrown with the
+// engine's text. The card number goes into polis.dbf only after the commit.
+class CouponWriter
+{
+public:
+    explicit CouponWriter(TableSet &db);
+    ~CouponWriter();
+
+    SaveResult save(const CouponDraft &draft, const CouponLines &lines, PolisFile *polis = nullptr);
+
+    static QString duplicateMessage();
+
+private:
+    qint64 write(const CouponDraft &draft, const CouponLines &lines);
+    bool duplicateExists(const CouponDraft &draft) const;
+    void writeRegister(const CouponDraft &draft);
+
+    TableSet &m_db;
+    QString m_ogrn;
+};

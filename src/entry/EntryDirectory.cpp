@@ -1,0 +1,198 @@
+#include "entry/EntryDirectory.h"
+
+#include "platform/Config.h"
+#include "platform/Dbf.h"
+#include "platform/TableSet.h"
+
+namespace {
+
+std::optional<QString> textOf(const QVariant &v)
+{
+    if (!v.isValid())
+        return std::nullopt;
+    return Stored::toText(v);
+}
+
+int numberOf(const DbfRecord &r, int field)
+{
+    return r.text(field).trimmed().toInt();
+}
+
+} // namespace
+
+EntryDirectory::EntryDirectory(const TableSet &db, const QString &dbDir)
+    : m_db(db)
+    , m_dbDir(dbDir)
+{
+}
+
+int EntryDirectory::clinicLevel() const
+{
+    const QString urov
+        = Stored::toText(m_db.scalar(QStringLiteral("SELECT Urov FROM D_LPU ORDER BY rowid LIMIT 1")))
+              .trimmed()
+              .toUpper();
+    if (urov == QStringLiteral("Р"))
+        return 3;
+    if (urov == QStringLiteral("Г"))
+        return 4;
+    if (urov == QStringLiteral("К"))
+        return 5;
+    return 0;
+}
+
+QString EntryDirectory::clinicOgrn() const
+{
+    return Stored::toText(m_db.scalar(QStringLiteral("SELECT OGRN FROM D_LPU ORDER BY rowid LIMIT 1")));
+}
+
+QList<EntryUser> EntryDirectory::users() const
+{
+    QList<EntryUser> users;
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT N_pol, Polz FROM sp_polz ORDER BY N_pol"));
+    while (q.next())
+        users << EntryUser { q.value(0).toInt(), Stored::toText(q.value(1)) };
+    return users;
+}
+
+std::optional<EntryUser> EntryDirectory::user(int number) const
+{
+    const std::optional<QString> name
+        = textOf(m_db.scalar(QStringLiteral("SELECT Polz FROM sp_polz WHERE N_pol = ?"), { number }));
+    if (!name)
+        return std::nullopt;
+    return EntryUser { number, *name };
+}
+
+std::optional<QString> EntryDirectory::benefitName(const QString &code) const
+{
+    return textOf(m_db.scalar(
+        QStringLiteral("SELECT Name_Katl FROM Kat_Lg WHERE C_Katl = ? ORDER BY rowid LIMIT 1"), { code }));
+}
+
+bool EntryDirectory::socialStatusExists(const QString &code) const
+{
+    return m_db.scalar(QStringLiteral("SELECT 1 FROM socium WHERE Soc = ?"), { code }).isValid();
+}
+
+std::optional<StaffMember> EntryDirectory::staffMember(const QString &code) const
+{
+    QSqlQuery q = m_db.exec(
+        QStringLiteral("SELECT ShFiov, Fiovi, Grypp, Spez FROM ffiov WHERE ShFiov = ?"), { code.trimmed() });
+    if (!q.next())
+        return std::nullopt;
+    return StaffMember { Stored::toText(q.value(0)), Stored::toText(q.value(1)), Stored::toText(q.value(2)),
+        Stored::toText(q.value(3)) };
+}
+
+namespace {
+
+std::optional<ServiceTariff> tariffOf(QSqlQuery q)
+{
+    if (!q.next())
+        return std::nullopt;
+    return ServiceTariff { Stored::toText(q.value(0)), Stored::toText(q.value(1)), Stored::toText(q.value(2)),
+        Stored::toText(q.value(3)) };
+}
+
+} // namespace
+
+std::optional<ServiceTariff> EntryDirectory::tariffByCurrentCode(const QString &code) const
+{
+    return tariffOf(
+        m_db.exec(QStringLiteral("SELECT Kod_us_mz, Kod_usl, Nys, Kod_sp FROM fys WHERE Kod_us_mz = ?"
+                                 " ORDER BY Kod_us_mz, Kod_usl, Da_n LIMIT 1"),
+            { code }));
+}
+
+std::optional<ServiceTariff> EntryDirectory::tariffByOlderCode(const QString &code) const
+{
+    return tariffOf(m_db.exec(QStringLiteral("SELECT Kod_us_mz, Kod_usl, Nys, Kod_sp FROM fys WHERE ")
+            + TableSet::nocase(QStringLiteral("Kod_usl"))
+            + QStringLiteral(" = ? ORDER BY Kod_usl, Da_n LIMIT 1"),
+        { code }));
+}
+
+std::optional<ServiceTariff> EntryDirectory::veteranTariff(const QString &code) const
+{
+    return tariffOf(m_db.exec(
+        QStringLiteral("SELECT '', Kod_usl, Nys, Kod_sp FROM fysv WHERE Kod_usl = ? ORDER BY rowid LIMIT 1"),
+        { code }));
+}
+
+std::optional<QString> EntryDirectory::diagnosisName(const QString &code) const
+{
+    return textOf(m_db.scalar(QStringLiteral("SELECT Name FROM nozolog WHERE Code = ?"), { code }));
+}
+
+bool EntryDirectory::territoryExists(const QString &code) const
+{
+    return m_db.scalar(QStringLiteral("SELECT 1 FROM Terr WHERE Kod = ?"), { code }).isValid();
+}
+
+bool EntryDirectory::insurerExists(const QString &territory, const QString &insurer) const
+{
+    return m_db
+        .scalar(
+            QStringLiteral("SELECT 1 FROM Compan WHERE Kod_ter = ? AND Kod_Kom = ?"), { territory, insurer })
+        .isValid();
+}
+
+std::optional<QString> EntryDirectory::representativeName(int code) const
+{
+    return textOf(m_db.scalar(
+        QStringLiteral("SELECT NAIM FROM tip_delegat WHERE CODE = ? ORDER BY rowid LIMIT 1"), { code }));
+}
+
+QString EntryDirectory::defaultCitizenship() const
+{
+    return Stored::toText(
+        m_db.scalar(QStringLiteral("SELECT KOD FROM OKSM WHERE NAME11 = 'РОССИЯ' ORDER BY rowid LIMIT 1")));
+}
+
+QList<DocumentType> EntryDirectory::documentTypes() const
+{
+    const DbfTable docs(joinPath(m_dbDir, QStringLiteral("docs.dbf")));
+    const int code = docs.requireField(u"C_DOC"), shortName = docs.requireField(u"NAIM_PFR"),
+              fullName = docs.requireField(u"NAIM_FULL"), seriesMask = docs.requireField(u"SH_SER"),
+              numberMask = docs.requireField(u"SH_NOM");
+    QList<DocumentType> types;
+    docs.forEach([&](const DbfRecord &r) {
+        types << DocumentType { numberOf(r, code), r.text(shortName), r.text(fullName), r.text(seriesMask),
+            r.text(numberMask) };
+        return true;
+    });
+    return types;
+}
+
+std::optional<DocumentType> EntryDirectory::documentType(int code) const
+{
+    for (const DocumentType &t : documentTypes()) {
+        if (t.code == code)
+            return t;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> EntryDirectory::defaultDocumentType() const
+{
+    for (const DocumentType &t : documentTypes()) {
+        if (t.shortName.trimmed() == QStringLiteral("ПАСПОРТ РОССИИ"))
+            return t.code;
+    }
+    return std::nullopt;
+}
+
+QList<TreatmentOutcome> EntryDirectory::outcomes() const
+{
+    const DbfTable table(joinPath(m_dbDir, QStringLiteral("isx_le.dbf")));
+    const int code = table.requireField(u"IDIZ"), name = table.requireField(u"IZNAME"),
+              condition = table.requireField(u"DL_USLOV");
+    QList<TreatmentOutcome> list;
+    table.forEach([&](const DbfRecord &r) {
+        if (r.text(condition).trimmed() == QStringLiteral("3"))
+            list << TreatmentOutcome { r.text(code).trimmed(), r.text(name) };
+        return true;
+    });
+    return list;
+}
