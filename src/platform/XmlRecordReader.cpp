@@ -127,8 +127,10 @@ void XmlRecordReader::checkEncoding()
     m_encoding = m_xml->documentEncoding().toString();
     if (m_encoding.compare(expectedEncoding, Qt::CaseInsensitive) != 0) {
         const QString declared = m_encoding.isEmpty() ? QStringLiteral("не объявлена") : m_encoding;
-        throw Error(QStringLiteral("Неверная кодировка файла «%1» - %2 (нужна %3).")
-                        .arg(filePlace(m_fileName), declared, expectedEncoding));
+        throw Error(QStringLiteral("Неверная кодировка файла «%1», строка %2 - %3 (нужна %4).")
+                        .arg(filePlace(m_fileName))
+                        .arg(m_xml->lineNumber())
+                        .arg(declared, expectedEncoding));
     }
 }
 

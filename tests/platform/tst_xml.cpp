@@ -296,6 +296,7 @@ void TestXml::declaredEncoding()
         QFAIL("a file of another encoding was read");
     } catch (const Error &e) {
         QVERIFY2(e.text().contains(QStringLiteral("кодировка")), qPrintable(e.text()));
+        QVERIFY2(e.text().contains(QStringLiteral("строка 1")), qPrintable(e.text()));
         QVERIFY2(e.text().contains(QStringLiteral("HM450011S45001_1901.xml")), qPrintable(e.text()));
     }
 }
