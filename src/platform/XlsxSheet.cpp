@@ -251,23 +251,7 @@ void XlsxSheet::readCell(QXmlStreamReader &reader, int row, int column)
         } else if (name == QLatin1String("f")) {
             formula = readXlsxElement(reader);
         } else if (name == QLatin1String("is")) {
-            // The runs of a rich text; phonetic hints are no part of the text.
-            int depth = 1;
-            bool inPhonetic = false;
-            while (depth > 0 && !reader.atEnd()) {
-                const auto token = reader.readNext();
-                if (token == QXmlStreamReader::StartElement) {
-                    ++depth;
-                    if (reader.name() == QLatin1String("rPh"))
-                        inPhonetic = true;
-                    else if (reader.name() == QLatin1String("t") && !inPhonetic)
-                        inlineText += reader.readElementText(), --depth;
-                } else if (token == QXmlStreamReader::EndElement) {
-                    --depth;
-                    if (reader.name() == QLatin1String("rPh"))
-                        inPhonetic = false;
-                }
-            }
+            inlineText = readRunText(reader);
             haveValue = true;
         } else {
             reader.skipCurrentElement();

@@ -381,30 +381,9 @@ void XlsxWorkbook::Private::loadSharedStrings()
     if (!device)
         return;
     QXmlStreamReader reader(device.get());
-    QString text;
-    int depth = 0;
-    bool inPhonetic = false;
     while (!reader.atEnd()) {
-        const auto token = reader.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            ++depth;
-            const QStringView name = reader.name();
-            if (name == QLatin1String("si") && depth == 2) {
-                text.clear();
-            } else if (name == QLatin1String("rPh")) {
-                inPhonetic = true;
-            } else if (name == QLatin1String("t") && !inPhonetic) {
-                text += reader.readElementText();
-                --depth;
-            }
-        } else if (token == QXmlStreamReader::EndElement) {
-            const QStringView name = reader.name();
-            if (name == QLatin1String("si") && depth == 2)
-                sharedStrings->append(decodeCellText(text));
-            else if (name == QLatin1String("rPh"))
-                inPhonetic = false;
-            --depth;
-        }
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("si"))
+            sharedStrings->append(decodeCellText(readRunText(reader)));
     }
     if (reader.hasError())
         throw damaged(fileName, QStringLiteral("часть %1: %2").arg(sharedStringsPart, reader.errorString()));
@@ -440,12 +419,17 @@ XlsxWorkbook::~XlsxWorkbook() = default;
 
 XlsxWorkbook XlsxWorkbook::open(const QString &path)
 {
-    auto d = std::make_unique<Private>();
-    d->fileName = path;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Не удалось открыть файл %1: %2").arg(native(path), file.errorString()));
-    d->source = file.readAll();
+    return openBytes(file.readAll(), path);
+}
+
+XlsxWorkbook XlsxWorkbook::openBytes(const QByteArray &bytes, const QString &fileName)
+{
+    auto d = std::make_unique<Private>();
+    d->fileName = fileName;
+    d->source = bytes;
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t *source
@@ -457,7 +441,7 @@ XlsxWorkbook XlsxWorkbook::open(const QString &path)
         if (source)
             zip_source_free(source);
         zip_error_fini(&error);
-        throw notWorkbook(path, reason);
+        throw notWorkbook(fileName, reason);
     }
     zip_error_fini(&error);
     d->loadStructure();

@@ -34,6 +34,8 @@ class XlsxWorkbook
 public:
     // Error naming the file when it cannot be read or is no workbook.
     static XlsxWorkbook open(const QString &path);
+    // The same from the bytes of a file; fileName names it in errors.
+    static XlsxWorkbook openBytes(const QByteArray &bytes, const QString &fileName);
     // A new workbook with these sheets and the plain style table.
     static XlsxWorkbook create(const QStringList &sheetNames);
 

@@ -177,6 +177,34 @@ XlsxNode parseXlsxPart(const QByteArray &xml, const QString &partName, const QSt
     return root;
 }
 
+QString readRunText(QXmlStreamReader &reader)
+{
+    QString text;
+    int depth = 1;
+    int phoneticDepth = 0; // the depth of the phonetic hint being skipped
+    while (depth > 0 && !reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (reader.name() == QLatin1String("t") && !phoneticDepth) {
+                text += reader.readElementText();
+            } else {
+                ++depth;
+                if (reader.name() == QLatin1String("rPh") && !phoneticDepth)
+                    phoneticDepth = depth;
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            if (depth == phoneticDepth)
+                phoneticDepth = 0;
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
 void writeXlsxNode(QXmlStreamWriter &writer, const XlsxNode &node)
 {
     if (node.isText()) {

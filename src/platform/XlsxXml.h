@@ -49,6 +49,11 @@ XlsxNode readXlsxElement(QXmlStreamReader &reader);
 // file when it is no well-formed XML.
 XlsxNode parseXlsxPart(const QByteArray &xml, const QString &partName, const QString &fileName);
 
+// The text of a string item (a shared string or an inline string) the reader
+// stands on: its text runs joined, phonetic hints left out. The reader is left
+// on the item's end element.
+QString readRunText(QXmlStreamReader &reader);
+
 void writeXlsxNode(QXmlStreamWriter &writer, const XlsxNode &node);
 // Elements and texts written one after another, without a declaration.
 QByteArray serializeXlsxFragment(const QList<XlsxNode> &nodes);
