@@ -8,6 +8,7 @@
 //   "borders": ["A5:T5"]        thin lines on every edge of the range
 //   "merge":   ["A1:H1"]
 //   "widths":  {"A": 12.5, ...} in characters
+//   "page":    {"landscape": true, "fitToWidth": true}   printing on A4
 // applied in that order.
 //
 // Usage: veldora_make_templates OUTDIR... -- SOURCE.json...
@@ -73,6 +74,11 @@ void fillSheet(XlsxWorkbook &book, int sheet, const QJsonObject &source)
     const QJsonObject widths = source.value(QStringLiteral("widths")).toObject();
     for (auto it = widths.begin(); it != widths.end(); ++it)
         book.setColumnWidth(sheet, columnOf(it.key()), it.value().toDouble());
+    if (source.contains(QStringLiteral("page"))) {
+        const QJsonObject page = source.value(QStringLiteral("page")).toObject();
+        book.setPageLayout(sheet, page.value(QStringLiteral("landscape")).toBool(),
+            page.value(QStringLiteral("fitToWidth")).toBool());
+    }
 }
 
 XlsxWorkbook makeTemplate(const QJsonObject &source)

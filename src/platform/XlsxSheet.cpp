@@ -529,6 +529,34 @@ double XlsxSheet::columnWidth(int column) const
     return 0;
 }
 
+void XlsxSheet::setPageLayout(bool landscape, bool fitToWidth)
+{
+    if (!m_root.child(QStringLiteral("sheetPr")))
+        insertInOrder(m_root, XlsxNode::element(m_prefix + QStringLiteral("sheetPr")));
+    XlsxNode &properties = *m_root.child(QStringLiteral("sheetPr"));
+    properties.ensureChild(QStringLiteral("pageSetUpPr"))
+        .setAttribute(QStringLiteral("fitToPage"), fitToWidth ? QStringLiteral("1") : QStringLiteral("0"));
+    if (!m_root.child(QStringLiteral("pageMargins"))) {
+        XlsxNode margins = XlsxNode::element(m_prefix + QStringLiteral("pageMargins"));
+        for (const auto &[side, inches] : { std::pair { QStringLiteral("left"), QStringLiteral("0.5") },
+                 std::pair { QStringLiteral("right"), QStringLiteral("0.5") },
+                 std::pair { QStringLiteral("top"), QStringLiteral("0.6") },
+                 std::pair { QStringLiteral("bottom"), QStringLiteral("0.6") },
+                 std::pair { QStringLiteral("header"), QStringLiteral("0.3") },
+                 std::pair { QStringLiteral("footer"), QStringLiteral("0.3") } })
+            margins.setAttribute(side, inches);
+        insertInOrder(m_root, margins);
+    }
+    if (!m_root.child(QStringLiteral("pageSetup")))
+        insertInOrder(m_root, XlsxNode::element(m_prefix + QStringLiteral("pageSetup")));
+    XlsxNode &setup = *m_root.child(QStringLiteral("pageSetup"));
+    setup.setAttribute(QStringLiteral("paperSize"), QStringLiteral("9"));
+    setup.setAttribute(
+        QStringLiteral("orientation"), landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"));
+    setup.setAttribute(QStringLiteral("fitToWidth"), QStringLiteral("1"));
+    setup.setAttribute(QStringLiteral("fitToHeight"), QStringLiteral("0"));
+}
+
 void XlsxSheet::merge(const XlsxRange &range)
 {
     checkXlsxCell(range.firstRow, range.firstColumn);

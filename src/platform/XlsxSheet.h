@@ -69,6 +69,9 @@ public:
     // Width in the file's unit (characters of the default font plus padding).
     void setColumnWidth(int column, double width);
     double columnWidth(int column) const; // 0 when not set
+    // Printing on A4: landscape or portrait, and all columns on the width of
+    // one page when fitToWidth.
+    void setPageLayout(bool landscape, bool fitToWidth);
     // Merges the range; merged ranges it overlaps are undone first.
     void merge(const XlsxRange &range);
     const QList<XlsxRange> &merges() const { return m_merges; }

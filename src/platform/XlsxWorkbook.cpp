@@ -747,6 +747,12 @@ void XlsxWorkbook::merge(int sheet, const XlsxRange &range)
     d->sheets[sheet].dirty = true;
 }
 
+void XlsxWorkbook::setPageLayout(int sheet, bool landscape, bool fitToWidth)
+{
+    worksheet(sheet).setPageLayout(landscape, fitToWidth);
+    d->sheets[sheet].dirty = true;
+}
+
 void XlsxWorkbook::setColumnWidth(int sheet, int column, double characters)
 {
     worksheet(sheet).setColumnWidth(column, fileColumnWidth(characters));

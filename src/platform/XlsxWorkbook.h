@@ -72,6 +72,9 @@ public:
     // Thin lines in the automatic colour along the given edges of the range.
     void setBorders(int sheet, const XlsxRange &range, const QList<XlsxEdge> &edges);
     void merge(int sheet, const XlsxRange &range);
+    // Printing on A4, landscape or portrait, all columns on one page's width
+    // when fitToWidth.
+    void setPageLayout(int sheet, bool landscape, bool fitToWidth);
     // Width in characters of the default font, as the application sets it.
     void setColumnWidth(int sheet, int column, double characters);
 

@@ -251,6 +251,7 @@ void TestXlsx::formatsAreWrittenIntoTheFile()
     book.merge(0, XlsxRange::parse(u"D32:E32"));
     book.setDate(0, 18, 3, QDate(1980, 5, 17));
     book.setColumnWidth(0, 1, 5);
+    book.setPageLayout(0, true, true);
     const QString path = m_dir.filePath(QStringLiteral("formats.xlsx"));
     book.saveAs(path);
 
@@ -277,6 +278,10 @@ void TestXlsx::formatsAreWrittenIntoTheFile()
     QVERIFY(styles.contains("formatCode=\"dd\\.mm\\.yyyy\""));
     QVERIFY(sheet.contains("<c r=\"C18\" s=\""));
     QVERIFY(sheet.contains("><v>29358</v></c>"));
+    // Elements in the order the format requires: properties first, page setup after the margins.
+    QVERIFY(sheet.contains("<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr><dimension"));
+    QVERIFY(sheet.contains("orientation=\"landscape\" fitToWidth=\"1\" fitToHeight=\"0\"/></worksheet>"));
+    QVERIFY(sheet.indexOf("<pageMargins") > sheet.indexOf("</mergeCells>"));
 }
 
 void TestXlsx::bordersFollowTheEdges_data()
