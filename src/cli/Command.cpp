@@ -6,20 +6,20 @@
 
 namespace {
 
-QList<CommandSpec> &registry()
+QList<CommandDefinition> &registry()
 {
-    static QList<CommandSpec> commands;
+    static QList<CommandDefinition> commands;
     return commands;
 }
 
 } // namespace
 
-CommandRegistrar::CommandRegistrar(CommandSpec spec)
+CommandRegistrar::CommandRegistrar(CommandDefinition definition)
 {
-    registry().append(std::move(spec));
+    registry().append(std::move(definition));
 }
 
-const QList<CommandSpec> &registeredCommands()
+const QList<CommandDefinition> &registeredCommands()
 {
     return registry();
 }

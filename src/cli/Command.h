@@ -31,7 +31,7 @@ struct CommandContext
     QTextStream &out;
 };
 
-struct CommandSpec
+struct CommandDefinition
 {
     QString name;  // one or more words, "polis index"
     QString usage; // options, shown by help
@@ -44,7 +44,7 @@ struct CommandSpec
 // Each command file registers its commands with a static CommandRegistrar.
 struct CommandRegistrar
 {
-    explicit CommandRegistrar(CommandSpec spec);
+    explicit CommandRegistrar(CommandDefinition definition);
 };
 
-const QList<CommandSpec> &registeredCommands();
+const QList<CommandDefinition> &registeredCommands();

@@ -11,19 +11,19 @@ namespace {
 void printHelp(QTextStream &out)
 {
     out << "veldora-cli [--start DIR] [--today DD.MM.YYYY] COMMAND ...\n\nCommands:\n";
-    QList<CommandSpec> commands = registeredCommands();
+    QList<CommandDefinition> commands = registeredCommands();
     std::sort(commands.begin(), commands.end(), [](const auto &a, const auto &b) { return a.name < b.name; });
-    for (const CommandSpec &c : commands)
+    for (const CommandDefinition &c : commands)
         out << "  " << c.name << (c.usage.isEmpty() ? QString() : QStringLiteral(" ") + c.usage) << "\n      "
             << c.summary << "\n";
 }
 
 // The registered command whose words start the argument list (longest first).
-const CommandSpec *findCommand(const QStringList &args, qsizetype *words)
+const CommandDefinition *findCommand(const QStringList &args, qsizetype *words)
 {
-    const CommandSpec *best = nullptr;
+    const CommandDefinition *best = nullptr;
     qsizetype bestWords = 0;
-    for (const CommandSpec &c : registeredCommands()) {
+    for (const CommandDefinition &c : registeredCommands()) {
         const QStringList name = c.name.split(QLatin1Char(' '));
         if (name.size() > args.size() || name.size() <= bestWords)
             continue;
@@ -61,7 +61,7 @@ int runCli(QStringList args, QTextStream &out)
         return args.isEmpty() ? 2 : 0;
     }
     qsizetype words = 0;
-    const CommandSpec *command = findCommand(args, &words);
+    const CommandDefinition *command = findCommand(args, &words);
     if (!command)
         throw Error(QStringLiteral("Неизвестная команда: %1").arg(args.join(QLatin1Char(' '))));
     const CommandArgs commandArgs(args.mid(words), command->valueOptions, command->flagOptions);

@@ -8,11 +8,11 @@ QList<TableLayout> buildTables(); // CatalogueTables.cpp
 
 namespace {
 
-FieldDef parseField(const QString &tableName, const QString &spec)
+FieldDef parseField(const QString &tableName, const QString &notation)
 {
-    const QStringList parts = spec.simplified().split(QLatin1Char(' '));
+    const QStringList parts = notation.simplified().split(QLatin1Char(' '));
     if (parts.size() != 2 || parts[1].isEmpty())
-        throw Error(QStringLiteral("Каталог: неверное описание поля \"%1\" таблицы %2").arg(spec, tableName));
+        throw Error(QStringLiteral("Каталог: неверное описание поля \"%1\" таблицы %2").arg(notation, tableName));
     FieldDef f;
     f.name = parts[0];
     const QChar kind = parts[1].at(0);
@@ -43,17 +43,17 @@ FieldDef parseField(const QString &tableName, const QString &spec)
         f.type = FieldType::AutoIncrement;
         break;
     default:
-        throw Error(QStringLiteral("Каталог: неверный тип поля \"%1\" таблицы %2").arg(spec, tableName));
+        throw Error(QStringLiteral("Каталог: неверный тип поля \"%1\" таблицы %2").arg(notation, tableName));
     }
     if (f.type == FieldType::Text && f.width <= 0)
-        throw Error(QStringLiteral("Каталог: не задана ширина поля \"%1\" таблицы %2").arg(spec, tableName));
+        throw Error(QStringLiteral("Каталог: не задана ширина поля \"%1\" таблицы %2").arg(notation, tableName));
     return f;
 }
 
-IndexDef parseIndex(const TableLayout &layout, const QString &spec)
+IndexDef parseIndex(const TableLayout &layout, const QString &notation)
 {
-    const qsizetype colon = spec.indexOf(QLatin1Char(':'));
-    const QStringList head = spec.left(colon).simplified().split(QLatin1Char(' '));
+    const qsizetype colon = notation.indexOf(QLatin1Char(':'));
+    const QStringList head = notation.left(colon).simplified().split(QLatin1Char(' '));
     IndexDef ix;
     const QString kind = head.value(0);
     if (kind == QLatin1String("pk")) {
@@ -64,9 +64,9 @@ IndexDef parseIndex(const TableLayout &layout, const QString &spec)
         ix.name = head.value(1);
     } else {
         throw Error(
-            QStringLiteral("Каталог: неверное описание индекса \"%1\" таблицы %2").arg(spec, layout.name));
+            QStringLiteral("Каталог: неверное описание индекса \"%1\" таблицы %2").arg(notation, layout.name));
     }
-    for (const QString &name : spec.mid(colon + 1).split(QLatin1Char(';'))) {
+    for (const QString &name : notation.mid(colon + 1).split(QLatin1Char(';'))) {
         const FieldDef *f = layout.field(name.trimmed());
         if (!f)
             throw Error(
@@ -82,12 +82,12 @@ TableLayout layout(const QString &name, const QString &fields, const QStringList
 {
     TableLayout t;
     t.name = name;
-    for (const QString &spec : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        if (!spec.trimmed().isEmpty())
-            t.fields << parseField(name, spec);
+    for (const QString &notation : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (!notation.trimmed().isEmpty())
+            t.fields << parseField(name, notation);
     }
-    for (const QString &spec : indexes)
-        t.indexes << parseIndex(t, spec);
+    for (const QString &notation : indexes)
+        t.indexes << parseIndex(t, notation);
     return t;
 }
 

@@ -243,7 +243,7 @@ void TestXml::missingRequiredElement()
 void TestXml::employeeRecordsUnderContainer()
 {
     const QString body = QStringLiteral(
-        "<ROOT><REFBOOKS><SPEC>V004</SPEC></REFBOOKS>\r\n"
+        "<ROOT><REFBOOKS><BOOK>V004</BOOK></REFBOOKS>\r\n"
         "<EMPLOYEE><EMP_ID>not a record: not under EMPLOYEES</EMP_ID></EMPLOYEE>\r\n"
         "<EMPLOYEES><COUNT>2</COUNT>\r\n"
         "<EMPLOYEE><EMP_ID>101</EMP_ID><SNILS>111-222-333 44</SNILS></EMPLOYEE>\r\n"
