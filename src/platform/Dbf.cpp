@@ -1,4 +1,5 @@
 #include "platform/Dbf.h"
+#include "platform/LittleEndian.h"
 
 #include "platform/Clock.h"
 #include "platform/DbfCodec.h"
@@ -21,30 +22,6 @@ constexpr qint64 kChunkBytes = 256 * 1024;
 constexpr unsigned char kLanguage866 = 0x26;
 constexpr unsigned char kLanguage866Alt = 0x65;
 constexpr unsigned char kLanguage1251 = 0xC9;
-
-quint16 u16At(const char *p)
-{
-    const auto *b = reinterpret_cast<const unsigned char *>(p);
-    return quint16(b[0] | (b[1] << 8));
-}
-
-quint32 u32At(const char *p)
-{
-    const auto *b = reinterpret_cast<const unsigned char *>(p);
-    return quint32(b[0]) | (quint32(b[1]) << 8) | (quint32(b[2]) << 16) | (quint32(b[3]) << 24);
-}
-
-void putU16(char *p, quint32 v)
-{
-    p[0] = char(v & 0xFF);
-    p[1] = char((v >> 8) & 0xFF);
-}
-
-void putU32(char *p, quint32 v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = char((v >> (8 * i)) & 0xFF);
-}
 
 std::optional<CodePage> pageOfLanguageDriver(unsigned char driver)
 {

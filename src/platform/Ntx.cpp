@@ -1,4 +1,5 @@
 #include "platform/Ntx.h"
+#include "platform/LittleEndian.h"
 
 #include "platform/Dbf.h"
 #include "platform/Error.h"
@@ -17,30 +18,6 @@ constexpr quint16 kSignatureSummer87 = 3;
 constexpr int kMaxKeySize = 256;
 constexpr int kExpressionOffset = 22;
 constexpr int kExpressionSize = 256;
-
-quint16 u16At(const char *p)
-{
-    const auto *b = reinterpret_cast<const unsigned char *>(p);
-    return quint16(b[0] | (b[1] << 8));
-}
-
-quint32 u32At(const char *p)
-{
-    const auto *b = reinterpret_cast<const unsigned char *>(p);
-    return quint32(b[0]) | (quint32(b[1]) << 8) | (quint32(b[2]) << 16) | (quint32(b[3]) << 24);
-}
-
-void putU16(char *p, quint32 v)
-{
-    p[0] = char(v & 0xFF);
-    p[1] = char((v >> 8) & 0xFF);
-}
-
-void putU32(char *p, quint32 v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = char((v >> (8 * i)) & 0xFF);
-}
 
 // Items per page for a key size: (1024 - 2) / (key + 10) - 1, made even.
 int maxItemsFor(int keySize)
