@@ -61,6 +61,8 @@ EnteredService serviceOf(const QSqlQuery &q, int from)
 ScratchTables::ScratchTables(const QString &tempDir)
     : m_set(openScratchSet(tempDir))
 {
+    // The tables are made anew at every opening: what a crash would lose is never read again.
+    m_set->exec(QStringLiteral("PRAGMA synchronous = OFF"));
     WriteTransaction tx(*m_set);
     for (const QString &name : workTableNames())
         m_set->createTable(Catalogue::workTable(name));
