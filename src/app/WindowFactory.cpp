@@ -1,6 +1,7 @@
 #include "app/WindowFactory.h"
 
 #include "app/OperationWindow.h"
+#include "billing/ui/ReeSFU.h"
 #include "db/ui/IndeU.h"
 #include "service/ui/IvArxU.h"
 #include "service/ui/OutArxU.h"
@@ -15,6 +16,7 @@ const QHash<QString, Creator> &creators()
 {
     static const QHash<QString, Creator> all = {
         { QStringLiteral("TFInde"), [](QWidget *p) { return new TFInde(p); } },
+        { QStringLiteral("TFReeSF"), [](QWidget *p) { return new TFReeSF(p); } },
         { QStringLiteral("TFIvArx"), [](QWidget *p) { return new TFIvArx(p); } },
         { QStringLiteral("TFOutArx"), [](QWidget *p) { return new TFOutArx(p); } },
     };

@@ -129,15 +129,33 @@ void TestPricing::priceColumns_data()
     QTest::addColumn<bool>("stom");
     QTest::addColumn<QString>("lineColumn");
     QTest::addColumn<QString>("caseColumn");
-    QTest::newRow("Р, GS 1") << "3" << "1" << false << false << "Rv" << "Rv";
-    QTest::newRow("Р, GS 2: S for a line, R for a case") << "3" << "2" << false << false << "Sv" << "Rv";
-    QTest::newRow("Г, GS 1") << "4" << "1" << true << false << "Gd" << "Gd";
-    QTest::newRow("Г, GS 3") << "4" << "3" << false << false << "Hv" << "Hv";
-    QTest::newRow("Г, GS 2") << "4" << "2" << false << true << "Gvi" << "Gv";
-    QTest::newRow("К, GS 3") << "5" << "3" << true << true << "Ddi" << "Dd";
-    QTest::newRow("К, empty GS") << "5" << "" << false << false << "Kv" << "Kv";
-    QTest::newRow("level 6") << "6" << "1" << false << false << "" << "";
-    QTest::newRow("no level") << "" << "1" << false << false << "" << "";
+    QTest::newRow("Р, GS 1") << "3"
+                             << "1" << false << false << "Rv"
+                             << "Rv";
+    QTest::newRow("Р, GS 2: S for a line, R for a case") << "3"
+                                                         << "2" << false << false << "Sv"
+                                                         << "Rv";
+    QTest::newRow("Г, GS 1") << "4"
+                             << "1" << true << false << "Gd"
+                             << "Gd";
+    QTest::newRow("Г, GS 3") << "4"
+                             << "3" << false << false << "Hv"
+                             << "Hv";
+    QTest::newRow("Г, GS 2") << "4"
+                             << "2" << false << true << "Gvi"
+                             << "Gv";
+    QTest::newRow("К, GS 3") << "5"
+                             << "3" << true << true << "Ddi"
+                             << "Dd";
+    QTest::newRow("К, empty GS") << "5"
+                                 << "" << false << false << "Kv"
+                                 << "Kv";
+    QTest::newRow("level 6") << "6"
+                             << "1" << false << false << ""
+                             << "";
+    QTest::newRow("no level") << ""
+                              << "1" << false << false << ""
+                              << "";
 }
 
 void TestPricing::priceColumns()
@@ -161,16 +179,46 @@ void TestPricing::serviceAdmission_data()
     QTest::addColumn<QString>("sex");
     QTest::addColumn<QString>("contract");
     QTest::addColumn<bool>("admitted");
-    QTest::newRow("ordinary service") << "B01.047.001" << "J06.9" << "М" << "" << true;
-    QTest::newRow("B03.001.004 fits") << "B03.001.004" << "N97.0" << "Ж" << "12Э" << true;
-    QTest::newRow("B03.001.004 without Э") << "B03.001.004" << "N97.0" << "Ж" << "12" << false;
-    QTest::newRow("B03.001.004 other diagnosis") << "B03.001.004" << "N96" << "Ж" << "Э" << false;
-    QTest::newRow("B03.001.004 a man") << "B03.001.004" << "N97.0" << "М" << "Э" << false;
-    QTest::newRow("B03.053.002 fits") << "B03.053.002" << "N46" << "М" << "Э" << true;
-    QTest::newRow("B03.053.002 a woman") << "B03.053.002" << "N46" << "Ж" << "Э" << false;
-    QTest::newRow("A04.30.001 a woman") << "A04.30.001" << "O00" << "Ж" << "Э" << true;
-    QTest::newRow("A04.30.001 a man") << "A04.30.001" << "O00" << "М" << "Э" << false;
-    QTest::newRow("A12.05.006.001 without Э") << "A12.05.006.001" << "O00" << "Ж" << "" << false;
+    QTest::newRow("ordinary service") << "B01.047.001"
+                                      << "J06.9"
+                                      << "М"
+                                      << "" << true;
+    QTest::newRow("B03.001.004 fits") << "B03.001.004"
+                                      << "N97.0"
+                                      << "Ж"
+                                      << "12Э" << true;
+    QTest::newRow("B03.001.004 without Э") << "B03.001.004"
+                                           << "N97.0"
+                                           << "Ж"
+                                           << "12" << false;
+    QTest::newRow("B03.001.004 other diagnosis") << "B03.001.004"
+                                                 << "N96"
+                                                 << "Ж"
+                                                 << "Э" << false;
+    QTest::newRow("B03.001.004 a man") << "B03.001.004"
+                                       << "N97.0"
+                                       << "М"
+                                       << "Э" << false;
+    QTest::newRow("B03.053.002 fits") << "B03.053.002"
+                                      << "N46"
+                                      << "М"
+                                      << "Э" << true;
+    QTest::newRow("B03.053.002 a woman") << "B03.053.002"
+                                         << "N46"
+                                         << "Ж"
+                                         << "Э" << false;
+    QTest::newRow("A04.30.001 a woman") << "A04.30.001"
+                                        << "O00"
+                                        << "Ж"
+                                        << "Э" << true;
+    QTest::newRow("A04.30.001 a man") << "A04.30.001"
+                                      << "O00"
+                                      << "М"
+                                      << "Э" << false;
+    QTest::newRow("A12.05.006.001 without Э") << "A12.05.006.001"
+                                              << "O00"
+                                              << "Ж"
+                                              << "" << false;
 }
 
 void TestPricing::serviceAdmission()
@@ -187,11 +235,16 @@ void TestPricing::emergencyAmount_data()
 {
     QTest::addColumn<QString>("tarif");
     QTest::addColumn<QString>("amount");
-    QTest::newRow("366.685 is cut, not rounded") << "333.35" << "366.6800";
-    QTest::newRow("2.30 * 1.1 is 2.53 exactly") << "2.30" << "2.5300";
-    QTest::newRow("one kopeck") << "0.01" << "0.0100";
-    QTest::newRow("largest") << "999.99" << "1099.9800";
-    QTest::newRow("tenths of a kopeck in the tariff") << "100.0099" << "110.0100";
+    QTest::newRow("366.685 is cut, not rounded") << "333.35"
+                                                 << "366.6800";
+    QTest::newRow("2.30 * 1.1 is 2.53 exactly") << "2.30"
+                                                << "2.5300";
+    QTest::newRow("one kopeck") << "0.01"
+                                << "0.0100";
+    QTest::newRow("largest") << "999.99"
+                             << "1099.9800";
+    QTest::newRow("tenths of a kopeck in the tariff") << "100.0099"
+                                                      << "110.0100";
 }
 
 void TestPricing::emergencyAmount()
@@ -219,24 +272,40 @@ void TestPricing::diagnosisTest_data()
     QTest::addColumn<bool>("payable");
     const QDate adult(1980, 5, 1), child(2010, 5, 1), baby(2018, 12, 1);
     // visits on 2019-03-15
-    QTest::newRow("absent code") << "X99.9" << "М" << adult << false << false;
-    QTest::newRow("payable for all") << "J06.9" << "М" << adult << false << true;
-    QTest::newRow("not payable by OMS") << "R69" << "Ж" << child << false << false;
-    QTest::newRow("adults refused: an adult") << "K02.1" << "М" << adult << false << false;
-    QTest::newRow("adults refused: a child") << "K02.1" << "М" << child << false << true;
-    QTest::newRow("children refused: a child") << "Z00.1" << "Ж" << child << false << false;
-    QTest::newRow("children refused: a baby") << "Z00.1" << "Ж" << baby << false << true;
-    QTest::newRow("babies refused: a baby") << "P07.3" << "Ж" << baby << false << false;
-    QTest::newRow("babies refused: a child") << "P07.3" << "Ж" << child << false << true;
-    QTest::newRow("women's diagnosis: a man") << "N97.0" << "М" << adult << false << false;
-    QTest::newRow("women's diagnosis: a woman") << "N97.0" << "Ж" << adult << false << true;
-    QTest::newRow("men's diagnosis: a woman") << "N46" << "Ж" << adult << false << false;
-    QTest::newRow("budget reads Bud") << "R69" << "Ж" << child << true << true;
-    QTest::newRow("budget reads B_vz") << "J06.9" << "М" << adult << true << false;
-    QTest::newRow("budget tests sex too") << "N97.0" << "М" << adult << true << false;
-    QTest::newRow("17 the day before the 18th birthday") << "K02.1" << "Ж" << QDate(2001, 3, 16) << false
-                                                         << true;
-    QTest::newRow("18 on the 18th birthday") << "K02.1" << "Ж" << QDate(2001, 3, 15) << false << false;
+    QTest::newRow("absent code") << "X99.9"
+                                 << "М" << adult << false << false;
+    QTest::newRow("payable for all") << "J06.9"
+                                     << "М" << adult << false << true;
+    QTest::newRow("not payable by OMS") << "R69"
+                                        << "Ж" << child << false << false;
+    QTest::newRow("adults refused: an adult") << "K02.1"
+                                              << "М" << adult << false << false;
+    QTest::newRow("adults refused: a child") << "K02.1"
+                                             << "М" << child << false << true;
+    QTest::newRow("children refused: a child") << "Z00.1"
+                                               << "Ж" << child << false << false;
+    QTest::newRow("children refused: a baby") << "Z00.1"
+                                              << "Ж" << baby << false << true;
+    QTest::newRow("babies refused: a baby") << "P07.3"
+                                            << "Ж" << baby << false << false;
+    QTest::newRow("babies refused: a child") << "P07.3"
+                                             << "Ж" << child << false << true;
+    QTest::newRow("women's diagnosis: a man") << "N97.0"
+                                              << "М" << adult << false << false;
+    QTest::newRow("women's diagnosis: a woman") << "N97.0"
+                                                << "Ж" << adult << false << true;
+    QTest::newRow("men's diagnosis: a woman") << "N46"
+                                              << "Ж" << adult << false << false;
+    QTest::newRow("budget reads Bud") << "R69"
+                                      << "Ж" << child << true << true;
+    QTest::newRow("budget reads B_vz") << "J06.9"
+                                       << "М" << adult << true << false;
+    QTest::newRow("budget tests sex too") << "N97.0"
+                                          << "М" << adult << true << false;
+    QTest::newRow("17 the day before the 18th birthday") << "K02.1"
+                                                         << "Ж" << QDate(2001, 3, 16) << false << true;
+    QTest::newRow("18 on the 18th birthday") << "K02.1"
+                                             << "Ж" << QDate(2001, 3, 15) << false << false;
 }
 
 void TestPricing::diagnosisTest()
@@ -270,7 +339,7 @@ void TestPricing::licences()
     const QString ogrn = QStringLiteral("1021100000001");
     const QDate end(2019, 12, 31);
     licence(ogrn, "027", "Г", "В", "1", end);
-    licence(ogrn, "027", "Г", "Д", "3", end); // later in table order: it wins
+    licence(ogrn, "027", "Г", "Д", "3", end);      // later in table order: it wins
     licence(ogrn, "029", "Г", "О", "2", end, "Г"); // budget only
     licence(ogrn, "030", "Г", "О", "1", QDate());  // no end date: matches nothing
     licence(ogrn, "031", "Р", "О", "1", QDate(2019, 3, 10));
@@ -300,7 +369,8 @@ void TestPricing::tariffBook()
 {
     TestClinic clinic;
     const auto tariff = [&](const QString &code, const QString &local, const QDate &from, const QDate &to,
-                            const QString &sp, const QString &pos, const QString &oms, double vrvr, double gv) {
+                            const QString &sp, const QString &pos, const QString &oms, double vrvr,
+                            double gv) {
         clinic.insert(QStringLiteral("fys"),
             { { "Kod_us_mz", code }, { "Kod_usl", local }, { "Da_n", from }, { "Da_k", to }, { "Kod_sp", sp },
                 { "Pos", pos }, { "OMS", oms }, { "Vrvr", vrvr }, { "Mkr", "П1   " }, { "Gv", gv } });
@@ -308,12 +378,13 @@ void TestPricing::tariffBook()
     const QDate open;
     tariff("B01.047.001", "1001", QDate(2018, 1, 1), open, "027", "+", "+", 0, 100);
     tariff("B01.047.001", "1002", QDate(2017, 1, 1), QDate(2019, 12, 31), "027", "+", "+", 0, 90); // earliest
-    tariff("B01.047.001", "1003", QDate(2016, 1, 1), QDate(2019, 3, 20), "027", "+", "+", 0, 80); // ends early
-    tariff("B01.047.002", "1004", QDate(2019, 3, 2), open, "027", "+", "+", 0, 70);                // starts late
-    tariff("A16.07.002", "2001", QDate(2018, 1, 1), open, "064", "", "+", 0, 60);                  // dental
-    tariff("A06.09.005", "3001", QDate(2018, 1, 1), open, "039", "", "+", 1.5, 50);               // units
-    tariff("A06.09.006", "3002", QDate(2018, 1, 1), open, "039", "", "+", 0, 40);                 // neither
-    tariff("B01.047.003", "1005", QDate(2018, 1, 1), open, "027", "+", "-", 0, 30);               // not OMS
+    tariff(
+        "B01.047.001", "1003", QDate(2016, 1, 1), QDate(2019, 3, 20), "027", "+", "+", 0, 80); // ends early
+    tariff("B01.047.002", "1004", QDate(2019, 3, 2), open, "027", "+", "+", 0, 70);            // starts late
+    tariff("A16.07.002", "2001", QDate(2018, 1, 1), open, "064", "", "+", 0, 60);              // dental
+    tariff("A06.09.005", "3001", QDate(2018, 1, 1), open, "039", "", "+", 1.5, 50);            // units
+    tariff("A06.09.006", "3002", QDate(2018, 1, 1), open, "039", "", "+", 0, 40);              // neither
+    tariff("B01.047.003", "1005", QDate(2018, 1, 1), open, "027", "+", "-", 0, 30);            // not OMS
     const TariffBook book = TariffBook::load(clinic.db(), QDate(2019, 3, 1), QDate(2019, 3, 31));
     const TariffRow *visit = book.find(QStringLiteral("B01.047.001  "));
     QVERIFY(visit);
@@ -339,15 +410,33 @@ void TestPricing::caseTariffs_data()
     QTest::addColumn<QString>("gs");
     QTest::addColumn<bool>("adult");
     QTest::addColumn<QString>("cost");
-    QTest::newRow("Р adult, GS 2 takes R") << "027" << "3" << "2" << true << "1.0100";
-    QTest::newRow("Р child") << "027" << "3" << "1" << false << "1.0200";
-    QTest::newRow("Г, GS 3") << "027" << "4" << "3" << true << "5.0100";
-    QTest::newRow("Г") << "027" << "4" << "1" << false << "3.0200";
-    QTest::newRow("К, GS 3") << "027" << "5" << "3" << false << "6.0200";
-    QTest::newRow("К") << "027" << "5" << "" << true << "4.0100";
-    QTest::newRow("level outside 3 to 5") << "027" << "2" << "1" << true << "0.0000";
-    QTest::newRow("no row for the specialty") << "001" << "4" << "1" << true << "0.0000";
-    QTest::newRow("row ended before the period end") << "064" << "4" << "1" << true << "0.0000";
+    QTest::newRow("Р adult, GS 2 takes R") << "027"
+                                           << "3"
+                                           << "2" << true << "1.0100";
+    QTest::newRow("Р child") << "027"
+                             << "3"
+                             << "1" << false << "1.0200";
+    QTest::newRow("Г, GS 3") << "027"
+                             << "4"
+                             << "3" << true << "5.0100";
+    QTest::newRow("Г") << "027"
+                       << "4"
+                       << "1" << false << "3.0200";
+    QTest::newRow("К, GS 3") << "027"
+                             << "5"
+                             << "3" << false << "6.0200";
+    QTest::newRow("К") << "027"
+                       << "5"
+                       << "" << true << "4.0100";
+    QTest::newRow("level outside 3 to 5") << "027"
+                                          << "2"
+                                          << "1" << true << "0.0000";
+    QTest::newRow("no row for the specialty") << "001"
+                                              << "4"
+                                              << "1" << true << "0.0000";
+    QTest::newRow("row ended before the period end") << "064"
+                                                     << "4"
+                                                     << "1" << true << "0.0000";
 }
 
 void TestPricing::caseTariffs()
@@ -386,47 +475,69 @@ void TestPricing::linePrice_data()
     QTest::addColumn<int>("stom");
     QTest::addColumn<int>("clinicRoundTheClock");
     QTest::addColumn<int>("rent");
-    QTest::addColumn<bool>("taken");   // taken into the register
+    QTest::addColumn<bool>("taken");    // taken into the register
     QTest::addColumn<QString>("price"); // empty: unpriced
     const QDate adult(1980, 1, 1), child(2012, 1, 1);
     const QString visit = QStringLiteral("B01.047.001");
-    QTest::newRow("adult visit at Г") << visit << "027" << "4" << adult << "J06.9" << 0 << 0 << 0 << 0 << true
-                                      << "3.0100";
-    QTest::newRow("child visit at Г") << visit << "027" << "4" << child << "J06.9" << 0 << 0 << 0 << 0 << true
-                                      << "3.0200";
-    QTest::newRow("Pr_stom takes the i column") << visit << "027" << "4" << adult << "J06.9" << 0 << 1 << 0 << 0
-                                                << true << "3.0300";
-    QTest::newRow("licence for adults, a child") << visit << "027" << "3" << child << "J06.9" << 0 << 0 << 0 << 0
-                                                 << true << "0.0000";
-    QTest::newRow("no licence at К") << visit << "027" << "5" << adult << "J06.9" << 0 << 0 << 0 << 0 << true
-                                     << "";
-    QTest::newRow("no level") << visit << "027" << "" << adult << "J06.9" << 0 << 0 << 0 << 0 << true << "";
-    QTest::newRow("line diagnosis not payable") << visit << "027" << "4" << adult << "R69" << 0 << 0 << 0 << 0
-                                                << true << "";
+    QTest::newRow("adult visit at Г") << visit << "027"
+                                      << "4" << adult << "J06.9" << 0 << 0 << 0 << 0 << true << "3.0100";
+    QTest::newRow("child visit at Г") << visit << "027"
+                                      << "4" << child << "J06.9" << 0 << 0 << 0 << 0 << true << "3.0200";
+    QTest::newRow("Pr_stom takes the i column")
+        << visit << "027"
+        << "4" << adult << "J06.9" << 0 << 1 << 0 << 0 << true << "3.0300";
+    QTest::newRow("licence for adults, a child")
+        << visit << "027"
+        << "3" << child << "J06.9" << 0 << 0 << 0 << 0 << true << "0.0000";
+    QTest::newRow("no licence at К") << visit << "027"
+                                     << "5" << adult << "J06.9" << 0 << 0 << 0 << 0 << true << "";
+    QTest::newRow("no level") << visit << "027"
+                              << "" << adult << "J06.9" << 0 << 0 << 0 << 0 << true << "";
+    QTest::newRow("line diagnosis not payable") << visit << "027"
+                                                << "4" << adult << "R69" << 0 << 0 << 0 << 0 << true << "";
     QTest::newRow("visit tariff licensed by its own specialty")
-        << visit << "029" << "4" << adult << "J06.9" << 0 << 0 << 0 << 0 << true << "3.0100";
+        << visit << "029"
+        << "4" << adult << "J06.9" << 0 << 0 << 0 << 0 << true << "3.0100";
     QTest::newRow("other line licensed by the doctor's specialty")
-        << "A02.01.001" << "029" << "4" << adult << "J06.9" << 0 << 0 << 0 << 0 << true << "";
+        << "A02.01.001"
+        << "029"
+        << "4" << adult << "J06.9" << 0 << 0 << 0 << 0 << true << "";
     QTest::newRow("visit tariff with units licensed by the doctor")
-        << "B01.065.001" << "027" << "4" << adult << "K02.1" << 0 << 0 << 0 << 0 << true << "3.0100";
-    QTest::newRow("emergency visit") << "B01.047.005" << "027" << "4" << adult << "J06.9" << 1 << 0 << 1 << 0
-                                     << true << "366.6800";
-    QTest::newRow("emergency class on a day line") << "B01.047.005" << "027" << "4" << adult << "J06.9" << 0
-                                                   << 0 << 1 << 0 << true << "3.0100";
+        << "B01.065.001"
+        << "027"
+        << "4" << adult << "K02.1" << 0 << 0 << 0 << 0 << true << "3.0100";
+    QTest::newRow("emergency visit") << "B01.047.005"
+                                     << "027"
+                                     << "4" << adult << "J06.9" << 1 << 0 << 1 << 0 << true << "366.6800";
+    QTest::newRow("emergency class on a day line")
+        << "B01.047.005"
+        << "027"
+        << "4" << adult << "J06.9" << 0 << 0 << 1 << 0 << true << "3.0100";
     QTest::newRow("emergency line, no round-the-clock reception")
-        << "B01.047.005" << "027" << "4" << adult << "J06.9" << 1 << 0 << 0 << 0 << true << "3.0100";
+        << "B01.047.005"
+        << "027"
+        << "4" << adult << "J06.9" << 1 << 0 << 0 << 0 << true << "3.0100";
     QTest::newRow("emergency class outside a visit tariff")
-        << "A02.01.005" << "027" << "4" << adult << "J06.9" << 1 << 0 << 1 << 0 << true << "3.0100";
+        << "A02.01.005"
+        << "027"
+        << "4" << adult << "J06.9" << 1 << 0 << 1 << 0 << true << "3.0100";
     QTest::newRow("X-ray not paid per line: dropped")
-        << "A06.09.005" << "039" << "4" << adult << "J06.9" << 0 << 0 << 0 << 0 << false << "";
-    QTest::newRow("X-ray paid per line") << "A06.09.005" << "039" << "4" << adult << "J06.9" << 0 << 0 << 0 << 1
-                                         << true << "3.0100";
-    QTest::newRow("X-ray line with Pr_stom") << "A06.09.005" << "039" << "4" << adult << "J06.9" << 0 << 1 << 0
-                                             << 0 << true << "3.0300";
-    QTest::newRow("no tariff row") << "B99.999.999" << "027" << "4" << adult << "J06.9" << 0 << 0 << 0 << 0
-                                   << false << "";
-    QTest::newRow("service not admitted") << "A04.30.001" << "027" << "4" << adult << "J06.9" << 0 << 0 << 0
-                                          << 0 << false << "";
+        << "A06.09.005"
+        << "039"
+        << "4" << adult << "J06.9" << 0 << 0 << 0 << 0 << false << "";
+    QTest::newRow("X-ray paid per line") << "A06.09.005"
+                                         << "039"
+                                         << "4" << adult << "J06.9" << 0 << 0 << 0 << 1 << true << "3.0100";
+    QTest::newRow("X-ray line with Pr_stom")
+        << "A06.09.005"
+        << "039"
+        << "4" << adult << "J06.9" << 0 << 1 << 0 << 0 << true << "3.0300";
+    QTest::newRow("no tariff row") << "B99.999.999"
+                                   << "027"
+                                   << "4" << adult << "J06.9" << 0 << 0 << 0 << 0 << false << "";
+    QTest::newRow("service not admitted") << "A04.30.001"
+                                          << "027"
+                                          << "4" << adult << "J06.9" << 0 << 0 << 0 << 0 << false << "";
 }
 
 void TestPricing::linePrice()
@@ -452,10 +563,10 @@ void TestPricing::linePrice()
     tariffs.add(tariffRow(QStringLiteral("B01.047.001"), QStringLiteral("027"), QStringLiteral("+")));
     tariffs.add(tariffRow(QStringLiteral("A02.01.001"), QStringLiteral("027"), QString(), 1));
     tariffs.add(tariffRow(QStringLiteral("B01.065.001"), QStringLiteral("064"), QStringLiteral("+"), 2, 3));
+    tariffs.add(tariffRow(QStringLiteral("B01.047.005"), QStringLiteral("027"), QStringLiteral("+"), 0, 0,
+        QStringLiteral("П1")));
     tariffs.add(tariffRow(
-        QStringLiteral("B01.047.005"), QStringLiteral("027"), QStringLiteral("+"), 0, 0, QStringLiteral("П1")));
-    tariffs.add(
-        tariffRow(QStringLiteral("A02.01.005"), QStringLiteral("027"), QString(), 1, 1, QStringLiteral("П1")));
+        QStringLiteral("A02.01.005"), QStringLiteral("027"), QString(), 1, 1, QStringLiteral("П1")));
     tariffs.add(tariffRow(QStringLiteral("A06.09.005"), QStringLiteral("039"), QString(), 1));
     tariffs.add(tariffRow(QStringLiteral("A04.30.001"), QStringLiteral("027"), QString(), 1));
     LicenceBook licences;
@@ -535,17 +646,16 @@ void TestPricing::visits_data()
     d.price = p40;
     QTest::newRow("dental line of a dental doctor paid by itself")
         << QList<VisitLine> { d } << QList<RowOutcome> { { 2, rub("80"), true, 3.0 } };
-    QTest::newRow("a visit takes the units of the last dental line")
-        << QList<VisitLine> { d, v1 } << QList<RowOutcome> { { 2, rub("80"), true, 3.0 }, { 1, p100, true, 3.0 } };
+    QTest::newRow("a visit takes the units of the last dental line") << QList<VisitLine> { d,
+        v1 } << QList<RowOutcome> { { 2, rub("80"), true, 3.0 }, { 1, p100, true, 3.0 } };
     VisitLine dentalVisit = visit;
     dentalVisit.dental = true;
     dentalVisit.doctorDental = true;
     dentalVisit.ofDoctor = false;
     dentalVisit.rate = 1.25;
     dentalVisit.price = p150;
-    QTest::newRow("a dental visit tariff sets the visit's units to its rate")
-        << QList<VisitLine> { d, dentalVisit }
-        << QList<RowOutcome> { { 2, rub("80"), true, 3.0 }, { 1, p150, true, 1.25 } };
+    QTest::newRow("a dental visit tariff sets the visit's units to its rate") << QList<VisitLine> { d,
+        dentalVisit } << QList<RowOutcome> { { 2, rub("80"), true, 3.0 }, { 1, p150, true, 1.25 } };
     VisitLine dentalOfOther = dental;
     dentalOfOther.doctorDental = false;
     dentalOfOther.price = p40;
@@ -563,8 +673,8 @@ void TestPricing::visits_data()
         << QList<VisitLine> { xrayOfOther } << QList<RowOutcome> { { 2, {}, false, 0 } };
 
     VisitLine unpriced = visit;
-    QTest::newRow("an unpriced visit tariff (no licence) changes nothing")
-        << QList<VisitLine> { v1, unpriced } << QList<RowOutcome> { { 1, p100, true, 0 }, { 1, {}, false, 0 } };
+    QTest::newRow("an unpriced visit tariff (no licence) changes nothing") << QList<VisitLine> { v1,
+        unpriced } << QList<RowOutcome> { { 1, p100, true, 0 }, { 1, {}, false, 0 } };
     VisitLine zero = visit;
     zero.price = Money();
     QTest::newRow("a price of 0 still carries the visit")
@@ -707,8 +817,8 @@ void TestPricing::cases()
         f.visit(second, "027", 2);
         formCases(f.table, caseBook(), "1");
         QCOMPARE(f.numbers(), (QList<int> { 2, 2, 1, 1, 1, 1 }));
-        QCOMPARE(f.costs(),
-            (QStringList { "500.0000", "0.0000", "700.0000", "0.0000", "600.0000", "0.0000" }));
+        QCOMPARE(
+            f.costs(), (QStringList { "500.0000", "0.0000", "700.0000", "0.0000", "600.0000", "0.0000" }));
     }
     {
         // a first row with a level outside 3 to 5 costs 0, not the case before it

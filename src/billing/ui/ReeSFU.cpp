@@ -1,0 +1,129 @@
+#include "billing/ui/ReeSFU.h"
+
+#include "app/widgets/Fields.h"
+#include "billing/LocalRegister.h"
+#include "db/ClinicDatabase.h"
+#include "platform/TableSet.h"
+#include "reports/ui/OpenWorkbook.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QGroupBox *radioGroup(QWidget *parent, QButtonGroup *group, const QList<QRadioButton *> &buttons)
+{
+    auto *box = new QGroupBox(QStringLiteral("Сформировать"), parent);
+    auto *layout = new QVBoxLayout(box);
+    int id = 0;
+    for (QRadioButton *b : buttons) {
+        b->setParent(box);
+        layout->addWidget(b);
+        group->addButton(b, id++);
+    }
+    return box;
+}
+
+} // namespace
+
+TFReeSF::TFReeSF(QWidget *parent)
+    : OperationWindow(QStringLiteral("Формирование счет-фактуры и реестра для местного населения"), parent)
+    , m_modes(new QButtonGroup(this))
+    , m_patientRegister(new QRadioButton(QStringLiteral("Реестр пролеченных больных")))
+    , m_invoice(new QRadioButton(QStringLiteral("Счет-фактуру")))
+    , m_cases(new QRadioButton(QStringLiteral("Формирование с учетом обращений")))
+    , m_allInsurers(new QRadioButton(QStringLiteral("По всем страховым компаниям")))
+    , m_oneInsurer(new QRadioButton(QStringLiteral("По отдельной страховой компании")))
+    , m_from(new DateField(this))
+    , m_to(new DateField(this))
+    , m_insurers(new LookupCombo(this))
+    , m_make(new QPushButton(QStringLiteral("Сформировать"), this))
+    , m_export(new QPushButton(QStringLiteral("Выгрузка данных по компании"), this))
+    , m_message(new QLabel(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(radioGroup(this, m_modes, { m_patientRegister, m_invoice, m_cases }));
+    auto *scopes = new QButtonGroup(this);
+    layout->addWidget(radioGroup(this, scopes, { m_allInsurers, m_oneInsurer }));
+    auto *period = new QGroupBox(QStringLiteral("За период"), this);
+    auto *dates = new QHBoxLayout(period);
+    dates->addWidget(new QLabel(QStringLiteral("С"), period));
+    dates->addWidget(m_from);
+    dates->addWidget(new QLabel(QStringLiteral("по"), period));
+    dates->addWidget(m_to);
+    layout->addWidget(period);
+    layout->addWidget(m_insurers);
+    layout->addWidget(m_make);
+    layout->addWidget(m_export);
+    layout->addWidget(m_message);
+
+    m_cases->setChecked(true);
+    m_allInsurers->setChecked(true);
+    m_insurers->hide();
+    m_export->hide();
+    // The insurer data export is an operation of its own, not built in this form yet.
+    m_export->setEnabled(false);
+    m_make->setAutoDefault(false);
+    connect(m_allInsurers, &QRadioButton::toggled, this, &TFReeSF::chooseInsurerScope);
+    connect(m_make, &QPushButton::clicked, this, &TFReeSF::make);
+    guarded([this] {
+        m_insurers->fillFromQuery(database(),
+            QStringLiteral(
+                "SELECT \"Kod_Kom\", \"Name\" FROM \"Compan\" WHERE \"Kod_ter\" = '1137' ORDER BY rowid"));
+    });
+    resize(460, 420);
+}
+
+TFReeSF::~TFReeSF() = default;
+
+TableSet &TFReeSF::database()
+{
+    if (!m_db)
+        m_db = ClinicDatabase::open(config());
+    return *m_db;
+}
+
+void TFReeSF::chooseInsurerScope()
+{
+    if (m_oneInsurer->isChecked()) {
+        m_insurers->show();
+        m_export->show();
+    } else {
+        m_insurers->hide();
+    }
+}
+
+void TFReeSF::make()
+{
+    if (!m_modes->checkedButton()) {
+        m_message->setText(QStringLiteral("Заданы не все условия выбора"));
+        m_patientRegister->setFocus();
+        return;
+    }
+    LocalRegisterRequest request;
+    request.mode = m_patientRegister->isChecked() ? RegisterMode::PatientRegister
+        : m_invoice->isChecked()                  ? RegisterMode::Invoice
+                                                  : RegisterMode::Cases;
+    request.scope = m_oneInsurer->isChecked() ? InsurerScope::One : InsurerScope::All;
+    request.from = m_from->date();
+    request.to = m_to->date();
+    request.insurer = m_insurers->currentCode();
+    if (makesNothing(request))
+        return;
+    m_message->clear();
+    guarded([&] {
+        const LocalRegisterOutcome outcome
+            = makeLocalRegister(database(), config(), request, [this](const QString &phase) {
+                  m_make->setText(phase);
+                  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+              });
+        openWorkbook(outcome.registerPath);
+        openWorkbook(outcome.invoicePath);
+    });
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/OperationWindow.h"
+
+#include <memory>
+
+class DateField;
+class LookupCombo;
+class QButtonGroup;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class TableSet;
+
+// "Формирование счет-фактуры и реестра для местного населения": the register
+// and invoice of the local population, for one insurer or for all.
+class TFReeSF : public OperationWindow
+{
+    Q_OBJECT
+public:
+    explicit TFReeSF(QWidget *parent = nullptr);
+    ~TFReeSF() override;
+
+    QRadioButton *patientRegisterButton() const { return m_patientRegister; }
+    QRadioButton *invoiceButton() const { return m_invoice; }
+    QRadioButton *casesButton() const { return m_cases; }
+    QRadioButton *allInsurersButton() const { return m_allInsurers; }
+    QRadioButton *oneInsurerButton() const { return m_oneInsurer; }
+    DateField *fromField() const { return m_from; }
+    DateField *toField() const { return m_to; }
+    LookupCombo *insurerList() const { return m_insurers; }
+    QPushButton *makeButton() const { return m_make; }
+    QPushButton *exportButton() const { return m_export; }
+    QLabel *messageLabel() const { return m_message; }
+
+private:
+    void chooseInsurerScope();
+    void make();
+    TableSet &database();
+
+    QButtonGroup *m_modes;
+    QRadioButton *m_patientRegister;
+    QRadioButton *m_invoice;
+    QRadioButton *m_cases;
+    QRadioButton *m_allInsurers;
+    QRadioButton *m_oneInsurer;
+    DateField *m_from;
+    DateField *m_to;
+    LookupCombo *m_insurers;
+    QPushButton *m_make;
+    QPushButton *m_export;
+    QLabel *m_message;
+    // The clinic database, open while the form is; the work table of a run lives on it.
+    std::unique_ptr<TableSet> m_db;
+};

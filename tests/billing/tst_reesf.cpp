@@ -1,0 +1,194 @@
+// The local register window: its controls, the insurer list, the dispatch of
+// "Сформировать" and the phase shown on the button.
+#include "RegisterFixture.h"
+#include "app/WindowFactory.h"
+#include "app/widgets/Fields.h"
+#include "billing/ui/ReeSFU.h"
+#include "platform/Clock.h"
+#include "reports/Workbook.h"
+#include "testkit/ModalAnswerer.h"
+
+#include <QButtonGroup>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QUrl>
+
+using namespace RegisterFixture;
+
+namespace {
+
+void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+} // namespace
+
+// Takes the workbooks the window hands to the desktop instead of opening them.
+class OpenedFiles : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList paths;
+public Q_SLOTS:
+    void openUrl(const QUrl &url) { paths << url.toLocalFile(); }
+};
+
+class TestReeSF : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void controlsAsOpened();
+    void insurerListFollowsTheSecondGroup();
+    void enterInADateMovesOn();
+    void caseModeForOneInsurer();
+    void caseModeForAllInsurersDoesNothing();
+    void noModeChosen();
+    void olderModeReportsAndStaysOpen();
+
+private:
+    std::unique_ptr<TestClinic> m_clinic;
+    OpenedFiles m_opened;
+    QString m_oldCurrent;
+};
+
+void TestReeSF::init()
+{
+    Clock::setToday(QDate(2019, 4, 2));
+    m_clinic = std::make_unique<TestClinic>();
+    fillClinic(*m_clinic);
+    m_clinic->insert(QStringLiteral("Compan"),
+        { { "Kod_ter", "1100" }, { "Kod_Kom", "5001" }, { "Name", "Страховая другой территории" } });
+    Config::recordStartDir(m_clinic->startDir());
+    m_oldCurrent = QDir::currentPath();
+    QDir::setCurrent(m_clinic->startDir());
+    m_opened.paths.clear();
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_opened, "openUrl");
+}
+
+void TestReeSF::cleanup()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QDir::setCurrent(m_oldCurrent);
+    m_clinic.reset();
+    Clock::setToday(QDate());
+}
+
+void TestReeSF::controlsAsOpened()
+{
+    std::unique_ptr<QDialog> made(createOperationWindow(QStringLiteral("TFReeSF"), QString(), nullptr));
+    auto *w = qobject_cast<TFReeSF *>(made.get());
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Формирование счет-фактуры и реестра для местного населения"));
+    QVERIFY(w->isModal());
+    QCOMPARE(w->patientRegisterButton()->text(), QStringLiteral("Реестр пролеченных больных"));
+    QCOMPARE(w->invoiceButton()->text(), QStringLiteral("Счет-фактуру"));
+    QCOMPARE(w->casesButton()->text(), QStringLiteral("Формирование с учетом обращений"));
+    QCOMPARE(w->allInsurersButton()->text(), QStringLiteral("По всем страховым компаниям"));
+    QCOMPARE(w->oneInsurerButton()->text(), QStringLiteral("По отдельной страховой компании"));
+    QVERIFY(w->casesButton()->isChecked());
+    QVERIFY(w->allInsurersButton()->isChecked());
+    QCOMPARE(w->makeButton()->text(), QStringLiteral("Сформировать"));
+    QCOMPARE(w->exportButton()->text(), QStringLiteral("Выгрузка данных по компании"));
+    // the insurers of the local territory, by name, keyed on the code
+    QCOMPARE(w->insurerList()->count(), 2);
+    QCOMPARE(w->insurerList()->itemText(0), QStringLiteral("Страховая компания А"));
+    QCOMPARE(w->insurerList()->itemData(1).toString(), QStringLiteral("2779"));
+}
+
+void TestReeSF::insurerListFollowsTheSecondGroup()
+{
+    TFReeSF w;
+    w.show();
+    QVERIFY(!w.insurerList()->isVisible());
+    QVERIFY(!w.exportButton()->isVisible());
+    w.oneInsurerButton()->click();
+    QVERIFY(w.insurerList()->isVisible());
+    QVERIFY(w.exportButton()->isVisible());
+    w.allInsurersButton()->click();
+    QVERIFY(!w.insurerList()->isVisible());
+    QVERIFY(w.exportButton()->isVisible()); // the button stays
+}
+
+void TestReeSF::enterInADateMovesOn()
+{
+    TFReeSF w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.fromField()->setFocus();
+    typeText(w.fromField(), QStringLiteral("01.03.2019"));
+    QTest::keyClick(w.fromField(), Qt::Key_Return);
+    QVERIFY(w.toField()->hasFocus());
+    QCOMPARE(w.fromField()->date(), march(1));
+}
+
+void TestReeSF::caseModeForOneInsurer()
+{
+    addMonth(*m_clinic);
+    TFReeSF w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.fromField()->setDate(march(1));
+    w.toField()->setDate(march(31));
+    w.oneInsurerButton()->click();
+    QVERIFY(w.insurerList()->selectCode(QStringLiteral("2778")));
+    ModalAnswerer answerer;
+    QTest::mouseClick(w.makeButton(), Qt::LeftButton);
+    QCOMPARE(answerer.texts, QStringList());
+    QCOMPARE(w.makeButton()->text(), QStringLiteral("Формируем реестр"));
+    const QString folder = m_clinic->startDir() + QStringLiteral("/Отчеты/2778/");
+    QCOMPARE(m_opened.paths, (QStringList { folder + "Реестр.xlsx", folder + "Счет-факт.xlsx" }));
+    QCOMPARE(Workbook::openExisting(folder + "Реестр.xlsx").cellText(7, 7), QStringLiteral("1900"));
+    QVERIFY(QFile::exists(m_clinic->startDir() + QStringLiteral("/ошибки.prn")));
+}
+
+void TestReeSF::caseModeForAllInsurersDoesNothing()
+{
+    addMonth(*m_clinic);
+    TFReeSF w;
+    w.show();
+    w.fromField()->setDate(march(1));
+    w.toField()->setDate(march(31));
+    QTest::mouseClick(w.makeButton(), Qt::LeftButton);
+    QCOMPARE(w.makeButton()->text(), QStringLiteral("Сформировать"));
+    QCOMPARE(w.messageLabel()->text(), QString());
+    QVERIFY(!QDir(m_clinic->startDir() + QStringLiteral("/Отчеты")).exists());
+    QVERIFY(!QFile::exists(m_clinic->startDir() + QStringLiteral("/ошибки.prn")));
+    QVERIFY(m_opened.paths.isEmpty());
+}
+
+void TestReeSF::noModeChosen()
+{
+    TFReeSF w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    auto *group = w.casesButton()->group();
+    group->setExclusive(false);
+    w.casesButton()->setChecked(false);
+    group->setExclusive(true);
+    QTest::mouseClick(w.makeButton(), Qt::LeftButton);
+    QCOMPARE(w.messageLabel()->text(), QStringLiteral("Заданы не все условия выбора"));
+    QVERIFY(w.patientRegisterButton()->hasFocus());
+    QVERIFY(!QFile::exists(m_clinic->startDir() + QStringLiteral("/ошибки.prn")));
+}
+
+void TestReeSF::olderModeReportsAndStaysOpen()
+{
+    TFReeSF w;
+    w.show();
+    w.patientRegisterButton()->click();
+    ModalAnswerer answerer;
+    QTest::mouseClick(w.makeButton(), Qt::LeftButton);
+    QCOMPARE(answerer.texts.size(), 1);
+    QVERIFY(answerer.texts.first().contains(QStringLiteral("Формирование с учетом обращений")));
+    QVERIFY(w.isVisible());
+}
+
+QTEST_MAIN(TestReeSF)
+#include "tst_reesf.moc"
