@@ -63,6 +63,7 @@ ScratchTables::ScratchTables(const QString &tempDir)
 {
     // The tables are made anew at every opening: what a crash would lose is never read again.
     m_set->exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    m_set->exec(QStringLiteral("PRAGMA journal_mode = MEMORY"));
     WriteTransaction tx(*m_set);
     for (const QString &name : workTableNames())
         m_set->createTable(Catalogue::workTable(name));
