@@ -337,22 +337,22 @@ int XlsxStyles::withBold(int format, bool bold)
     });
 }
 
-int XlsxStyles::withFont(int format, const XlsxFontSpec &spec)
+int XlsxStyles::withFont(int format, const XlsxFontSpec &wanted)
 {
     const QString change = QStringLiteral("f%1|%2|%3|%4")
-                               .arg(spec.name)
-                               .arg(spec.size)
-                               .arg(int(spec.bold))
-                               .arg(int(spec.italic));
+                               .arg(wanted.name)
+                               .arg(wanted.size)
+                               .arg(int(wanted.bold))
+                               .arg(int(wanted.italic));
     return derive(format, change, [&](XlsxNode &xf) {
         const QString p = m_root.prefix();
         XlsxNode font = XlsxNode::element(p + QStringLiteral("font"));
-        if (spec.bold)
+        if (wanted.bold)
             font.children.append(XlsxNode::element(p + QStringLiteral("b")));
-        if (spec.italic)
+        if (wanted.italic)
             font.children.append(XlsxNode::element(p + QStringLiteral("i")));
-        font.children.append(valueElement(p, QStringLiteral("sz"), QString::number(spec.size)));
-        font.children.append(valueElement(p, QStringLiteral("name"), spec.name));
+        font.children.append(valueElement(p, QStringLiteral("sz"), QString::number(wanted.size)));
+        font.children.append(valueElement(p, QStringLiteral("name"), wanted.name));
         font.children.append(valueElement(p, QStringLiteral("charset"), QStringLiteral("204")));
         xf.setAttribute(QStringLiteral("fontId"), QString::number(addUnique(QStringLiteral("fonts"), font)));
         xf.setAttribute(QStringLiteral("applyFont"), QStringLiteral("1"));
