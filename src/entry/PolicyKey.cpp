@@ -1,5 +1,7 @@
 #include "entry/PolicyKey.h"
 
+#include "platform/Letters.h"
+
 namespace {
 
 constexpr int kSeriesWidth = 6;
@@ -22,11 +24,5 @@ PolicyKey::PolicyKey(const QString &typedSeries, const QString &typedNumber)
 
 QString PolicyKey::upperCaseSeries(const QString &typed)
 {
-    static const QString lower = QStringLiteral("йцукенгшщзхъэждлорпавыфячсмитьбю");
-    QString out = typed;
-    for (QChar &c : out) {
-        if (lower.contains(c))
-            c = c.toUpper();
-    }
-    return out;
+    return Letters::upperRussian32(typed);
 }
