@@ -1,0 +1,46 @@
+#include "cli/Command.h"
+#include "demo/DemoClinic.h"
+#include "platform/Error.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <limits>
+
+namespace {
+
+int number(const CommandArgs &args, const QString &option, qint64 fallback)
+{
+    if (!args.has(option))
+        return int(fallback);
+    bool ok = false;
+    const qint64 value = args.value(option).toLongLong(&ok);
+    if (!ok || value < 0 || value > std::numeric_limits<int>::max())
+        throw Error(QStringLiteral("Неверное значение %1 параметра %2").arg(args.value(option), option));
+    return int(value);
+}
+
+int runDemo(CommandContext &context, const CommandArgs &args)
+{
+    if (args.positional().size() != 1)
+        throw Error(QStringLiteral("Укажите одну папку: veldora-cli demo DIR [--persons M] [--seed S]"));
+    DemoOptions options;
+    options.persons = number(args, QStringLiteral("--persons"), options.persons);
+    options.seed = std::uint64_t(number(args, QStringLiteral("--seed"), qint64(options.seed)));
+    options.templatesDir = QCoreApplication::applicationDirPath() + QStringLiteral("/Шаблоны");
+    const DemoSummary summary = makeDemoClinic(args.positional().first(), options, [&](const QString &step) {
+        context.out << step << "\n";
+        context.out.flush();
+    });
+    context.out
+        << QStringLiteral("Создан стартовый каталог %1").arg(QDir::toNativeSeparators(summary.startDir))
+        << "\n";
+    for (const QString &line : summary.lines())
+        context.out << line << "\n";
+    return 0;
+}
+
+const CommandRegistrar demoCommand({ QStringLiteral("demo"), QStringLiteral("DIR [--persons M] [--seed S]"),
+    QStringLiteral("make a start directory with a made-up clinic (directories and M insured persons)"),
+    { QStringLiteral("--persons"), QStringLiteral("--seed") }, {}, runDemo });
+
+} // namespace

@@ -1,0 +1,209 @@
+#include "demo/DemoClinic.h"
+
+#include "db/ClinicDatabase.h"
+#include "demo/DemoDirectories.h"
+#include "demo/DemoFundFiles.h"
+#include "demo/DemoModel.h"
+#include "platform/Clock.h"
+#include "platform/Config.h"
+#include "platform/Error.h"
+#include "platform/Listing.h"
+#include "platform/TableSet.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString databaseFolder = QStringLiteral("База");
+const QString reportsFolder = QStringLiteral("Отчеты");
+const QString scratchFolder = QStringLiteral("Временные");
+const QString templatesFolder = QStringLiteral("Шаблоны");
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+void checkOptions(const DemoOptions &options)
+{
+    if (options.persons < 1 || options.persons > DemoPopulation::maxPersons)
+        throw Error(QStringLiteral("Число застрахованных должно быть от 1 до %1, задано %2")
+                        .arg(DemoPopulation::maxPersons)
+                        .arg(options.persons));
+    if (QDir(options.templatesDir).entryList({ QStringLiteral("*.xlsx") }, QDir::Files).isEmpty())
+        throw Error(QStringLiteral("Не найдены шаблоны *.xlsx в папке %1").arg(native(options.templatesDir)));
+}
+
+// The target must be absent or an empty folder.
+void checkTarget(const QString &target)
+{
+    const QFileInfo info(target);
+    if (!info.exists())
+        return;
+    if (!info.isDir())
+        throw Error(QStringLiteral("%1 уже существует и не является папкой").arg(native(target)));
+    if (!QDir(target).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        throw Error(QStringLiteral("Папка %1 не пуста: демонстрационная поликлиника создается только в новой "
+                                   "или пустой папке")
+                        .arg(native(target)));
+}
+
+void makeFolders(const QString &start)
+{
+    for (const QString &folder : { databaseFolder, reportsFolder, scratchFolder, templatesFolder }) {
+        if (!QDir(start).mkpath(folder))
+            throw Error(QStringLiteral("Не удалось создать папку %1").arg(native(joinPath(start, folder))));
+    }
+}
+
+void writeIni(const QString &start)
+{
+    QFile ini(joinPath(start, QStringLiteral("veldora.ini")));
+    const QString text = QStringLiteral("[Options]\r\nIBDBase=%1\r\nRBDIR=%2\r\nTEMP=%3\r\n")
+                             .arg(databaseFolder, reportsFolder, scratchFolder);
+    if (!ini.open(QIODevice::WriteOnly) || ini.write(text.toUtf8()) < 0)
+        throw Error(
+            QStringLiteral("Не удалось записать файл %1: %2").arg(native(ini.fileName()), ini.errorString()));
+}
+
+void copyTemplates(const QString &from, const QString &to)
+{
+    const QStringList names = QDir(from).entryList({ QStringLiteral("*.xlsx") }, QDir::Files, QDir::Name);
+    for (const QString &name : names) {
+        if (!QFile::copy(joinPath(from, name), joinPath(to, name)))
+            throw Error(QStringLiteral("Не удалось скопировать шаблон %1 в %2")
+                            .arg(native(joinPath(from, name)), native(to)));
+    }
+}
+
+// The first persons attached to the clinic with an ENP, an old policy and a temporary certificate.
+QList<DemoPerson> samplesOf(const DemoPopulation &population, const QString &mkod)
+{
+    QList<DemoPerson> samples;
+    for (int type : { 3, 1, 2 }) {
+        for (int i = 0; i < population.count() && i < 100000; ++i) {
+            const DemoPerson p = population.person(quint32(i));
+            if (p.policyType == type && p.mcod == mkod) {
+                samples << p;
+                break;
+            }
+        }
+    }
+    return samples;
+}
+
+QString policyText(const DemoPerson &p)
+{
+    switch (p.policyType) {
+    case 1:
+        return QStringLiteral("серия %1 № %2").arg(p.typedSeries, p.typedNumber);
+    case 2:
+        return QStringLiteral("временное свидетельство %1").arg(p.typedNumber);
+    default:
+        return QStringLiteral("ЕНП %1").arg(p.typedNumber);
+    }
+}
+
+void writeNote(const QString &path, const DemoSummary &summary)
+{
+    Listing note(path);
+    for (const QString &line : summary.lines())
+        note.writeLine(line);
+    note.finish();
+}
+
+} // namespace
+
+QString demoNoteName()
+{
+    return QStringLiteral("Демонстрационная поликлиника.txt");
+}
+
+QStringList DemoSummary::lines() const
+{
+    QStringList out;
+    out << QStringLiteral("Демонстрационная поликлиника: %1").arg(clinicName);
+    out << QStringLiteral("Врачей: %1, медицинских сестер: %2, услуг в тарифе ОМС: %3, диагнозов МКБ-10: %4")
+               .arg(doctors)
+               .arg(nurses)
+               .arg(services)
+               .arg(diagnoses);
+    int total = 0;
+    QStringList byInsurer;
+    for (const QString &insurer :
+        { QStringLiteral("2778"), QStringLiteral("2779"), QStringLiteral("2989") }) {
+        total += population.byInsurer.value(insurer);
+        byInsurer << QStringLiteral("%1: %2").arg(insurer).arg(population.byInsurer.value(insurer));
+    }
+    out << QStringLiteral("Застрахованных в polis.dbf: %1 (%2), прикреплено к поликлинике: %3")
+               .arg(total)
+               .arg(byInsurer.join(QStringLiteral(", ")))
+               .arg(population.attachedTo2778 + population.attachedToOthers);
+    out << QStringLiteral("Полисы для пробы ввода статталона:");
+    for (const DemoPerson &p : samples)
+        out << QStringLiteral("  %1: %2 %3 %4, %5, участок %6")
+                   .arg(policyText(p), p.family, p.name, p.father, p.birthday, p.section);
+    if (!samples.isEmpty())
+        out << QStringLiteral("Поиск из командной строки: veldora-cli polis find --number %1")
+                   .arg(samples.first().typedNumber);
+    return out;
+}
+
+DemoSummary makeDemoClinic(
+    const QString &dir, const DemoOptions &options, const std::function<void(const QString &)> &progress)
+{
+    auto say = [&](const QString &text) {
+        if (progress)
+            progress(text);
+    };
+    checkOptions(options);
+    const QString target = QFileInfo(dir).absoluteFilePath();
+    checkTarget(target);
+    const QString parent = QFileInfo(target).absolutePath();
+    if (!QDir().mkpath(parent))
+        throw Error(QStringLiteral("Не удалось создать папку %1").arg(native(parent)));
+    QTemporaryDir staging(joinPath(parent, QStringLiteral(".%1-XXXXXX").arg(QFileInfo(target).fileName())));
+    if (staging.isValid())
+        QFile::setPermissions(staging.path(),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                | QFile::ReadOther | QFile::ExeOther);
+    else
+        throw Error(QStringLiteral("Не удалось создать временную папку в %1: %2")
+                        .arg(native(parent), staging.errorString()));
+    const QString start = staging.path();
+    const QString dbDir = joinPath(start, databaseFolder);
+
+    const DemoClinicModel model = DemoClinicModel::make(options.seed, Clock::today());
+    makeFolders(start);
+    writeIni(start);
+    copyTemplates(options.templatesDir, joinPath(start, templatesFolder));
+    say(QStringLiteral("Справочники поликлиники"));
+    writeDemoDirectories(*ClinicDatabase::create(dbDir), model, options.seed);
+    say(QStringLiteral("Застрахованные: %1").arg(options.persons));
+    const DemoPopulation population(model, options.seed, options.persons);
+    DemoSummary summary;
+    summary.population = population.write(dbDir, progress);
+    say(QStringLiteral("Файлы фонда"));
+    writeDemoFundFiles(dbDir, model,
+        DemoAttachment { summary.population.attachedTo2778, summary.population.attachedToOthers },
+        options.seed);
+
+    summary.startDir = target;
+    summary.clinicName = model.name;
+    for (const DemoEmployee &e : model.staff)
+        ++(e.group == QLatin1String("1") ? summary.doctors : summary.nurses);
+    summary.services = int(model.services.size());
+    summary.diagnoses = int(model.diagnoses.size());
+    summary.samples = samplesOf(population, model.mkod);
+    writeNote(joinPath(start, demoNoteName()), summary);
+
+    if (QFileInfo::exists(target) && !QDir().rmdir(target))
+        throw Error(QStringLiteral("Не удалось заменить пустую папку %1").arg(native(target)));
+    if (!QDir().rename(start, target))
+        throw Error(QStringLiteral("Не удалось переименовать %1 в %2").arg(native(start), native(target)));
+    staging.setAutoRemove(false);
+    return summary;
+}
