@@ -183,14 +183,23 @@ bool isNewborn(const QDate &birth, const QDate &visitDate, bool policyEmpty)
     return policyEmpty && birth.isValid() && visitDate.isValid() && std::abs(birth.daysTo(visitDate)) < 31;
 }
 
-QString surnameAtSave(const QString &typed)
+namespace {
+
+QString upperAfterFirstBlank(const QString &name, LetterAfterBlank afterBlank)
 {
-    return upperAfterFirst(upperAfterFirst(capitalisedLower(typed), QLatin1Char('-')), QLatin1Char(' '));
+    return afterBlank == LetterAfterBlank::Upper ? upperAfterFirst(name, QLatin1Char(' ')) : name;
 }
 
-QString firstNameAtSave(const QString &typed)
+} // namespace
+
+QString surnameAtSave(const QString &typed, LetterAfterBlank afterBlank)
 {
-    return upperAfterFirst(capitalisedLower(typed), QLatin1Char(' '));
+    return upperAfterFirstBlank(upperAfterFirst(capitalisedLower(typed), QLatin1Char('-')), afterBlank);
+}
+
+QString firstNameAtSave(const QString &typed, LetterAfterBlank afterBlank)
+{
+    return upperAfterFirstBlank(capitalisedLower(typed), afterBlank);
 }
 
 FieldCheck documentType(int documentCode, const QString &representativeName, int age)
@@ -249,12 +258,38 @@ bool fitsMask(const QString &text, const QString &mask, QChar optional, bool (*f
     return true;
 }
 
+// A series such as "IV-МЮ": R-set characters, a "-", capital Russian letters.
+bool fitsRomanDashedSeries(const QString &series)
+{
+    const qsizetype dash = series.indexOf(QLatin1Char('-'));
+    if (dash < 0)
+        return false;
+    for (qsizetype i = 0; i < series.size(); ++i) {
+        if (i < dash && !seriesCharFits(series[i], QLatin1Char('R')))
+            return false;
+        if (i > dash && !isCapitalRussian(series[i]))
+            return false;
+    }
+    return true;
+}
+
+bool seriesFits(const QString &series, const QString &mask, SeriesMaskReading reading)
+{
+    if (reading == SeriesMaskReading::Check) {
+        if (mask.isEmpty())
+            return false;
+        if (mask.startsWith(QLatin1Char('R')))
+            return fitsRomanDashedSeries(series);
+    }
+    return fitsMask(series, mask, QLatin1Char('S'), seriesCharFits);
+}
+
 } // namespace
 
-bool documentMatchesMasks(
-    const QString &series, const QString &number, const QString &seriesMask, const QString &numberMask)
+bool documentMatchesMasks(const QString &series, const QString &number, const QString &seriesMask,
+    const QString &numberMask, SeriesMaskReading reading)
 {
-    return fitsMask(series.trimmed(), seriesMask.trimmed(), QLatin1Char('S'), seriesCharFits)
+    return seriesFits(series.trimmed(), seriesMask.trimmed(), reading)
         && fitsMask(number.trimmed(), numberMask.trimmed(), QLatin1Char('0'), numberCharFits);
 }
 

@@ -62,20 +62,27 @@ FieldCheck sickLeaveClosed(const QDate &closed, const QDate &opened);
 bool isNewborn(const QDate &birth, const QDate &visitDate, bool policyEmpty);
 
 // ---- names at saving
+// Whether the letter after the first blank of a name is upper-cased too: it
+// is at saving; the checks leave it lower-case when they look a patient up.
+enum class LetterAfterBlank { Upper, Lower };
 // Trimmed; first letter upper-cased, the rest lower-cased; the letters after
 // the first "-" and after the first blank upper-cased.
-QString surnameAtSave(const QString &typed);
+QString surnameAtSave(const QString &typed, LetterAfterBlank afterBlank = LetterAfterBlank::Upper);
 // The same with only the letter after the first blank upper-cased.
-QString firstNameAtSave(const QString &typed);
+QString firstNameAtSave(const QString &typed, LetterAfterBlank afterBlank = LetterAfterBlank::Upper);
 
 // ---- non-resident page
 // A passport (code 14) of a child under 14 without a representative keeps the
 // focus with the label "У ребенка  до 14 лет не может быть паспорта".
 FieldCheck documentType(int documentCode, const QString &representativeName, int age);
 inline constexpr int passportOfRussia = 14;
+// How a series mask is read. The checks read it more strictly than entry: an
+// empty series mask fails, and a mask beginning with "R" asks for a "-" in the
+// series with letters of the R set before it and capital Russian letters after it.
+enum class SeriesMaskReading { Entry, Check };
 // The series and the number against the masks of the document type.
-bool documentMatchesMasks(
-    const QString &series, const QString &number, const QString &seriesMask, const QString &numberMask);
+bool documentMatchesMasks(const QString &series, const QString &number, const QString &seriesMask,
+    const QString &numberMask, SeriesMaskReading reading = SeriesMaskReading::Entry);
 
 // ---- parent page
 struct ParentPolicy

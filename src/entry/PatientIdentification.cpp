@@ -148,8 +148,14 @@ bool PatientIdentification::fillFromRegister(
 }
 
 void PatientIdentification::splitDocument(
-    const QString &pasp, int documentCode, QString *series, QString *number)
+    const QString &pasp, int documentCode, QString *series, QString *number, PassportSplit passport)
 {
+    if (documentCode == FieldRules::passportOfRussia && passport == PassportSplit::FirstFive) {
+        const QString text = pasp.trimmed();
+        *series = text.left(5).trimmed();
+        *number = text.mid(5).trimmed();
+        return;
+    }
     if (documentCode == FieldRules::passportOfRussia) {
         const QStringList groups = pasp.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         *series = groups.mid(0, 2).join(QLatin1Char(' '));

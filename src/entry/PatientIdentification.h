@@ -39,10 +39,15 @@ public:
     // polis.dbf with SnPol.ntx, opened on first use (Error when missing or damaged).
     PolisFile &polis();
 
+    // How a passport of Russia is split: by its blank-separated groups (entry)
+    // or at a fixed place, as the checks read it.
+    enum class PassportSplit { Groups, FirstFive };
     // The series and number of a stored document ("Pasp"): for a passport of
-    // Russia the first two groups and the third (up to 10 characters);
+    // Russia the first two groups and the third (up to 10 characters), or the
+    // first five characters of the trimmed text and the rest, both trimmed;
     // otherwise the text before the first blank and the rest.
-    static void splitDocument(const QString &pasp, int documentCode, QString *series, QString *number);
+    static void splitDocument(const QString &pasp, int documentCode, QString *series, QString *number,
+        PassportSplit passport = PassportSplit::Groups);
 
 private:
     bool fillFromRegister(
