@@ -1,0 +1,170 @@
+#include "checks/CheckSelection.h"
+
+#include "platform/TableSet.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <numeric>
+#include <tuple>
+
+namespace {
+
+// Equal texts of a selection share one copy.
+class TextPool
+{
+public:
+    QString take(const QVariant &stored)
+    {
+        if (stored.isNull())
+            return QString();
+        const QString text = stored.toString();
+        const auto it = m_texts.constFind(text);
+        if (it != m_texts.constEnd())
+            return *it;
+        m_texts.insert(text);
+        return text;
+    }
+
+private:
+    QSet<QString> m_texts;
+};
+
+// A stored date (ISO text), read without the general parser.
+QDate storedDate(const QVariant &stored)
+{
+    if (stored.isNull())
+        return {};
+    const QString t = stored.toString();
+    if (t.size() < 10 || t[4] != QLatin1Char('-') || t[7] != QLatin1Char('-'))
+        return Stored::toDate(stored);
+    const auto digits = [&t](int from, int count) {
+        int v = 0;
+        for (int i = from; i < from + count; ++i)
+            v = v * 10 + (t[i].unicode() - '0');
+        return v;
+    };
+    return QDate(digits(0, 4), digits(5, 2), digits(8, 2));
+}
+
+// The place of each text among the distinct texts given, in text order.
+template<typename Get> void rankTexts(QList<CheckLine> &lines, Get get, int CheckLine::*order)
+{
+    QHash<QString, int> ranks;
+    for (const CheckLine &l : std::as_const(lines))
+        ranks.insert(get(l), 0);
+    QStringList texts = ranks.keys();
+    std::sort(texts.begin(), texts.end());
+    for (int i = 0; i < texts.size(); ++i)
+        ranks[texts[i]] = i;
+    for (CheckLine &l : lines)
+        l.*order = ranks.value(get(l));
+}
+
+} // namespace
+
+CheckSelection CheckSelection::load(
+    const TableSet &db, const QDate &from, const QDate &to, const QStringList &paymentKinds)
+{
+    CheckSelection s;
+    TextPool pool;
+    QStringList marks;
+    QVariantList params { Stored::date(from), Stored::date(to) };
+    for (const QString &kind : paymentKinds) {
+        marks << QStringLiteral("?");
+        params << kind;
+    }
+    const QString where = QStringLiteral("s.\"D_zapol\" >= ? AND s.\"D_zapol\" <= ? AND s.\"Vid_o\" IN (%1)")
+                              .arg(marks.join(QLatin1Char(',')));
+
+    QSqlQuery c
+        = db.exec(QStringLiteral("SELECT s.\"Iden\", s.\"Nub_k\", s.\"Fam\", s.\"Im\", s.\"Ot\", s.\"Dr\","
+                                 " s.\"W\", s.\"Sn_pol\", s.\"D_za\", s.\"D_zapol\", s.\"D_P_Usl\","
+                                 " s.\"D_os\", s.\"Vid_o\", s.\"Sp1\", s.\"Bl\", s.\"Db_ot\", s.\"Db_za\","
+                                 " s.\"Terr\", s.\"Company\", s.\"Pol\", s.\"Vet\""
+                                 " FROM \"stat\" s WHERE %1 ORDER BY s.\"Iden\"")
+                      .arg(where),
+            params);
+    QHash<qint64, qsizetype> byIden;
+    while (c.next()) {
+        CheckCoupon k;
+        k.iden = c.value(0).toLongLong();
+        k.card = pool.take(c.value(1));
+        k.fam = pool.take(c.value(2));
+        k.im = pool.take(c.value(3));
+        k.ot = pool.take(c.value(4));
+        k.birth = storedDate(c.value(5));
+        k.sex = pool.take(c.value(6));
+        k.policy = pool.take(c.value(7));
+        k.visit = storedDate(c.value(8));
+        k.filled = storedDate(c.value(9));
+        k.lastService = storedDate(c.value(10));
+        k.mainDiagnosis = pool.take(c.value(11));
+        k.paymentKind = pool.take(c.value(12));
+        k.firstDoctor = pool.take(c.value(13));
+        k.sickLeave = pool.take(c.value(14));
+        k.sickLeaveOpened = storedDate(c.value(15));
+        k.sickLeaveClosed = storedDate(c.value(16));
+        k.territory = pool.take(c.value(17));
+        k.insurer = pool.take(c.value(18));
+        k.operatorNumber = c.value(19).toInt();
+        k.veteran = c.value(20).toInt();
+        byIden.insert(k.iden, s.m_coupons.size());
+        s.m_coupons << k;
+    }
+
+    QSqlQuery l
+        = db.exec(QStringLiteral("SELECT u.\"Iden\", u.\"K_usl_mz\", u.\"K_usl\", u.\"K_vr\", u.\"K_ss\","
+                                 " u.\"D_okaz\", u.\"Diag\", u.\"O_s\", u.\"Urov\", u.\"Nub_k\", u.\"D_za\","
+                                 " u.\"Sn_pol\""
+                                 " FROM \"stat\" s JOIN \"usl_od\" u ON u.\"Iden\" = s.\"Iden\""
+                                 " WHERE %1 ORDER BY u.\"Iden\", u.rowid")
+                      .arg(where),
+            params);
+    while (l.next()) {
+        CheckLine line;
+        line.coupon = byIden.value(l.value(0).toLongLong());
+        line.serviceCode = pool.take(l.value(1));
+        line.localCode = pool.take(l.value(2));
+        line.doctor = pool.take(l.value(3));
+        line.nurse = pool.take(l.value(4));
+        line.rendered = storedDate(l.value(5));
+        line.diagnosis = pool.take(l.value(6));
+        line.kind = pool.take(l.value(7));
+        line.level = pool.take(l.value(8));
+        line.copiedCard = pool.take(l.value(9));
+        line.copiedVisit = storedDate(l.value(10));
+        line.copiedPolicy = pool.take(l.value(11));
+        s.m_lines << line;
+    }
+    s.rankOrders();
+    return s;
+}
+
+void CheckSelection::rankOrders()
+{
+    rankTexts(
+        m_lines, [](const CheckLine &l) { return l.serviceCode; }, &CheckLine::serviceOrder);
+    rankTexts(
+        m_lines, [](const CheckLine &l) { return l.doctor; }, &CheckLine::doctorOrder);
+    rankTexts(
+        m_lines, [](const CheckLine &l) { return l.nurse; }, &CheckLine::nurseOrder);
+
+    const auto patient = [](const CheckCoupon &k) { return std::tie(k.fam, k.im, k.ot, k.birth); };
+    QList<qsizetype> order(m_coupons.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+        [&](qsizetype a, qsizetype b) { return patient(m_coupons[a]) < patient(m_coupons[b]); });
+    for (qsizetype i = 0, rank = 0; i < order.size(); ++i) {
+        if (i > 0 && patient(m_coupons[order[i - 1]]) != patient(m_coupons[order[i]]))
+            ++rank;
+        m_coupons[order[i]].patientOrder = int(rank);
+    }
+    std::sort(order.begin(), order.end(),
+        [&](qsizetype a, qsizetype b) { return m_coupons[a].card < m_coupons[b].card; });
+    for (qsizetype i = 0, rank = 0; i < order.size(); ++i) {
+        if (i > 0 && m_coupons[order[i - 1]].card != m_coupons[order[i]].card)
+            ++rank;
+        m_coupons[order[i]].cardOrder = int(rank);
+    }
+}
