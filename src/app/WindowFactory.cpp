@@ -3,6 +3,7 @@
 #include "app/OperationWindow.h"
 #include "billing/ui/ReeSFU.h"
 #include "db/ui/IndeU.h"
+#include "entry/ui/VV_ONKOU.h"
 #include "service/ui/IvArxU.h"
 #include "service/ui/OutArxU.h"
 
@@ -19,6 +20,7 @@ const QHash<QString, Creator> &creators()
         { QStringLiteral("TFReeSF"), [](QWidget *p) { return new TFReeSF(p); } },
         { QStringLiteral("TFIvArx"), [](QWidget *p) { return new TFIvArx(p); } },
         { QStringLiteral("TFOutArx"), [](QWidget *p) { return new TFOutArx(p); } },
+        { QStringLiteral("TFVV_ONKO"), [](QWidget *p) { return new TFVV_ONKO(p); } },
     };
     return all;
 }
