@@ -165,7 +165,7 @@ int main(int argc, char **argv)
     const QString floorName = QStringLiteral("(libxlsxwriter not built in)");
 #endif
     const Run ourRun = inChild([&] { writeOurs(ours); });
-    printRow(QStringLiteral("workbook 200000 x 10 cells"), ourRun.ms, floorName, floorRun.ms);
+    printRow(QStringLiteral("workbook 200000 x 10 cells"), ourRun.ms, floorName, floorRun.ms, ourRun.peakKb);
     out << QStringLiteral("peak memory: ours %1 MB, floor %2 MB; file: ours %3 MB, floor %4 MB%5\n")
                .arg(ourRun.peakKb / 1024.0, 0, 'f', 1)
                .arg(floorRun.peakKb / 1024.0, 0, 'f', 1)

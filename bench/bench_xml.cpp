@@ -1,5 +1,6 @@
 // Reads a 50 MB windows-1251 case file record by record and compares the time
 // with a bare stream-reader pass over the same file.
+#include "common/BenchReport.h"
 #include "platform/CodePage.h"
 #include "platform/XmlRecordReader.h"
 
@@ -112,18 +113,6 @@ template<typename Job> double bestSeconds(Job job, qint64 *result)
     return best;
 }
 
-double peakMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
-
 } // namespace
 
 int main()
@@ -135,10 +124,9 @@ int main()
     qint64 checksum = 0;
     const double floor = bestSeconds([&] { return floorPass(path); }, &tokens);
     const double time = bestSeconds([&] { return recordPass(path); }, &checksum);
-    std::printf("job: xml records (ZAP of a %.1f MB windows-1251 case file, checksum %lld)\n",
-        size / 1048576.0, checksum);
-    std::printf("time: %.3f s\nfloor: %.3f s (bare QXmlStreamReader pass, %lld tokens)\nratio: %.2f\n", time,
-        floor, tokens, time / floor);
-    std::printf("peak memory: %.1f MB (VmHWM)\n", peakMegabytes());
+    printHeader();
+    printRow(QStringLiteral("xml records, ZAP of a %1 MB case file").arg(size / 1048576.0, 0, 'f', 1),
+        time * 1000, QStringLiteral("bare QXmlStreamReader pass"), floor * 1000);
+    std::printf("checksum %lld, %lld tokens\n", checksum, tokens);
     return tokens < 0 ? 1 : 0;
 }

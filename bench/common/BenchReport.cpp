@@ -6,17 +6,33 @@
 
 namespace {
 
-QString peakMemory()
+// VmHWM of this process, in kB; -1 when unknown.
+qint64 peakKbOfProcess()
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
+        return -1;
     const QList<QByteArray> lines = status.readAll().split('\n');
     for (const QByteArray &line : lines) {
         if (line.startsWith("VmHWM:"))
-            return QString::fromLatin1(line.mid(6).simplified());
+            return line.mid(6).simplified().split(' ').first().toLongLong();
     }
-    return QStringLiteral("?");
+    return -1;
+}
+
+QString megabytes(qint64 kb)
+{
+    return kb < 0 ? QStringLiteral("?") : QStringLiteral("%1 MB").arg(kb / 1024.0, 0, 'f', 1);
+}
+
+void appendToTable(const QStringList &cells)
+{
+    const QString path = qEnvironmentVariable("VELDORA_BENCH_TABLE");
+    if (path.isEmpty())
+        return;
+    QFile table(path);
+    if (table.open(QIODevice::Append))
+        table.write(cells.join(QLatin1Char('\t')).toUtf8() + '\n');
 }
 
 } // namespace
@@ -44,13 +60,17 @@ void printHeader()
                                .arg(QStringLiteral("peak mem"), 12);
 }
 
-void printRow(const QString &job, double ms, const QString &floorName, double floorMs)
+void printRow(const QString &job, double ms, const QString &floorName, double floorMs, qint64 peakKb)
 {
+    const QString peak = megabytes(peakKb < 0 ? peakKbOfProcess() : peakKb);
+    const double ratio = floorMs > 0 ? ms / floorMs : 0.0;
     QTextStream(stdout) << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
                                .arg(job, -44)
                                .arg(ms, 10, 'f', 2)
                                .arg(floorName, -34)
                                .arg(floorMs, 10, 'f', 2)
-                               .arg(floorMs > 0 ? ms / floorMs : 0.0, 7, 'f', 2)
-                               .arg(peakMemory(), 12);
+                               .arg(ratio, 7, 'f', 2)
+                               .arg(peak, 12);
+    appendToTable({ job, QString::number(ms, 'f', 2), floorName, QString::number(floorMs, 'f', 2),
+        QString::number(ratio, 'f', 2), peak });
 }
