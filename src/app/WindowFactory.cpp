@@ -2,6 +2,7 @@
 
 #include "app/OperationWindow.h"
 #include "billing/ui/ReeSFU.h"
+#include "checks/ui/PrOshU.h"
 #include "db/ui/IndeU.h"
 #include "entry/ui/VV_ONKOU.h"
 #include "service/ui/IvArxU.h"
@@ -21,6 +22,7 @@ const QHash<QString, Creator> &creators()
         { QStringLiteral("TFIvArx"), [](QWidget *p) { return new TFIvArx(p); } },
         { QStringLiteral("TFOutArx"), [](QWidget *p) { return new TFOutArx(p); } },
         { QStringLiteral("TFVV_ONKO"), [](QWidget *p) { return new TFVV_ONKO(p); } },
+        { QStringLiteral("TFPrOsh"), [](QWidget *p) { return new TFPrOsh(p); } },
     };
     return all;
 }
