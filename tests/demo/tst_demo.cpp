@@ -86,6 +86,8 @@ private Q_SLOTS:
     void directoriesAreFilled();
     void directoriesAgree_data();
     void directoriesAgree();
+    void fundFilesAreReadable_data();
+    void fundFilesAreReadable();
     void entryAndBillingReadTheDirectories();
     void populationFileHoldsEveryPerson();
     void policiesAreFoundByTheCommandLine();
@@ -236,6 +238,38 @@ void TestDemo::directoriesAgree()
 {
     QFETCH(QString, orphans);
     QCOMPARE(m_db->scalar(orphans).toInt(), 0);
+}
+
+void TestDemo::fundFilesAreReadable_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("outcomes") << "isx_le.dbf"
+                              << "IZNAME";
+    QTest::newRow("documents") << "docs.dbf"
+                               << "NAIM_PFR";
+    QTest::newRow("emergency tariff") << "neotl.dbf"
+                                      << "TARIF";
+    QTest::newRow("per-head norms") << "norm_pd.dbf"
+                                    << "CHIS_2778";
+    QTest::newRow("medical organisations") << "mo_reestr.dbf"
+                                           << "NAME_S";
+}
+
+void TestDemo::fundFilesAreReadable()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, field);
+    const DbfTable table(dbDir() + QLatin1Char('/') + file);
+    QCOMPARE(table.codePage(), CodePage::Cp866);
+    const int f = table.requireField(field);
+    int filled = 0;
+    table.forEach([&](const DbfRecord &r) {
+        filled += !r.displayText(f).trimmed().isEmpty() && !r.displayText(f).contains(u'?');
+        return true;
+    });
+    QVERIFY(filled > 0);
+    QCOMPARE(quint32(filled), table.recordCount());
 }
 
 void TestDemo::entryAndBillingReadTheDirectories()
