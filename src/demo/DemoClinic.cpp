@@ -152,30 +152,17 @@ QStringList DemoSummary::lines() const
     return out;
 }
 
-DemoSummary makeDemoClinic(
-    const QString &dir, const DemoOptions &options, const std::function<void(const QString &)> &progress)
+namespace {
+
+// Everything of the start directory, in a folder of its own.
+DemoSummary fillStartDirectory(
+    const QString &start, const DemoOptions &options, const std::function<void(const QString &)> &progress)
 {
     auto say = [&](const QString &text) {
         if (progress)
             progress(text);
     };
-    checkOptions(options);
-    const QString target = QFileInfo(dir).absoluteFilePath();
-    checkTarget(target);
-    const QString parent = QFileInfo(target).absolutePath();
-    if (!QDir().mkpath(parent))
-        throw Error(QStringLiteral("Не удалось создать папку %1").arg(native(parent)));
-    QTemporaryDir staging(joinPath(parent, QStringLiteral(".%1-XXXXXX").arg(QFileInfo(target).fileName())));
-    if (staging.isValid())
-        QFile::setPermissions(staging.path(),
-            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-                | QFile::ReadOther | QFile::ExeOther);
-    else
-        throw Error(QStringLiteral("Не удалось создать временную папку в %1: %2")
-                        .arg(native(parent), staging.errorString()));
-    const QString start = staging.path();
     const QString dbDir = joinPath(start, databaseFolder);
-
     const DemoClinicModel model = DemoClinicModel::make(options.seed, Clock::today());
     makeFolders(start);
     writeIni(start);
@@ -191,7 +178,6 @@ DemoSummary makeDemoClinic(
         DemoAttachment { summary.population.attachedTo2778, summary.population.attachedToOthers },
         options.seed);
 
-    summary.startDir = target;
     summary.clinicName = model.name;
     for (const DemoEmployee &e : model.staff)
         ++(e.group == QLatin1String("1") ? summary.doctors : summary.nurses);
@@ -199,11 +185,40 @@ DemoSummary makeDemoClinic(
     summary.diagnoses = int(model.diagnoses.size());
     summary.samples = samplesOf(population, model.mkod);
     writeNote(joinPath(start, demoNoteName()), summary);
+    return summary;
+}
 
+// Replaces an empty target folder (or none) by the finished one.
+void putInPlace(const QString &finished, const QString &target)
+{
     if (QFileInfo::exists(target) && !QDir().rmdir(target))
         throw Error(QStringLiteral("Не удалось заменить пустую папку %1").arg(native(target)));
-    if (!QDir().rename(start, target))
-        throw Error(QStringLiteral("Не удалось переименовать %1 в %2").arg(native(start), native(target)));
+    if (!QDir().rename(finished, target))
+        throw Error(QStringLiteral("Не удалось переименовать %1 в %2").arg(native(finished), native(target)));
+}
+
+} // namespace
+
+DemoSummary makeDemoClinic(
+    const QString &dir, const DemoOptions &options, const std::function<void(const QString &)> &progress)
+{
+    checkOptions(options);
+    const QString target = QFileInfo(dir).absoluteFilePath();
+    checkTarget(target);
+    const QString parent = QFileInfo(target).absolutePath();
+    if (!QDir().mkpath(parent))
+        throw Error(QStringLiteral("Не удалось создать папку %1").arg(native(parent)));
+    // Built beside the target and renamed into place: a failure leaves no half-made directory.
+    QTemporaryDir staging(joinPath(parent, QStringLiteral(".%1-XXXXXX").arg(QFileInfo(target).fileName())));
+    if (!staging.isValid())
+        throw Error(QStringLiteral("Не удалось создать временную папку в %1: %2")
+                        .arg(native(parent), staging.errorString()));
+    QFile::setPermissions(staging.path(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+            | QFile::ReadOther | QFile::ExeOther);
+    DemoSummary summary = fillStartDirectory(staging.path(), options, progress);
+    putInPlace(staging.path(), target);
     staging.setAutoRemove(false);
+    summary.startDir = target;
     return summary;
 }
