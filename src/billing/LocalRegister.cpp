@@ -166,7 +166,7 @@ LocalRegisterOutcome CaseModeRun::run()
 
 void CaseModeRun::priceSelection(const LinePricer &pricer, const DiagnosisBook &diagnoses)
 {
-    QSqlQuery q = m_db.exec(QString::fromUtf8(selectionSql),
+    QSqlQuery q = m_db.exec(caseModeSelectionSql(),
         { Stored::date(m_request.from), Stored::date(m_request.to), Stored::text(m_request.insurer) });
     VisitPricing visit;
     qint64 coupon = -1;
@@ -279,6 +279,11 @@ void rewriteErrorListing()
 }
 
 } // namespace
+
+QString caseModeSelectionSql()
+{
+    return QString::fromUtf8(selectionSql);
+}
 
 bool makesNothing(const LocalRegisterRequest &request)
 {

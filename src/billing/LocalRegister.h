@@ -39,6 +39,11 @@ struct LocalRegisterOutcome
     Money otherTotal;
 };
 
+// The selection the case mode walks (parameters d1, d2, insurer): the
+// service lines of one insurer's local OMS coupons of the period with their
+// coupon, doctor and clinic, in the order of the register.
+QString caseModeSelectionSql();
+
 // The case mode with all insurers makes nothing at all.
 bool makesNothing(const LocalRegisterRequest &request);
 

@@ -8,5 +8,4 @@ class TableSet;
 // of the clinic database, so that registers made at the same time on other
 // workstations keep their own, and writes the rows into it in table order.
 // It goes with the connection.
-void storeWorkTable(
-    const TableSet &db, const WorkTable &table, const QString &name = QStringLiteral("temp_rees"));
+void storeWorkTable(const TableSet &db, const WorkTable &table);

@@ -1,0 +1,269 @@
+// The local register in case mode over a month of a large clinic (60,000
+// coupons, 250,000 service lines of one insurer) beside one SQL pass that
+// selects the same joined rows.
+#include "billing/LocalRegister.h"
+#include "common/BenchReport.h"
+#include "db/Catalogue.h"
+#include "db/ClinicDatabase.h"
+#include "platform/Clock.h"
+#include "platform/Config.h"
+#include "platform/Dbf.h"
+#include "platform/RowInserter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <ctime>
+
+namespace {
+
+// Processor time of the process in milliseconds: other work on the machine
+// does not count, so the ratios stay comparable on a busy machine.
+double cpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+const QString ogrn = QStringLiteral("1021100000001");
+
+void fillDirectories(TableSet &db)
+{
+    db.exec(QStringLiteral(
+        "UPDATE \"D_LPU\" SET \"OGRN\" = '1021100000001', \"Name_kr\" = 'ГП № 1', \"GS\" = '1',"
+        " \"Mkod\" = '110001', \"NDog\" = 'Э', \"pr_tr\" = 1, \"rent\" = 1, \"Pr_fin\" = 1"));
+    const auto insert = [&db](const QString &table, const QVariantMap &row) {
+        RowInserter(db, Catalogue::table(table)).insert(row);
+    };
+    const QList<std::pair<const char *, const char *>> doctors
+        = { { "101", "027" }, { "102", "064" }, { "103", "001" }, { "104", "039" }, { "105", "029" } };
+    for (const auto &[code, spez] : doctors)
+        insert(QStringLiteral("ffiov"), { { "ShFiov", code }, { "Spez", spez } });
+    const auto tariff
+        = [&](const char *code, const char *sp, const char *pos, const char *mkr, double vr, double gv) {
+              insert(QStringLiteral("fys"),
+                  { { "Kod_us_mz", code }, { "Da_n", QDate(2019, 1, 1) }, { "Kod_sp", sp }, { "OMS", "+" },
+                      { "Pos", pos }, { "Mkr", mkr }, { "Vrvr", vr }, { "Vrss", vr }, { "Gv", gv },
+                      { "Gd", gv + 10 } });
+          };
+    tariff("B01.047.001", "027", "+", "П", 0, 350.5);
+    tariff("B01.047.002", "027", "+", "П1", 0, 500);
+    tariff("B01.029.001", "029", "+", "П", 0, 330);
+    tariff("B01.001.001", "001", "+", "П", 0, 420);
+    tariff("B01.001.002", "001", "+", "ПР", 0, 300);
+    tariff("B01.065.001", "064", "+", "П", 0, 180);
+    tariff("A16.07.002", "064", "", "", 2.5, 150);
+    tariff("A06.09.005", "039", "", "", 0.5, 200);
+    for (int i = 0; i < 400; ++i) // a directory of the usual size
+        tariff(
+            qPrintable(QStringLiteral("A%1.01.001").arg(i, 2, 10, QLatin1Char('0'))), "029", "", "", 1, 10);
+    for (const char *sp : { "027", "029", "001", "064", "039" }) {
+        insert(QStringLiteral("licen"),
+            { { "OGRN", ogrn }, { "ShSp", sp }, { "Urov", "Г" }, { "Vozr", "О" },
+                { "D_na", QDate(2010, 1, 1) }, { "D_k", QDate(2030, 12, 31) }, { "Mz", "1" } });
+        insert(QStringLiteral("sp_obr"), { { "Kod_sp", sp }, { "Da_n", QDate(2019, 1, 1) }, { "Gv", 900 } });
+    }
+    for (const char *code : { "J06.9", "K02.1", "N76.0", "I10", "C50.9" })
+        insert(QStringLiteral("nozolog"), { { "Code", code }, { "Oms", "+" } });
+    for (int i = 1; i <= 60; ++i)
+        insert(QStringLiteral("mo_reestr"),
+            { { "KOD_MO", QStringLiteral("11%1").arg(i, 4, 10, QLatin1Char('0')) },
+                { "NAME_S", QStringLiteral("Поликлиника %1").arg(i) } });
+}
+
+// A coupon's lines by its kind: a therapy case, dental work, obstetrics with
+// X-ray, emergency and therapy, or therapy of a patient of another clinic.
+struct Line
+{
+    const char *doctor;
+    const char *service;
+    int day;
+    int count;
+    int roundTheClock;
+};
+
+QList<Line> linesOf(int kind, int extra)
+{
+    QList<Line> lines;
+    switch (kind) {
+    case 0:
+        lines = { { "101", "B01.047.001", 0, 1, 0 }, { "101", "B01.047.001", 3, 1, 0 },
+            { "105", "B01.029.001", 1, 1, 0 }, { "105", "A01.01.001", 1, 2, 0 } };
+        break;
+    case 1:
+        lines = { { "102", "A16.07.002", 0, 2, 0 }, { "102", "B01.065.001", 0, 1, 0 },
+            { "102", "A16.07.002", 2, 1, 0 }, { "102", "B01.065.001", 2, 1, 0 } };
+        break;
+    case 2:
+        lines = { { "103", "B01.001.001", 0, 1, 0 }, { "103", "B01.001.001", 4, 1, 0 },
+            { "103", "B01.001.002", 6, 1, 0 }, { "104", "A06.09.005", 1, 2, 0 } };
+        break;
+    case 3:
+        lines = { { "101", "B01.047.002", 0, 1, 1 }, { "101", "B01.047.002", 1, 1, 1 },
+            { "101", "B01.047.001", 2, 1, 0 }, { "101", "B01.047.001", 5, 1, 0 } };
+        break;
+    default:
+        lines = { { "101", "B01.047.001", 0, 1, 0 }, { "101", "B01.047.001", 2, 1, 0 },
+            { "102", "A16.07.002", 1, 1, 0 }, { "104", "A06.09.005", 3, 1, 0 } };
+    }
+    if (extra)
+        lines << Line { "105", "A02.01.001", 7, 1, 0 };
+    return lines;
+}
+
+void fillMonth(TableSet &db, int coupons)
+{
+    WriteTransaction tx(db);
+    RowInserter stat(db, Catalogue::table(QStringLiteral("stat")),
+        { "Nub_k", "Fam", "Im", "Ot", "W", "Dr", "Sn_pol", "D_za", "D_os", "D_zapol", "D_P_Usl", "Sp1",
+            "Vid_o", "Terr", "Company", "Mkod", "SL" });
+    RowInserter usl(db, Catalogue::table(QStringLiteral("usl_od")),
+        { "Iden", "O_s", "K_vr", "K_usl_mz", "D_okaz", "Diag", "Kol", "Urov", "pr_tr", "Pr_stom" });
+    static const char *const diagnoses[] = { "J06.9", "K02.1", "N76.0", "I10", "J06.9" };
+    for (int i = 0; i < coupons; ++i) {
+        const int kind = i % 5;
+        const QDate visit(2019, 3, 1 + i % 20);
+        const QList<Line> lines = linesOf(kind, i % 6 == 0);
+        const QString mkod = kind == 4 ? QStringLiteral("11%1").arg(2 + i % 59, 4, 10, QLatin1Char('0'))
+                                       : QStringLiteral("110001");
+        const QString diagnosis = QString::fromLatin1(diagnoses[kind]);
+        const qint64 iden = stat.insertValues({ QString::number(100000 + i), QStringLiteral("Иванов"),
+            QStringLiteral("Иван"), QStringLiteral("Иванович"),
+            kind == 2 ? QStringLiteral("Ж") : QStringLiteral("М"),
+            QDate(1950 + i % 60, 1 + i % 12, 1 + i % 28), QStringLiteral("%1").arg(1000000000000000LL + i),
+            visit, diagnosis, visit, visit.addDays(7), QString::fromLatin1(lines.first().doctor), "1", "1137",
+            "2778", mkod, i % 50 == 0 ? QStringLiteral("ON") : QString() });
+        for (const Line &l : lines)
+            usl.insertValues({ iden, "1", l.doctor, l.service, visit.addDays(l.day), diagnosis, l.count, "4",
+                l.roundTheClock, 0 });
+    }
+    tx.commit();
+}
+
+void writeFundFiles(const QString &dbDir)
+{
+    DbfWriter neotl(QDir(dbDir).filePath(QStringLiteral("neotl.dbf")),
+        { { "D_NA", 'D', 8, 0, 0 }, { "D_END", 'D', 8, 0, 0 }, { "TARIF", 'N', 10, 2, 0 } }, CodePage::Cp866);
+    neotl.setValue(0, QDate(2019, 1, 1));
+    neotl.setValue(2, 333.35);
+    neotl.appendRecord();
+    neotl.commit();
+    DbfWriter norm(QDir(dbDir).filePath(QStringLiteral("norm_pd.dbf")),
+        { { "OGRN", 'C', 15, 0, 0 }, { "D_N", 'D', 8, 0, 0 }, { "CHIS_2778", 'N', 10, 0, 0 },
+            { "CHIS_2779", 'N', 10, 0, 0 }, { "TAR", 'N', 12, 2, 0 } },
+        CodePage::Cp866);
+    norm.setText(0, ogrn);
+    norm.setValue(1, QDate(2019, 3, 1));
+    norm.setValue(2, 40000);
+    norm.setValue(3, 20000);
+    norm.setValue(4, 125.5);
+    norm.appendRecord();
+    norm.commit();
+}
+
+void copyTemplates(const QString &startDir)
+{
+    const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/../Шаблоны");
+    QDir().mkpath(startDir + QStringLiteral("/Шаблоны"));
+    for (const QString &name : { QStringLiteral("Реестр.xlsx"), QStringLiteral("Счет-факт.xlsx") }) {
+        if (!QFile::copy(built + QLatin1Char('/') + name, startDir + QStringLiteral("/Шаблоны/") + name))
+            qFatal("Шаблон %s не найден в %s: соберите цель veldora_templates", qPrintable(name),
+                qPrintable(built));
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int coupons = argc > 1 ? QByteArray(argv[1]).toInt() : 60000;
+    Clock::setToday(QDate(2019, 4, 2));
+    QTemporaryDir start;
+    QDir(start.path()).mkpath(QStringLiteral("db"));
+    QFile ini(QDir(start.path()).filePath(QStringLiteral("veldora.ini")));
+    ini.open(QIODevice::WriteOnly);
+    ini.write("[Options]\nIBDBase=db\n");
+    ini.close();
+    QDir::setCurrent(start.path());
+    const Config config = Config::read(start.path());
+    {
+        auto db = ClinicDatabase::create(config.dbDir());
+        fillDirectories(*db);
+        fillMonth(*db, coupons);
+    }
+    writeFundFiles(config.dbDir());
+    copyTemplates(start.path());
+
+    auto db = ClinicDatabase::open(config);
+    const QVariantList params
+        = { QStringLiteral("2019-03-01"), QStringLiteral("2019-03-31"), QStringLiteral("2778") };
+    qint64 selected = 0;
+    double floor = 1e300, floorCpu = 1e300;
+    for (int i = 0; i < 3; ++i) {
+        const double cpu = cpuMs();
+        floor = qMin(floor, timeMs([&] {
+            QSqlQuery q = db->exec(caseModeSelectionSql(), params);
+            const int columns = q.record().count();
+            selected = 0;
+            while (q.next()) {
+                for (int c = 0; c < columns; ++c)
+                    q.value(c);
+                ++selected;
+            }
+        }));
+        floorCpu = qMin(floorCpu, cpuMs() - cpu);
+    }
+
+    LocalRegisterRequest request;
+    request.scope = InsurerScope::One;
+    request.from = QDate(2019, 3, 1);
+    request.to = QDate(2019, 3, 31);
+    request.insurer = QStringLiteral("2778");
+    double pricing = 1e300, documents = 1e300, whole = 1e300;
+    double pricingCpu = 1e300, documentsCpu = 1e300, wholeCpu = 1e300;
+    LocalRegisterOutcome outcome;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        qint64 documentsStart = 0;
+        double documentsStartCpu = 0;
+        const double cpu = cpuMs();
+        t.start();
+        outcome = makeLocalRegister(*db, config, request, [&](const QString &phase) {
+            if (phase == QStringLiteral("Формируем реестр")) {
+                documentsStart = t.nsecsElapsed();
+                documentsStartCpu = cpuMs();
+            }
+        });
+        const qint64 end = t.nsecsElapsed();
+        const double endCpu = cpuMs();
+        pricing = qMin(pricing, documentsStart / 1e6);
+        documents = qMin(documents, (end - documentsStart) / 1e6);
+        whole = qMin(whole, end / 1e6);
+        pricingCpu = qMin(pricingCpu, documentsStartCpu - cpu);
+        documentsCpu = qMin(documentsCpu, endCpu - documentsStartCpu);
+        wholeCpu = qMin(wholeCpu, endCpu - cpu);
+    }
+
+    QTextStream(stdout) << QStringLiteral(
+        "%1 coupons, %2 lines selected, %3 work rows, %4 coupons in the register\n")
+                               .arg(coupons)
+                               .arg(selected)
+                               .arg(outcome.workRows)
+                               .arg(outcome.coupons);
+    printHeader();
+    const QString floorName = QStringLiteral("one SQL pass over the joined rows");
+    printRow(QStringLiteral("case mode: selection, prices, cases, work table"), pricing, floorName, floor);
+    printRow(QStringLiteral("case mode: register and invoice workbooks"), documents, floorName, floor);
+    printRow(QStringLiteral("case mode, whole run"), whole, floorName, floor);
+    const QString floorCpuName = QStringLiteral("the same, processor time");
+    printRow(QStringLiteral("processor time: prices, cases, work table"), pricingCpu, floorCpuName, floorCpu);
+    printRow(QStringLiteral("processor time: the two workbooks"), documentsCpu, floorCpuName, floorCpu);
+    printRow(QStringLiteral("processor time: whole run"), wholeCpu, floorCpuName, floorCpu);
+    return 0;
+}
