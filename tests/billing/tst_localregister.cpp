@@ -154,6 +154,7 @@ private Q_SLOTS:
     void cutoffDate_data();
     void cutoffDate();
     void allInsurersMakesNothing();
+    void emptyDatesSelectNothing();
     void moreThanFiftyOtherClinics();
     void commandLine();
     void libreOfficeOpensBoth();
@@ -551,6 +552,24 @@ void TestLocalRegister::allInsurersMakesNothing()
     QVERIFY(!outcome.ran);
     QVERIFY(!QDir(clinic.startDir() + QStringLiteral("/Отчеты")).exists());
     QVERIFY(!QFile::exists(clinic.startDir() + QStringLiteral("/ошибки.prn")));
+}
+
+void TestLocalRegister::emptyDatesSelectNothing()
+{
+    TestClinic clinic;
+    fillClinic(clinic);
+    addMonth(clinic);
+    LocalRegisterRequest request = marchOf(QStringLiteral("2778"));
+    request.from = QDate();
+    request.to = QDate();
+    QDir::setCurrent(clinic.startDir());
+    const LocalRegisterOutcome outcome = makeLocalRegister(clinic.db(), clinic.config(), request);
+    QDir::setCurrent(m_clinic->startDir());
+    QCOMPARE(outcome.coupons, 0);
+    Workbook wb = Workbook::openExisting(outcome.registerPath);
+    QCOMPARE(wb.cellText(2, 1), QStringLiteral("                за период с  по "));
+    QCOMPARE(wb.cellText(7, 2), QStringLiteral("Единица объема"));
+    QCOMPARE(wb.cellText(8, 4), QStringLiteral("0"));
 }
 
 void TestLocalRegister::moreThanFiftyOtherClinics()
