@@ -2,6 +2,7 @@
 // work on, made from a seed alone, with directories that agree with each other
 // and a population file that coupon entry can search.
 #include "billing/FundFiles.h"
+#include "checks/CheckText.h"
 #include "db/Catalogue.h"
 #include "db/PolisFile.h"
 #include "demo/DemoClinic.h"
@@ -44,31 +45,6 @@ QMap<QString, QByteArray> digests(const QString &root)
             QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1));
     }
     return out;
-}
-
-// The unified policy test: 16 digits, region part and position 8 in their ranges, the check digit.
-bool isEnp(const QString &n)
-{
-    if (n.size() != 16)
-        return false;
-    for (QChar c : n) {
-        if (!c.isDigit())
-            return false;
-    }
-    const int region = n.mid(2, 2).toInt();
-    if (!((region >= 47 && region <= 58) || (region >= 67 && region <= 78) || (region >= 87 && region <= 98)))
-        return false;
-    if (n[7] != u'7' && n[7] != u'8')
-        return false;
-    QString odd, even;
-    for (int pos = 15; pos >= 1; pos -= 2)
-        odd += n[pos - 1];
-    for (int pos = 14; pos >= 2; pos -= 2)
-        even += n[pos - 1];
-    int sum = 0;
-    for (QChar c : even + QString::number(odd.toLongLong() * 2))
-        sum += c.digitValue();
-    return (10 - sum % 10) % 10 == n[15].digitValue();
 }
 
 } // namespace
@@ -310,7 +286,7 @@ void TestDemo::populationFileHoldsEveryPerson()
         keys.insert(r.raw(seria).toByteArray() + r.raw(number).toByteArray());
         if (!r.text(card).isEmpty())
             cards.insert(r.text(card));
-        if (r.numeric(type) == 3.0 && !isEnp(r.text(number)))
+        if (r.numeric(type) == 3.0 && !passesEnpTest(r.text(number)))
             ++badEnp;
         return true;
     });
