@@ -5,6 +5,7 @@
 #include "checks/ui/PrOshU.h"
 #include "db/ui/IndeU.h"
 #include "entry/ui/VV_ONKOU.h"
+#include "entry/ui/VvStU.h"
 #include "service/ui/IvArxU.h"
 #include "service/ui/OutArxU.h"
 
@@ -23,6 +24,7 @@ const QHash<QString, Creator> &creators()
         { QStringLiteral("TFOutArx"), [](QWidget *p) { return new TFOutArx(p); } },
         { QStringLiteral("TFVV_ONKO"), [](QWidget *p) { return new TFVV_ONKO(p); } },
         { QStringLiteral("TFPrOsh"), [](QWidget *p) { return new TFPrOsh(p); } },
+        { QStringLiteral("TFVvSt"), [](QWidget *p) { return new TFVvSt(p); } },
     };
     return all;
 }

@@ -150,6 +150,14 @@ QVariantMap serviceRow(
     return row;
 }
 
+QVariantMap companionRow(const QVariantMap &copies, const CompanionDiagnosis &c)
+{
+    QVariantMap row = copies;
+    row.insert({ { "Diag", c.diagnosis }, { "Xar_z", c.character }, { "D_uch", c.dispensary },
+        { "Zab_G", c.firstThisYear }, { "K_Mes", c.mes } });
+    return row;
+}
+
 QVariantMap registerRow(const CouponDraft &d)
 {
     const NonResidentData &n = d.nonResidentData;
@@ -277,10 +285,7 @@ qint64 CouponWriter::write(const CouponDraft &d, const CouponLines &lines)
         const CompanionDiagnosis &cd = c.companion;
         if (!companionsWritten.contains(cd.diagnosis)) {
             companionsWritten.insert(cd.diagnosis);
-            QVariantMap row = copies;
-            row.insert({ { "Diag", cd.diagnosis }, { "Xar_z", cd.character }, { "D_uch", cd.dispensary },
-                { "Zab_G", cd.firstThisYear }, { "K_Mes", cd.mes } });
-            companions.insert(row);
+            companions.insert(companionRow(copies, cd));
         }
         services.insert(serviceRow(copies, c.service, QStringLiteral("2"), cd.diagnosis));
     }
@@ -335,4 +340,38 @@ void CouponWriter::writeRegister(const CouponDraft &d)
     m_db.exec(
         QStringLiteral("UPDATE registrat SET %1 WHERE rowid = ?").arg(assignments.join(QStringLiteral(", "))),
         params);
+}
+
+SavedCoupon CouponWriter::savedCoupon(qint64 iden) const
+{
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT D_za, D_os FROM stat WHERE Iden = ?"), { iden });
+    if (!q.next())
+        throw Error(QStringLiteral("Статталон %1 не найден в таблице stat").arg(iden));
+    return { iden, Stored::toDate(q.value(0)), Stored::toText(q.value(1)) };
+}
+
+void CouponWriter::addCompanionLine(qint64 iden, const CompanionLine &line)
+{
+    WriteTransaction tx(m_db);
+    QSqlQuery q = m_db.exec(
+        QStringLiteral("SELECT Ss, Sn_pol, Nub_k, D_za, D_P_Usl FROM stat WHERE Iden = ?"), { iden });
+    if (!q.next())
+        throw Error(QStringLiteral("Статталон %1 не найден в таблице stat").arg(iden));
+    const QVariantMap copies
+        = { { "Iden", iden }, { "Ss", Stored::toText(q.value(0)) }, { "Sn_pol", Stored::toText(q.value(1)) },
+              { "Nub_k", Stored::toText(q.value(2)) }, { "D_za", dateOrNull(Stored::toDate(q.value(3))) } };
+    const QDate lastService = Stored::toDate(q.value(4));
+
+    const CompanionDiagnosis &c = line.companion;
+    const TableLayout &soput = Catalogue::table(QStringLiteral("soput"));
+    if (!m_db.scalar(QStringLiteral("SELECT 1 FROM soput WHERE Iden = ? AND Diag = ?"),
+                 { iden, storedField(soput, QStringLiteral("Diag"), c.diagnosis) })
+             .isValid())
+        RowInserter(m_db, soput).insert(companionRow(copies, c));
+    RowInserter(m_db, Catalogue::table(QStringLiteral("usl_od")))
+        .insert(serviceRow(copies, line.service, QStringLiteral("2"), c.diagnosis));
+    const QDate date = line.service.date;
+    if (date.isValid() && (!lastService.isValid() || date > lastService))
+        m_db.exec(QStringLiteral("UPDATE stat SET D_P_Usl = ? WHERE Iden = ?"), { Stored::date(date), iden });
+    tx.commit();
 }

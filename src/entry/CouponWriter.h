@@ -1,11 +1,21 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 class PolisFile;
 class TableSet;
 struct CouponDraft;
 struct CouponLines;
+struct CompanionLine;
+
+// A coupon already in the clinic database, as the coupon browser adds lines to it.
+struct SavedCoupon
+{
+    qint64 iden = 0;
+    QDate visitDate;       // D_za
+    QString mainDiagnosis; // D_os
+};
 
 // How a save ended.
 struct SaveResult
@@ -40,6 +50,14 @@ public:
     SaveResult save(const CouponDraft &draft, const CouponLines &lines, PolisFile *polis = nullptr);
 
     static QString duplicateMessage();
+
+    // The coupon of that identity; Error when there is none.
+    SavedCoupon savedCoupon(qint64 iden) const;
+    // A companion service added to a saved coupon (the browse mode of the
+    // companion diagnoses): the soput row when the coupon has none for that
+    // diagnosis, the usl_od row with O_s "2" carrying the coupon's copies of
+    // the patient, and D_P_Usl moved to a later service date; one transaction.
+    void addCompanionLine(qint64 iden, const CompanionLine &line);
 
 private:
     qint64 write(const CouponDraft &draft, const CouponLines &lines);

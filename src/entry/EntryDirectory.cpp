@@ -196,3 +196,69 @@ QList<TreatmentOutcome> EntryDirectory::outcomes() const
     });
     return list;
 }
+
+namespace {
+
+// The query of a lookup list: code first, shown text second.
+QString lookupQuery(EntryList list)
+{
+    switch (list) {
+    case EntryList::Districts:
+        return QStringLiteral("SELECT Sh, Name FROM uchas ORDER BY Sh");
+    case EntryList::SocialStatuses:
+        return QStringLiteral("SELECT Soc, Name FROM socium ORDER BY Soc");
+    case EntryList::Disabilities:
+        return QStringLiteral("SELECT Sh_inv, Name FROM inval_ ORDER BY Sh_inv");
+    case EntryList::Staff:
+        return QStringLiteral("SELECT ShFiov, Fiovi FROM ffiov ORDER BY Fiovi, ShFiov");
+    case EntryList::VisitResults:
+        return QStringLiteral("SELECT Sh, Name FROM rez_poseh ORDER BY Sh");
+    case EntryList::Traumas:
+        return QStringLiteral("SELECT Sh, Name FROM travma ORDER BY Sh");
+    case EntryList::WorkPlaces:
+        return QStringLiteral("SELECT Sh, Name_w FROM m_work ORDER BY Name_w, Sh");
+    case EntryList::Settlements:
+        return QStringLiteral("SELECT CODE, NAME FROM nas_punkt ORDER BY CODE");
+    case EntryList::StreetTypes:
+        return QStringLiteral("SELECT CODE, NAIM FROM tip_street ORDER BY CODE");
+    case EntryList::Citizenships:
+        return QStringLiteral("SELECT KOD, NAME11 FROM OKSM ORDER BY NAME11, KOD");
+    case EntryList::Representatives:
+        return QStringLiteral("SELECT CODE, NAIM FROM tip_delegat ORDER BY CODE");
+    case EntryList::ReferralClinics:
+        return QStringLiteral("SELECT KOD_MO, NAME_S FROM mo_reestr ORDER BY NAME_S, KOD_MO");
+    case EntryList::TerritoriesByCode:
+        return QStringLiteral("SELECT Kod, Name FROM Terr ORDER BY Kod");
+    case EntryList::TerritoriesByName:
+        return QStringLiteral("SELECT Kod, Name FROM Terr ORDER BY Name, Kod");
+    }
+    return {};
+}
+
+QList<CodedValue> codedValues(QSqlQuery q)
+{
+    QList<CodedValue> rows;
+    while (q.next())
+        rows << CodedValue { Stored::toText(q.value(0)).trimmed(), Stored::toText(q.value(1)) };
+    return rows;
+}
+
+} // namespace
+
+QList<CodedValue> EntryDirectory::lookupList(EntryList list) const
+{
+    return codedValues(m_db.exec(lookupQuery(list)));
+}
+
+QList<CodedValue> EntryDirectory::insurers(const QString &territory) const
+{
+    return codedValues(
+        m_db.exec(QStringLiteral("SELECT Kod_Kom, Name FROM Compan WHERE Kod_ter = ? ORDER BY Kod_Kom"),
+            { territory }));
+}
+
+QList<CodedValue> EntryDirectory::mesOf(const QString &diagnosis) const
+{
+    return codedValues(m_db.exec(
+        QStringLiteral("SELECT Mes, Mes FROM amb_mes WHERE Mkb = ? ORDER BY Mes"), { diagnosis.trimmed() }));
+}

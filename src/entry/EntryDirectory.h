@@ -1,10 +1,30 @@
 #pragma once
 
+#include "db/CodedValues.h"
+
 #include <QList>
 #include <QString>
 #include <optional>
 
 class TableSet;
+
+// The lookup lists of the entry window filled from one directory table each.
+enum class EntryList {
+    Districts,         // uchas
+    SocialStatuses,    // socium
+    Disabilities,      // inval_
+    Staff,             // ffiov
+    VisitResults,      // rez_poseh
+    Traumas,           // travma
+    WorkPlaces,        // m_work (Sh)
+    Settlements,       // nas_punkt
+    StreetTypes,       // tip_street
+    Citizenships,      // OKSM
+    Representatives,   // tip_delegat
+    ReferralClinics,   // mo_reestr, showing NAME_S
+    TerritoriesByCode, // Terr
+    TerritoriesByName,
+};
 
 struct EntryUser
 {
@@ -62,6 +82,11 @@ public:
     std::optional<DocumentType> documentType(int code) const;
     std::optional<int> defaultDocumentType() const; // "ПАСПОРТ РОССИИ"
     QList<TreatmentOutcome> outcomes() const;       // isx_le.dbf rows with DL_USLOV "3"
+
+    // A lookup list: code and shown text, in the list's order.
+    QList<CodedValue> lookupList(EntryList list) const;
+    QList<CodedValue> insurers(const QString &territory) const; // Compan of a territory
+    QList<CodedValue> mesOf(const QString &diagnosis) const;    // amb_mes rows of a diagnosis
 
 private:
     const TableSet &m_db;

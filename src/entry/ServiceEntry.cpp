@@ -18,6 +18,12 @@ QString ServiceEntry::typingDate(const QString &typed) const
     return FieldRules::completeServiceDateTyping(typed, Clock::today());
 }
 
+int ServiceEntry::typingYear(int month) const
+{
+    const QString dayAndMonth = QStringLiteral("01.%1").arg(month, 2, 10, QLatin1Char('0'));
+    return FieldRules::parseDate(typingDate(dayAndMonth)).year();
+}
+
 FieldCheck ServiceEntry::leaveDate(const QString &text)
 {
     const QDate date = FieldRules::parseDate(text);

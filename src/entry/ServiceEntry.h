@@ -20,6 +20,7 @@ public:
 
     QString diagnosisLabel() const { return QStringLiteral("Диагноз ") + m_line.diagnosis; }
     QString typingDate(const QString &typed) const; // the year appended once day and month are typed
+    int typingYear(int month) const;                // that year, for a date typed with this month
     FieldCheck leaveDate(const QString &text);
     FieldCheck leaveDoctor(const QString &code);
     FieldCheck leaveNurse(const QString &code);
@@ -35,6 +36,9 @@ public:
     QString serviceName() const { return m_serviceName; }
     QString warning() const { return m_warning; } // the specialty warning
     QString quantityText() const { return m_quantity; }
+    QString olderCode() const { return m_line.olderCode; }
+    QString level() const { return m_line.level; }
+    bool dental() const { return m_line.dental; }
     bool skipsOlderCode() const { return !m_line.currentCode.isEmpty(); }
 
     // "Сохранить": the date is checked once more (it may not have been left);

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 namespace {
@@ -40,6 +41,7 @@ private Q_SLOTS:
     void letterRules();
     void dateCompletesItsYear();
     void failedCheckKeepsTheFocus();
+    void choiceGroupIsOneField();
     void errorIsShownWithItsOwnText();
     void reindexWindowWithoutGroupOnlyChangesItsCaption();
     void reindexWindowShowsTheLabels();
@@ -108,6 +110,11 @@ void TestFields::dateCompletesItsYear()
     field.setCursorPosition(0);
     typeText(&field, "1511");
     QCOMPARE(field.date(), QDate(2018, 11, 15));
+    field.setYearRule({}); // a birth date: the year is typed
+    field.clear();
+    field.setCursorPosition(0);
+    typeText(&field, "05031961");
+    QCOMPARE(field.date(), QDate(1961, 3, 5));
     Clock::setToday(QDate());
 }
 
@@ -130,6 +137,42 @@ void TestFields::failedCheckKeepsTheFocus()
     typeText(sex, "Ж");
     pressEnter(sex);
     QTRY_VERIFY(next->hasFocus());
+}
+
+void TestFields::choiceGroupIsOneField()
+{
+    QDialog window;
+    auto *form = new QFormLayout(&window);
+    auto *before = new QLineEdit(&window);
+    auto *choice = new ChoiceGroup("Вид оплаты", { "ОМС", "Бюджет", "Платные услуги" }, &window, 2);
+    auto *after = new QLineEdit(&window);
+    form->addRow("Поле", before);
+    form->addRow(choice);
+    form->addRow("Поле", after);
+    QList<int> chosen;
+    connect(choice, &ChoiceGroup::chosen, &window, [&chosen](int i) { chosen << i; });
+    EnterMovesOn::install(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(choice->currentIndex(), -1);
+    before->setFocus();
+    QTRY_VERIFY(before->hasFocus());
+    pressEnter(before);
+    QTRY_VERIFY(choice->hasFocus()); // the group, not one of its buttons
+    QTest::keyClick(choice, Qt::Key_Down);
+    QTest::keyClick(choice, Qt::Key_Down);
+    QTest::keyClick(choice, Qt::Key_Up);
+    QTest::keyClick(choice, Qt::Key_Up); // wraps round to the last
+    QCOMPARE(chosen, QList<int>({ 0, 1, 0, 2 }));
+    QVERIFY(choice->button(2)->isChecked());
+    pressEnter(choice);
+    QTRY_VERIFY(after->hasFocus());
+    choice->setCurrentIndex(-1);
+    QCOMPARE(choice->currentIndex(), -1);
+    QVERIFY(!choice->button(2)->isChecked());
+    QTest::mouseClick(choice->button(1), Qt::LeftButton);
+    QCOMPARE(choice->currentIndex(), 1);
+    QTRY_VERIFY(choice->hasFocus());
 }
 
 void TestFields::errorIsShownWithItsOwnText()

@@ -8,12 +8,16 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QFocusEvent>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSqlError>
 #include <QSqlQueryModel>
 #include <QTextEdit>
@@ -181,6 +185,8 @@ void DateField::setYearRule(std::function<int(int)> rule)
 
 void DateField::completeYear()
 {
+    if (!m_yearRule)
+        return;
     const QString t = displayText(); // with the mask's blanks: "05.03.____"
     if (t.size() < 10)
         return;
@@ -255,6 +261,92 @@ void LookupCombo::focusInEvent(QFocusEvent *event)
             if (hasFocus() && count() > 0)
                 showPopup();
         });
+}
+
+// ---- choice groups ---------------------------------------------------------
+
+ChoiceGroup::ChoiceGroup(const QString &title, const QStringList &choices, QWidget *parent, int columns)
+    : QGroupBox(title, parent)
+    , m_group(new QButtonGroup(this))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(6, 4, 6, 4);
+    grid->setVerticalSpacing(1);
+    const int rows = (int(choices.size()) + columns - 1) / columns;
+    for (int i = 0; i < choices.size(); ++i) {
+        auto *b = new QRadioButton(choices[i], this);
+        b->setFocusPolicy(Qt::NoFocus);
+        m_group->addButton(b, i);
+        grid->addWidget(b, i % rows, i / rows);
+        connect(b, &QRadioButton::clicked, this, [this] { setFocus(Qt::MouseFocusReason); });
+    }
+    connect(m_group, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+        if (on)
+            Q_EMIT chosen(id);
+    });
+}
+
+int ChoiceGroup::count() const
+{
+    return int(m_group->buttons().size());
+}
+
+int ChoiceGroup::currentIndex() const
+{
+    return m_group->checkedId();
+}
+
+void ChoiceGroup::setCurrentIndex(int index)
+{
+    if (index >= 0 && index < count()) {
+        m_group->button(index)->setChecked(true);
+        return;
+    }
+    m_group->setExclusive(false);
+    for (QAbstractButton *b : m_group->buttons())
+        b->setChecked(false);
+    m_group->setExclusive(true);
+}
+
+QRadioButton *ChoiceGroup::button(int index) const
+{
+    return static_cast<QRadioButton *>(m_group->button(index));
+}
+
+void ChoiceGroup::keyPressEvent(QKeyEvent *event)
+{
+    const int step = (event->key() == Qt::Key_Down || event->key() == Qt::Key_Right) ? 1
+        : (event->key() == Qt::Key_Up || event->key() == Qt::Key_Left)               ? -1
+                                                                                     : 0;
+    if (step == 0 || count() == 0) {
+        QGroupBox::keyPressEvent(event);
+        return;
+    }
+    const int current = currentIndex();
+    setCurrentIndex(current < 0 ? 0 : (current + step + count()) % count());
+}
+
+void ChoiceGroup::focusInEvent(QFocusEvent *event)
+{
+    QGroupBox::focusInEvent(event);
+    update();
+}
+
+void ChoiceGroup::focusOutEvent(QFocusEvent *event)
+{
+    QGroupBox::focusOutEvent(event);
+    update();
+}
+
+void ChoiceGroup::paintEvent(QPaintEvent *event)
+{
+    QGroupBox::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 // ---- grids -----------------------------------------------------------------

@@ -2,10 +2,13 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QTableView>
 #include <functional>
 
+class QButtonGroup;
+class QRadioButton;
 class QSqlQueryModel;
 class TableSet;
 
@@ -54,7 +57,8 @@ private:
 };
 
 // A date typed as dd.mm.yyyy; once day and month are typed the year is
-// completed by the year rule (by default the current year of the clock).
+// completed by the year rule (by default the current year of the clock; an
+// empty rule completes nothing).
 class DateField : public QLineEdit
 {
     Q_OBJECT
@@ -87,6 +91,37 @@ public:
 protected:
     void focusInEvent(QFocusEvent *event) override;
 };
+
+// A titled group of exclusive choices taken as one field: Tab and Enter stop
+// on it once, the arrow keys move the choice, and it may hold no choice at all.
+class ChoiceGroup : public QGroupBox
+{
+    Q_OBJECT
+public:
+    ChoiceGroup(const QString &title, const QStringList &choices, QWidget *parent = nullptr, int columns = 1);
+    int count() const;
+    int currentIndex() const;        // -1 when nothing is chosen
+    void setCurrentIndex(int index); // -1 clears the choice
+    QRadioButton *button(int index) const;
+
+Q_SIGNALS:
+    void chosen(int index);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QButtonGroup *m_group;
+};
+
+// The keyboard layout switch of the entry windows ("English (United States)"):
+// the fields map the letters themselves, so switching does nothing here.
+namespace KeyboardLayout {
+inline void selectEnglishUs() { }
+} // namespace KeyboardLayout
 
 // A read-only grid showing the rows of a query on a table set.
 class TableGrid : public QTableView
