@@ -3,6 +3,7 @@
 #include "app/widgets/Fields.h"
 #include "billing/LocalRegister.h"
 #include "db/ClinicDatabase.h"
+#include "exports/InsurerExport.h"
 #include "platform/TableSet.h"
 #include "reports/ui/OpenWorkbook.h"
 
@@ -46,6 +47,7 @@ TFReeSF::TFReeSF(QWidget *parent)
     , m_make(new QPushButton(QStringLiteral("Сформировать"), this))
     , m_export(new QPushButton(QStringLiteral("Выгрузка данных по компании"), this))
     , m_message(new QLabel(this))
+    , m_exportDone(new QLabel(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(radioGroup(this, m_modes, { m_patientRegister, m_invoice, m_cases }));
@@ -62,16 +64,16 @@ TFReeSF::TFReeSF(QWidget *parent)
     layout->addWidget(m_make);
     layout->addWidget(m_export);
     layout->addWidget(m_message);
+    layout->addWidget(m_exportDone);
 
     m_cases->setChecked(true);
     m_allInsurers->setChecked(true);
     m_insurers->hide();
     m_export->hide();
-    // The insurer data export is an operation of its own, not built in this form yet.
-    m_export->setEnabled(false);
     m_make->setAutoDefault(false);
     connect(m_allInsurers, &QRadioButton::toggled, this, &TFReeSF::chooseInsurerScope);
     connect(m_make, &QPushButton::clicked, this, &TFReeSF::make);
+    connect(m_export, &QPushButton::clicked, this, &TFReeSF::exportData);
     guarded([this] {
         m_insurers->fillFromQuery(database(),
             QStringLiteral(
@@ -125,5 +127,22 @@ void TFReeSF::make()
               });
         openWorkbook(outcome.registerPath);
         openWorkbook(outcome.invoicePath);
+    });
+}
+
+void TFReeSF::exportData()
+{
+    InsurerExportRequest request;
+    request.from = m_from->date();
+    request.to = m_to->date();
+    request.insurer = m_insurers->currentCode();
+    if (!insurerExportCanStart(request)) {
+        m_message->setText(QStringLiteral("Заданы не все условия выбора"));
+        return;
+    }
+    m_message->clear();
+    guarded([&] {
+        const InsurerExportOutcome outcome = exportInsurerData(database(), config(), request);
+        m_exportDone->setText(outcome.done);
     });
 }

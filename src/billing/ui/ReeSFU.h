@@ -32,10 +32,12 @@ public:
     QPushButton *makeButton() const { return m_make; }
     QPushButton *exportButton() const { return m_export; }
     QLabel *messageLabel() const { return m_message; }
+    QLabel *exportLabel() const { return m_exportDone; }
 
 private:
     void chooseInsurerScope();
     void make();
+    void exportData();
     TableSet &database();
 
     QButtonGroup *m_modes;
@@ -50,6 +52,7 @@ private:
     QPushButton *m_make;
     QPushButton *m_export;
     QLabel *m_message;
+    QLabel *m_exportDone; // the completion of the insurer data export
     // The clinic database, open while the form is; the work table of a run lives on it.
     std::unique_ptr<TableSet> m_db;
 };
