@@ -30,23 +30,6 @@ private:
     QSet<QString> m_texts;
 };
 
-// A stored date (ISO text), read without the general parser.
-QDate storedDate(const QVariant &stored)
-{
-    if (stored.isNull())
-        return {};
-    const QString t = stored.toString();
-    if (t.size() < 10 || t[4] != QLatin1Char('-') || t[7] != QLatin1Char('-'))
-        return Stored::toDate(stored);
-    const auto digits = [&t](int from, int count) {
-        int v = 0;
-        for (int i = from; i < from + count; ++i)
-            v = v * 10 + (t[i].unicode() - '0');
-        return v;
-    };
-    return QDate(digits(0, 4), digits(5, 2), digits(8, 2));
-}
-
 // The place of each text among the distinct texts given, in text order.
 template<typename Get> void rankTexts(QList<CheckLine> &lines, Get get, int CheckLine::*order)
 {
@@ -62,6 +45,22 @@ template<typename Get> void rankTexts(QList<CheckLine> &lines, Get get, int Chec
 }
 
 } // namespace
+
+QDate readStoredDate(const QVariant &stored)
+{
+    if (stored.isNull())
+        return {};
+    const QString t = stored.toString();
+    if (t.size() < 10 || t[4] != QLatin1Char('-') || t[7] != QLatin1Char('-'))
+        return Stored::toDate(stored);
+    const auto digits = [&t](int from, int count) {
+        int v = 0;
+        for (int i = from; i < from + count; ++i)
+            v = v * 10 + (t[i].unicode() - '0');
+        return v;
+    };
+    return QDate(digits(0, 4), digits(5, 2), digits(8, 2));
+}
 
 CheckSelection CheckSelection::load(
     const TableSet &db, const QDate &from, const QDate &to, const QStringList &paymentKinds)
@@ -93,18 +92,18 @@ CheckSelection CheckSelection::load(
         k.fam = pool.take(c.value(2));
         k.im = pool.take(c.value(3));
         k.ot = pool.take(c.value(4));
-        k.birth = storedDate(c.value(5));
+        k.birth = readStoredDate(c.value(5));
         k.sex = pool.take(c.value(6));
         k.policy = pool.take(c.value(7));
-        k.visit = storedDate(c.value(8));
-        k.filled = storedDate(c.value(9));
-        k.lastService = storedDate(c.value(10));
+        k.visit = readStoredDate(c.value(8));
+        k.filled = readStoredDate(c.value(9));
+        k.lastService = readStoredDate(c.value(10));
         k.mainDiagnosis = pool.take(c.value(11));
         k.paymentKind = pool.take(c.value(12));
         k.firstDoctor = pool.take(c.value(13));
         k.sickLeave = pool.take(c.value(14));
-        k.sickLeaveOpened = storedDate(c.value(15));
-        k.sickLeaveClosed = storedDate(c.value(16));
+        k.sickLeaveOpened = readStoredDate(c.value(15));
+        k.sickLeaveClosed = readStoredDate(c.value(16));
         k.territory = pool.take(c.value(17));
         k.insurer = pool.take(c.value(18));
         k.operatorNumber = c.value(19).toInt();
@@ -116,11 +115,11 @@ CheckSelection CheckSelection::load(
     QSqlQuery l
         = db.exec(QStringLiteral("SELECT u.\"Iden\", u.\"K_usl_mz\", u.\"K_usl\", u.\"K_vr\", u.\"K_ss\","
                                  " u.\"D_okaz\", u.\"Diag\", u.\"O_s\", u.\"Urov\", u.\"Nub_k\", u.\"D_za\","
-                                 " u.\"Sn_pol\""
-                                 " FROM \"stat\" s JOIN \"usl_od\" u ON u.\"Iden\" = s.\"Iden\""
-                                 " WHERE %1 ORDER BY u.\"Iden\", u.rowid")
+                                 " u.\"Sn_pol\", u.rowid"
+                                 " FROM \"stat\" s JOIN \"usl_od\" u ON u.\"Iden\" = s.\"Iden\" WHERE %1")
                       .arg(where),
             params);
+    // Read in the engine's order and put in coupon and table order here.
     while (l.next()) {
         CheckLine line;
         line.coupon = byIden.value(l.value(0).toLongLong());
@@ -128,15 +127,19 @@ CheckSelection CheckSelection::load(
         line.localCode = pool.take(l.value(2));
         line.doctor = pool.take(l.value(3));
         line.nurse = pool.take(l.value(4));
-        line.rendered = storedDate(l.value(5));
+        line.rendered = readStoredDate(l.value(5));
         line.diagnosis = pool.take(l.value(6));
         line.kind = pool.take(l.value(7));
         line.level = pool.take(l.value(8));
         line.copiedCard = pool.take(l.value(9));
-        line.copiedVisit = storedDate(l.value(10));
+        line.copiedVisit = readStoredDate(l.value(10));
         line.copiedPolicy = pool.take(l.value(11));
+        line.row = l.value(12).toLongLong();
         s.m_lines << line;
     }
+    std::sort(s.m_lines.begin(), s.m_lines.end(), [](const CheckLine &a, const CheckLine &b) {
+        return std::tie(a.coupon, a.row) < std::tie(b.coupon, b.row);
+    });
     s.rankOrders();
     return s;
 }
@@ -166,5 +169,9 @@ void CheckSelection::rankOrders()
         if (i > 0 && m_coupons[order[i - 1]].card != m_coupons[order[i]].card)
             ++rank;
         m_coupons[order[i]].cardOrder = int(rank);
+    }
+    for (CheckLine &l : m_lines) {
+        l.patientOrder = m_coupons[l.coupon].patientOrder;
+        l.cardOrder = m_coupons[l.coupon].cardOrder;
     }
 }

@@ -51,11 +51,15 @@ struct CheckLine
     QString copiedCard;   // Nub_k
     QDate copiedVisit;    // D_za
     QString copiedPolicy; // Sn_pol
+    qint64 row = 0;       // its place in usl_od
 
-    // Places in the order of the selection's service codes, doctors and nurses.
+    // Places in the order of the selection's service codes, doctors and
+    // nurses, and the places of its coupon's patient and card.
     int serviceOrder = 0;
     int doctorOrder = 0;
     int nurseOrder = 0;
+    int patientOrder = 0;
+    int cardOrder = 0;
 
     bool hasDoctor() const { return !doctor.isEmpty(); }
 };
@@ -98,3 +102,6 @@ QList<qsizetype> CheckSelection::linesInOrder(Accept accept, Less less) const
         order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return less(m_lines[a], m_lines[b]); });
     return order;
 }
+
+// A stored date (ISO text) read without the general date parser; invalid when absent.
+QDate readStoredDate(const QVariant &stored);

@@ -6,7 +6,16 @@ namespace CheckText {
 
 QString date(const QDate &date)
 {
-    return date.isValid() ? date.toString(u"dd.MM.yyyy") : QString();
+    if (!date.isValid())
+        return QString();
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    if (y < 1000 || y > 9999)
+        return date.toString(u"dd.MM.yyyy");
+    const char16_t text[] = { char16_t(u'0' + d / 10), char16_t(u'0' + d % 10), u'.', char16_t(u'0' + m / 10),
+        char16_t(u'0' + m % 10), u'.', char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10),
+        char16_t(u'0' + y / 10 % 10), char16_t(u'0' + y % 10) };
+    return QString(reinterpret_cast<const QChar *>(text), 10);
 }
 
 QString patient(const CheckCoupon &coupon)

@@ -32,8 +32,7 @@ public:
     QList<CouponError> find()
     {
         const auto byCardAndDate = [&](const CheckLine &a, const CheckLine &b) {
-            return std::make_tuple(m_selection.couponOf(a).cardOrder, a.rendered)
-                < std::make_tuple(m_selection.couponOf(b).cardOrder, b.rendered);
+            return std::make_tuple(a.cardOrder, a.rendered) < std::make_tuple(b.cardOrder, b.rendered);
         };
         int group = -1;
         bool lastServiceTested = false;

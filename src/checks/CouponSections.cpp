@@ -37,12 +37,13 @@ void forEachGroup(const CheckSelection &selection, const QList<qsizetype> &order
 }
 
 // The values of the lines, each followed by the separator.
-QString listOf(const Group &lines, const std::function<QString(const CheckLine &)> &value,
-    const QString &separator = QStringLiteral(", "))
+template<typename Value> QString listOf(const Group &lines, Value value, QStringView separator = u", ")
 {
     QString list;
-    for (const CheckLine *l : lines)
-        list += value(*l) + separator;
+    for (const CheckLine *l : lines) {
+        list += std::invoke(value, *l);
+        list += separator;
+    }
     return list;
 }
 
@@ -84,11 +85,6 @@ void forEachCoupon(const CheckSelection &selection, const std::function<void(con
         selection, order, [](const CheckLine &l) { return l.coupon; }, visit);
 }
 
-auto patientKey(const CheckSelection &s, const CheckLine &l)
-{
-    return s.couponOf(l).patientOrder;
-}
-
 } // namespace
 
 void listLastServiceDates(Listing &listing, const CheckSelection &selection)
@@ -118,7 +114,7 @@ void listServiceDoubles(
         return doctor && !isDentalSpecialty(doctor->specialty);
     };
     const auto key = [&](const CheckLine &l) {
-        return std::make_tuple(patientKey(selection, l), l.serviceOrder, l.doctorOrder, l.rendered);
+        return std::make_tuple(l.patientOrder, l.serviceOrder, l.doctorOrder, l.rendered);
     };
     const auto order = selection.linesInOrder(
         taken, [&](const CheckLine &a, const CheckLine &b) { return key(a) < key(b); });
@@ -135,7 +131,7 @@ void listNurseServiceDoubles(Listing &listing, const CheckSelection &selection)
 {
     listing.writeLine(u"      Дубли сестринских услуг");
     const auto key = [&](const CheckLine &l) {
-        return std::make_tuple(patientKey(selection, l), l.serviceOrder, l.nurseOrder, l.rendered);
+        return std::make_tuple(l.patientOrder, l.serviceOrder, l.nurseOrder, l.rendered);
     };
     const auto order = selection.linesInOrder([](const CheckLine &l) { return !l.hasDoctor(); },
         [&](const CheckLine &a, const CheckLine &b) { return key(a) < key(b); });
@@ -151,9 +147,8 @@ void listNurseServiceDoubles(Listing &listing, const CheckSelection &selection)
 void listServiceOfOtherDoctors(Listing &listing, const CheckSelection &selection)
 {
     listing.writeLine(u"      Дубли услуг одна и та же услуга в один день у разных врачей");
-    const auto key = [&](const CheckLine &l) {
-        return std::make_tuple(patientKey(selection, l), l.serviceOrder, l.rendered);
-    };
+    const auto key
+        = [&](const CheckLine &l) { return std::make_tuple(l.patientOrder, l.serviceOrder, l.rendered); };
     const auto withDoctor = [](const CheckLine &l) { return l.hasDoctor(); };
     const auto order = selection.linesInOrder(withDoctor, [&](const CheckLine &a, const CheckLine &b) {
         return std::tuple_cat(key(a), std::tie(a.doctorOrder))
@@ -167,9 +162,8 @@ void listServiceOfOtherDoctors(Listing &listing, const CheckSelection &selection
             return;
         const CheckLine &first = *group.first();
         listing.writeLine(groupHead(selection, group, counted) + QStringLiteral(" услуга ")
-            + first.serviceCode + QStringLiteral(" врачи ")
-            + listOf(counted, &CheckLine::doctor, QStringLiteral(" , ")) + QLatin1Char(' ')
-            + date(first.rendered));
+            + first.serviceCode + QStringLiteral(" врачи ") + listOf(counted, &CheckLine::doctor, u" , ")
+            + QLatin1Char(' ') + date(first.rendered));
     });
 }
 
@@ -184,11 +178,11 @@ void listFirstAndRepeatReception(
         return tariff && tariff->isVisit();
     };
     const auto order = selection.linesInOrder(taken, [&](const CheckLine &a, const CheckLine &b) {
-        return std::make_tuple(patientKey(selection, a), a.rendered, a.serviceOrder)
-            < std::make_tuple(patientKey(selection, b), b.rendered, b.serviceOrder);
+        return std::make_tuple(a.patientOrder, a.rendered, a.serviceOrder)
+            < std::make_tuple(b.patientOrder, b.rendered, b.serviceOrder);
     });
     const auto key = [&](const CheckLine &l) {
-        return std::make_tuple(patientKey(selection, l), l.rendered, l.serviceCode.trimmed().left(10));
+        return std::make_tuple(l.patientOrder, l.rendered, QStringView(l.serviceCode).trimmed().left(10));
     };
     forEachGroup(selection, order, key, [&](const Group &group) {
         if (group.size() < 2)
@@ -197,9 +191,9 @@ void listFirstAndRepeatReception(
         const auto card
             = [&](const CheckLine &l) { return QStringLiteral("№") + selection.couponOf(l).card; };
         listing.writeLine(CheckText::patient(coupon) + QStringLiteral(" № карты ")
-            + listOf(group, card, QStringLiteral(" , ")) + visitsAndDiagnoses(selection, group)
-            + QStringLiteral(" услуги ") + listOf(group, &CheckLine::serviceCode, QStringLiteral(" , "))
-            + QLatin1Char(' ') + date(group.first()->rendered));
+            + listOf(group, card, u" , ") + visitsAndDiagnoses(selection, group) + QStringLiteral(" услуги ")
+            + listOf(group, &CheckLine::serviceCode, u" , ") + QLatin1Char(' ')
+            + date(group.first()->rendered));
     });
 }
 
@@ -212,9 +206,8 @@ void listRepeatVisits(Listing &listing, const CheckSelection &selection, const C
         const CheckTariff *tariff = directory.tariffOn(l.serviceCode, l.rendered);
         return tariff && tariff->isVisit();
     };
-    const auto key = [&](const CheckLine &l) {
-        return std::make_tuple(patientKey(selection, l), l.doctorOrder, l.rendered);
-    };
+    const auto key
+        = [&](const CheckLine &l) { return std::make_tuple(l.patientOrder, l.doctorOrder, l.rendered); };
     const auto order = selection.linesInOrder(
         taken, [&](const CheckLine &a, const CheckLine &b) { return key(a) < key(b); });
     forEachGroup(selection, order, key, [&](const Group &group) {
@@ -271,12 +264,9 @@ void listSickLeaves(Listing &listing, const CheckSelection &selection)
 void listCardsOfOtherPatients(Listing &listing, const TableSet &db, const QDate &from, const QDate &to)
 {
     listing.writeLine(u"      на один № карты разные больные");
-    QSqlQuery q
-        = db.exec(QStringLiteral("SELECT \"Nub_k\", \"Fam\", \"Im\", \"Ot\", \"Dr\", \"D_za\" FROM \"stat\""
-                                 " WHERE \"D_zapol\" >= ? AND \"D_zapol\" <= ? ORDER BY \"Nub_k\", \"Iden\""),
-            { Stored::date(from), Stored::date(to) });
     struct Patient
     {
+        qint64 iden = 0;
         QString card, fam, im, ot;
         QDate birth, visit;
         QString text() const
@@ -284,19 +274,29 @@ void listCardsOfOtherPatients(Listing &listing, const TableSet &db, const QDate 
             return fam + QLatin1Char(' ') + im + QLatin1Char(' ') + ot + QLatin1Char(' ') + date(birth)
                 + QStringLiteral(" дата обр ") + date(visit);
         }
-    };
-    Patient first;
-    bool inGroup = false;
-    while (q.next()) {
-        const Patient p { Stored::toText(q.value(0)), Stored::toText(q.value(1)), Stored::toText(q.value(2)),
-            Stored::toText(q.value(3)), Stored::toDate(q.value(4)), Stored::toDate(q.value(5)) };
-        if (!inGroup || p.card != first.card) {
-            first = p;
-            inGroup = true;
-            continue;
+        bool samePerson(const Patient &o) const
+        {
+            return std::tie(fam, im, ot, birth) == std::tie(o.fam, o.im, o.ot, o.birth);
         }
-        if (std::tie(p.fam, p.im, p.ot, p.birth) != std::tie(first.fam, first.im, first.ot, first.birth))
-            listing.writeLine(QStringLiteral("по карте ") + p.card + QLatin1Char(' ') + first.text()
+    };
+    QSqlQuery q
+        = db.exec(QStringLiteral("SELECT \"Iden\", \"Nub_k\", \"Fam\", \"Im\", \"Ot\", \"Dr\", \"D_za\""
+                                 " FROM \"stat\" WHERE \"D_zapol\" >= ? AND \"D_zapol\" <= ?"),
+            { Stored::date(from), Stored::date(to) });
+    QList<Patient> coupons;
+    while (q.next())
+        coupons << Patient { q.value(0).toLongLong(), Stored::toText(q.value(1)), Stored::toText(q.value(2)),
+            Stored::toText(q.value(3)), Stored::toText(q.value(4)), readStoredDate(q.value(5)),
+            readStoredDate(q.value(6)) };
+    std::sort(coupons.begin(), coupons.end(), [](const Patient &a, const Patient &b) {
+        return std::tie(a.card, a.iden) < std::tie(b.card, b.iden);
+    });
+    const Patient *first = nullptr;
+    for (const Patient &p : std::as_const(coupons)) {
+        if (!first || p.card != first->card)
+            first = &p;
+        else if (!p.samePerson(*first))
+            listing.writeLine(QStringLiteral("по карте ") + p.card + QLatin1Char(' ') + first->text()
                 + QLatin1Char(' ') + p.text());
     }
 }
@@ -310,7 +310,7 @@ void listLinesOfOtherCoupons(Listing &listing, const CheckSelection &selection)
             && l.copiedPolicy != c.policy;
     };
     const auto key = [&](const CheckLine &l) {
-        return std::make_tuple(patientKey(selection, l), l.serviceOrder, l.doctorOrder, l.rendered);
+        return std::make_tuple(l.patientOrder, l.serviceOrder, l.doctorOrder, l.rendered);
     };
     for (qsizetype i : selection.linesInOrder(
              taken, [&](const CheckLine &a, const CheckLine &b) { return key(a) < key(b); })) {
