@@ -1,5 +1,6 @@
 #include "cli/Command.h"
 #include "demo/DemoClinic.h"
+#include "demo/DemoMonth.h"
 #include "platform/Error.h"
 
 #include <QCoreApplication>
@@ -22,25 +23,34 @@ int number(const CommandArgs &args, const QString &option, qint64 fallback)
 int runDemo(CommandContext &context, const CommandArgs &args)
 {
     if (args.positional().size() != 1)
-        throw Error(QStringLiteral("Укажите одну папку: veldora-cli demo DIR [--persons M] [--seed S]"));
+        throw Error(QStringLiteral(
+            "Укажите одну папку: veldora-cli demo DIR [--persons M] [--seed S] [--coupons N]"));
     DemoOptions options;
     options.persons = number(args, QStringLiteral("--persons"), options.persons);
     options.seed = std::uint64_t(number(args, QStringLiteral("--seed"), qint64(options.seed)));
     options.templatesDir = QCoreApplication::applicationDirPath() + QStringLiteral("/Шаблоны");
-    const DemoSummary summary = makeDemoClinic(args.positional().first(), options, [&](const QString &step) {
+    const int coupons = number(args, QStringLiteral("--coupons"), 0);
+    const auto progress = [&](const QString &step) {
         context.out << step << "\n";
         context.out.flush();
-    });
+    };
+    const DemoSummary summary = makeDemoClinic(args.positional().first(), options, progress);
     context.out
         << QStringLiteral("Создан стартовый каталог %1").arg(QDir::toNativeSeparators(summary.startDir))
         << "\n";
     for (const QString &line : summary.lines())
         context.out << line << "\n";
+    if (coupons > 0) {
+        for (const QString &line : addDemoMonth(summary.startDir, options, coupons, progress).lines())
+            context.out << line << "\n";
+    }
     return 0;
 }
 
-const CommandRegistrar demoCommand({ QStringLiteral("demo"), QStringLiteral("DIR [--persons M] [--seed S]"),
-    QStringLiteral("make a start directory with a made-up clinic (directories and M insured persons)"),
-    { QStringLiteral("--persons"), QStringLiteral("--seed") }, {}, runDemo });
+const CommandRegistrar demoCommand({ QStringLiteral("demo"),
+    QStringLiteral("DIR [--persons M] [--seed S] [--coupons N]"),
+    QStringLiteral("make a start directory with a made-up clinic (directories and M insured persons) and N "
+                   "coupons of last month entered by the rules of coupon entry"),
+    { QStringLiteral("--persons"), QStringLiteral("--seed"), QStringLiteral("--coupons") }, {}, runDemo });
 
 } // namespace

@@ -36,4 +36,6 @@ enum class DemoStream : std::uint64_t {
     Registry,
     FundFiles,
     Population, // one stream per person: index = the person's number
+    Coupons,    // one stream per coupon of a demo month: index = the coupon's number
+    Cases,      // one stream per block of coupons that may be the visits of one case
 };

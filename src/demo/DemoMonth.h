@@ -1,0 +1,29 @@
+#pragma once
+
+#include "demo/DemoClinic.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+struct DemoMonthSummary
+{
+    QDate from, to; // the month of the coupons
+    int coupons = 0;
+    int nonResident = 0;  // patients insured in other territories
+    int otherClinics = 0; // local patients attached to other clinics
+    int dental = 0;
+    int emergency = 0;
+    int repeatVisits = 0; // coupons of a case after its first visit
+    int faults = 0;       // coupons with a policy the population does not hold
+    QStringList lines() const;
+};
+
+// Enters coupons of the month before the clock's today into the demo clinic
+// made in startDir with options (the same seed and persons): each coupon is
+// entered field by field through the rules of coupon entry and saved by its
+// writer. A coupon is made from the seed and its number alone; a few are
+// visits of one case, a few carry a policy the checks will find wrong.
+DemoMonthSummary addDemoMonth(const QString &startDir, const DemoOptions &options, int coupons,
+    const std::function<void(const QString &)> &progress = {});
