@@ -10,6 +10,9 @@
 
 namespace {
 
+// Coupons whose lines are read in one statement.
+constexpr qsizetype linesBatch = 2000;
+
 // Equal texts of a selection share one copy.
 class TextPool
 {
@@ -112,31 +115,37 @@ CheckSelection CheckSelection::load(
         s.m_coupons << k;
     }
 
-    QSqlQuery l
-        = db.exec(QStringLiteral("SELECT u.\"Iden\", u.\"K_usl_mz\", u.\"K_usl\", u.\"K_vr\", u.\"K_ss\","
-                                 " u.\"D_okaz\", u.\"Diag\", u.\"O_s\", u.\"Urov\", u.\"Nub_k\", u.\"D_za\","
-                                 " u.\"Sn_pol\", u.rowid"
-                                 " FROM \"stat\" s JOIN \"usl_od\" u ON u.\"Iden\" = s.\"Iden\" WHERE %1")
-                      .arg(where),
-            params);
-    // Read in the engine's order and put in coupon and table order here.
-    while (l.next()) {
-        CheckLine line;
-        line.coupon = byIden.value(l.value(0).toLongLong());
-        line.serviceCode = pool.take(l.value(1));
-        line.localCode = pool.take(l.value(2));
-        line.doctor = pool.take(l.value(3));
-        line.nurse = pool.take(l.value(4));
-        line.rendered = readStoredDate(l.value(5));
-        line.diagnosis = pool.take(l.value(6));
-        line.kind = pool.take(l.value(7));
-        line.level = pool.take(l.value(8));
-        line.copiedCard = pool.take(l.value(9));
-        line.copiedVisit = readStoredDate(l.value(10));
-        line.copiedPolicy = pool.take(l.value(11));
-        line.row = l.value(12).toLongLong();
-        s.m_lines << line;
+    // The lines are read coupon batch by coupon batch, each batch its own
+    // short read, so that workstations saving coupons meanwhile are not held up.
+    for (qsizetype first = 0; first < s.m_coupons.size(); first += linesBatch) {
+        const qsizetype last = std::min(first + linesBatch, s.m_coupons.size()) - 1;
+        QSqlQuery l = db.exec(
+            QStringLiteral("SELECT \"Iden\", \"K_usl_mz\", \"K_usl\", \"K_vr\", \"K_ss\","
+                           " \"D_okaz\", \"Diag\", \"O_s\", \"Urov\", \"Nub_k\", \"D_za\","
+                           " \"Sn_pol\", rowid FROM \"usl_od\" WHERE \"Iden\" >= ? AND \"Iden\" <= ?"),
+            { s.m_coupons[first].iden, s.m_coupons[last].iden });
+        while (l.next()) {
+            const auto coupon = byIden.constFind(l.value(0).toLongLong());
+            if (coupon == byIden.constEnd())
+                continue; // a coupon of another period or payment kind
+            CheckLine line;
+            line.coupon = *coupon;
+            line.serviceCode = pool.take(l.value(1));
+            line.localCode = pool.take(l.value(2));
+            line.doctor = pool.take(l.value(3));
+            line.nurse = pool.take(l.value(4));
+            line.rendered = readStoredDate(l.value(5));
+            line.diagnosis = pool.take(l.value(6));
+            line.kind = pool.take(l.value(7));
+            line.level = pool.take(l.value(8));
+            line.copiedCard = pool.take(l.value(9));
+            line.copiedVisit = readStoredDate(l.value(10));
+            line.copiedPolicy = pool.take(l.value(11));
+            line.row = l.value(12).toLongLong();
+            s.m_lines << line;
+        }
     }
+    // In coupon order, the lines of a coupon in table order.
     std::sort(s.m_lines.begin(), s.m_lines.end(), [](const CheckLine &a, const CheckLine &b) {
         return std::tie(a.coupon, a.row) < std::tie(b.coupon, b.row);
     });

@@ -194,6 +194,7 @@ private Q_SLOTS:
     void nonResidentsOrderAndCount();
     void nonResidentsNeedDocs();
     void veterans();
+    void listingThatCannotBeWritten();
 };
 
 void TestOmsChecks::enpTest_data()
@@ -448,6 +449,22 @@ void TestOmsChecks::veterans()
                 "в файле участников ВОВ нет данных по карте 802 дата обращения 04.03.2019 диагноз I10 дата "
                 "заполнения "
                 "04.03.2019 Иванова Анна петровна 09.05.1925" }));
+}
+
+void TestOmsChecks::listingThatCannotBeWritten()
+{
+    TestClinic clinic;
+    fillDirectories(clinic);
+    OmsCheckRequest request;
+    request.check = OmsCheck::Veterans;
+    request.listingDir = QDir(clinic.startDir()).filePath("нет такой папки");
+    QString message;
+    try {
+        runOmsCheck(clinic.db(), clinic.config(), request);
+    } catch (const Error &e) {
+        message = e.text();
+    }
+    QVERIFY2(message.contains("уч_ВОВ.prn"), qPrintable(message));
 }
 
 QTEST_GUILESS_MAIN(TestOmsChecks)
