@@ -252,7 +252,7 @@ void TestXml::employeeRecordsUnderContainer()
         "<EMPLOYEES><EMPLOYEE><EMP_ID>not read: the second container</EMP_ID></EMPLOYEE></EMPLOYEES>\r\n"
         "</ROOT>");
     XmlRecordReader reader(writeXml(body), QStringLiteral("EMPLOYEES/EMPLOYEE"));
-    QCOMPARE(reader.header().required(u"REFBOOKS").text(u"SPEC"), QStringLiteral("V004"));
+    QCOMPARE(reader.header().required(u"REFBOOKS").text(u"BOOK"), QStringLiteral("V004"));
     QCOMPARE(reader.header().required(u"EMPLOYEES").text(u"COUNT"), QStringLiteral("2"));
     QStringList ids;
     while (const XmlNode *employee = reader.next())
