@@ -57,9 +57,9 @@ QString visitsAndDiagnoses(const CheckSelection &selection, const Group &lines)
 }
 
 // The patient and card of the group's first line, its visits and diagnoses.
-QString groupHead(const CheckSelection &selection, const Group &first, const Group &listed)
+QString groupHead(const CheckSelection &selection, const Group &group, const Group &listed)
 {
-    const CheckCoupon &coupon = selection.couponOf(*first.first());
+    const CheckCoupon &coupon = selection.couponOf(*group.first());
     return CheckText::patient(coupon) + QStringLiteral(" № карты ") + coupon.card
         + visitsAndDiagnoses(selection, listed);
 }
