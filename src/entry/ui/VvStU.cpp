@@ -27,13 +27,15 @@ TFVvSt::TFVvSt(QWidget *parent)
         return;
     }
     m_pages = new QTabWidget(this);
+    m_pages->setUsesScrollButtons(false); // every page's caption in full
+    m_pages->setElideMode(Qt::ElideNone);
     layout->addWidget(m_pages);
     buildPages();
     connectPages();
     connectKeys();
     loadAll();
     showPage(User, m_user->userList());
-    resize(1180, 720);
+    resize(1300, 720);
 }
 
 TFVvSt::~TFVvSt() = default;
