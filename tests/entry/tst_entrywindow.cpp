@@ -16,6 +16,10 @@
 #include "testkit/ModalAnswerer.h"
 
 #include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QUrl>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -45,6 +49,20 @@ void enterServiceLine(TFVvod *d, const QString &dayMonth, const QString &doctor,
 
 } // namespace
 
+namespace {
+
+// Records the workbooks the window hands to the desktop.
+class OpenedFiles : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList paths;
+public Q_SLOTS:
+    void openUrl(const QUrl &url) { paths << url.toLocalFile(); }
+};
+
+} // namespace
+
 class TestEntryWindow : public QObject
 {
     Q_OBJECT
@@ -58,7 +76,7 @@ private Q_SLOTS:
     void nonResidentGoesIntoTheRegister();
     void prescriptionNeedsTheBenefitCategory();
     void veteranAndPaidCouponShowTheirFields();
-    void cardIsNotAvailableYet();
+    void f5PrintsTheCard();
     void screenshotOfEveryPage();
 
 private:
@@ -419,13 +437,17 @@ void TestEntryWindow::veteranAndPaidCouponShowTheirFields()
     QCOMPARE(m_window->entry()->draft().paidWorkPlace, 1);
 }
 
-void TestEntryWindow::cardIsNotAvailableYet()
+void TestEntryWindow::f5PrintsTheCard()
 {
+    m_clinic->copyTemplates();
+    OpenedFiles opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "openUrl");
     openAndChooseUser();
-    ModalAnswerer answerer;
     QTest::keyClick(focused(), Qt::Key_F5);
-    QTRY_COMPARE(answerer.texts.size(), 1);
-    QVERIFY(answerer.texts.first().contains(QStringLiteral("пока недоступна")));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    const QString card = QDir(m_clinic->startDir()).filePath(QStringLiteral("Отчеты/карта.xlsx"));
+    QVERIFY(QFile::exists(card));
+    QCOMPARE(opened.paths, QStringList{card});
 }
 
 // Each page as the operator sees it; written as PNG files when

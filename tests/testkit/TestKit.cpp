@@ -36,6 +36,15 @@ TableSet &TestClinic::db()
     return *m_db;
 }
 
+void TestClinic::copyTemplates()
+{
+    const QDir built(QStringLiteral(VELDORA_BINARY_DIR "/Шаблоны"));
+    const QString target = QDir(startDir()).filePath(QStringLiteral("Шаблоны"));
+    QDir().mkpath(target);
+    for (const QString &name : built.entryList({QStringLiteral("*.xlsx")}, QDir::Files))
+        QFile::copy(built.filePath(name), QDir(target).filePath(name));
+}
+
 void TestClinic::insert(const QString &table, const QVariantMap &values)
 {
     RowInserter(db(), Catalogue::table(table)).insert(values);

@@ -24,6 +24,8 @@ public:
     // A small clinic: the clinic row, specialties, doctors and nurses, users,
     // districts, tariffs, licences, diagnoses, insurers, holidays.
     void fillDirectories();
+    // The built spreadsheet templates copied into the start directory's "Шаблоны".
+    void copyTemplates();
 
     void insert(const QString &table, const QVariantMap &values);
     QVariant value(const QString &sql, const QVariantList &params = {});

@@ -1,5 +1,8 @@
 #include "entry/ui/VvStU.h"
 
+#include "entry/OutpatientCard.h"
+#include "reports/ui/OpenWorkbook.h"
+
 #include "app/widgets/Fields.h"
 #include "entry/CouponEntry.h"
 #include "entry/ui/VvStDiagnosisPage.h"
@@ -192,7 +195,8 @@ void TFVvSt::finishCoupon()
 
 void TFVvSt::printCard()
 {
-    // The outpatient card is written by its own operation, not built in this window yet.
-    QMessageBox::information(
-        this, windowTitle(), QStringLiteral("Печать амбулаторной карты пока недоступна в данной версии."));
+    if (!m_entry)
+        return;
+    storeAll();
+    guarded([&] { openWorkbook(printOutpatientCard(config(), m_entry->database(), m_entry->draft())); });
 }
