@@ -112,6 +112,7 @@ void TestMainWindow::everyCommandOpensItsWindow()
         serviceItems << a->text();
     QCOMPARE(serviceItems.first(), "Индексация");
     QCOMPARE(serviceItems.last(), "Удаление добавлений из ЕРМИСа");
+    ModalAnswerer answerer; // a window may report a missing fund file of the bare clinic as it opens
     for (const MenuCommand &c : menuCommands()) {
         if (!*c.window)
             continue;
