@@ -1,4 +1,5 @@
 #include "billing/LocalRegister.h"
+#include "platform/TextPool.h"
 
 #include "billing/Calendar.h"
 #include "billing/CaseModeDocuments.h"
@@ -65,23 +66,6 @@ enum Column {
     PrTr,
     PrStom,
     DoctorSpez,
-};
-
-// One copy of each repeated text, so that a month of rows stays small.
-class TextPool
-{
-public:
-    QString operator()(const QString &text)
-    {
-        const auto it = m_texts.constFind(text);
-        if (it != m_texts.constEnd())
-            return *it;
-        m_texts.insert(text);
-        return text;
-    }
-
-private:
-    QSet<QString> m_texts;
 };
 
 // A text as the work table keeps it: cut to its width, no trailing blanks.

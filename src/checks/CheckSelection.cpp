@@ -1,4 +1,5 @@
 #include "checks/CheckSelection.h"
+#include "platform/TextPool.h"
 
 #include "platform/TableSet.h"
 
@@ -12,26 +13,6 @@ namespace {
 
 // Coupons whose lines are read in one statement.
 constexpr qsizetype linesBatch = 2000;
-
-// Equal texts of a selection share one copy.
-class TextPool
-{
-public:
-    QString take(const QVariant &stored)
-    {
-        if (stored.isNull())
-            return QString();
-        const QString text = stored.toString();
-        const auto it = m_texts.constFind(text);
-        if (it != m_texts.constEnd())
-            return *it;
-        m_texts.insert(text);
-        return text;
-    }
-
-private:
-    QSet<QString> m_texts;
-};
 
 // The place of each text among the distinct texts given, in text order.
 template<typename Get> void rankTexts(QList<CheckLine> &lines, Get get, int CheckLine::*order)
