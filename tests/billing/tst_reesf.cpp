@@ -7,14 +7,13 @@
 #include "platform/Clock.h"
 #include "reports/Workbook.h"
 #include "testkit/ModalAnswerer.h"
+#include "testkit/OpenedFiles.h"
 
 #include <QButtonGroup>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QUrl>
 
 using namespace RegisterFixture;
 
@@ -28,15 +27,6 @@ void typeText(QWidget *w, const QString &text)
 
 } // namespace
 
-// Takes the workbooks the window hands to the desktop instead of opening them.
-class OpenedFiles : public QObject
-{
-    Q_OBJECT
-public:
-    QStringList paths;
-public Q_SLOTS:
-    void openUrl(const QUrl &url) { paths << url.toLocalFile(); }
-};
 
 class TestReeSF : public QObject
 {
@@ -54,7 +44,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<TestClinic> m_clinic;
-    OpenedFiles m_opened;
+    std::unique_ptr<OpenedFiles> m_opened;
     QString m_oldCurrent;
 };
 
@@ -68,13 +58,12 @@ void TestReeSF::init()
     Config::recordStartDir(m_clinic->startDir());
     m_oldCurrent = QDir::currentPath();
     QDir::setCurrent(m_clinic->startDir());
-    m_opened.paths.clear();
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_opened, "openUrl");
+    m_opened = std::make_unique<OpenedFiles>();
 }
 
 void TestReeSF::cleanup()
 {
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    m_opened.reset();
     QDir::setCurrent(m_oldCurrent);
     m_clinic.reset();
     Clock::setToday(QDate());
@@ -143,7 +132,7 @@ void TestReeSF::caseModeForOneInsurer()
     QCOMPARE(answerer.texts, QStringList());
     QCOMPARE(w.makeButton()->text(), QStringLiteral("Формируем реестр"));
     const QString folder = m_clinic->startDir() + QStringLiteral("/Отчеты/2778/");
-    QCOMPARE(m_opened.paths, (QStringList { folder + "Реестр.xlsx", folder + "Счет-факт.xlsx" }));
+    QCOMPARE(m_opened->paths, (QStringList { folder + "Реестр.xlsx", folder + "Счет-факт.xlsx" }));
     QCOMPARE(Workbook::openExisting(folder + "Реестр.xlsx").cellText(7, 7), QStringLiteral("1900"));
     QVERIFY(QFile::exists(m_clinic->startDir() + QStringLiteral("/ошибки.prn")));
 }
@@ -160,7 +149,7 @@ void TestReeSF::caseModeForAllInsurersDoesNothing()
     QCOMPARE(w.messageLabel()->text(), QString());
     QVERIFY(!QDir(m_clinic->startDir() + QStringLiteral("/Отчеты")).exists());
     QVERIFY(!QFile::exists(m_clinic->startDir() + QStringLiteral("/ошибки.prn")));
-    QVERIFY(m_opened.paths.isEmpty());
+    QVERIFY(m_opened->paths.isEmpty());
 }
 
 void TestReeSF::noModeChosen()

@@ -7,27 +7,17 @@
 #include "checks/ui/PrOshU.h"
 #include "reports/Workbook.h"
 #include "testkit/ModalAnswerer.h"
+#include "testkit/OpenedFiles.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QUrl>
 
 using namespace CheckFixture;
 
 Q_DECLARE_METATYPE(OmsCheck)
 
-// Takes the workbooks the window hands to the desktop instead of opening them.
-class OpenedFiles : public QObject
-{
-    Q_OBJECT
-public:
-    QStringList paths;
-public Q_SLOTS:
-    void openUrl(const QUrl &url) { paths << url.toLocalFile(); }
-};
 
 class TestPrOsh : public QObject
 {
@@ -47,7 +37,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<TestClinic> m_clinic;
-    OpenedFiles m_opened;
+    std::unique_ptr<OpenedFiles> m_opened;
     QString m_oldCurrent;
 };
 
@@ -61,13 +51,12 @@ void TestPrOsh::init()
     Config::recordStartDir(m_clinic->startDir());
     m_oldCurrent = QDir::currentPath();
     QDir::setCurrent(m_clinic->startDir());
-    m_opened.paths.clear();
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_opened, "openUrl");
+    m_opened = std::make_unique<OpenedFiles>();
 }
 
 void TestPrOsh::cleanup()
 {
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    m_opened.reset();
     QDir::setCurrent(m_oldCurrent);
     m_clinic.reset();
 }
@@ -129,7 +118,7 @@ void TestPrOsh::couponCheckWithNurses()
     QVERIFY(w.messageLabel()->text().isEmpty());
     QCOMPARE(listingLines("статалоны.prn").last(), QStringLiteral("другие ошибки в файле ошибки.xls"));
     const QString workbook = QDir(m_clinic->startDir()).filePath("Отчеты/ошибки.xlsx");
-    QCOMPARE(m_opened.paths, QStringList { workbook });
+    QCOMPARE(m_opened->paths, QStringList { workbook });
     // The nurse 201 is a therapist like the service: nothing to report.
     QCOMPARE(Workbook::openExisting(workbook).lastRow(), 4);
 }
@@ -146,7 +135,7 @@ void TestPrOsh::checksWithoutPeriod()
             QStringList { QStringLiteral("Дата формирования 10.04.2019") });
     }
     QVERIFY(w.messageLabel()->text().isEmpty());
-    QVERIFY(m_opened.paths.isEmpty());
+    QVERIFY(m_opened->paths.isEmpty());
 }
 
 void TestPrOsh::errorKeepsTheCaption()

@@ -14,12 +14,11 @@
 #include "entry/ui/VvStUserPage.h"
 #include "entry/ui/VvodU.h"
 #include "testkit/ModalAnswerer.h"
+#include "testkit/OpenedFiles.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QUrl>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -46,20 +45,6 @@ void enterServiceLine(TFVvod *d, const QString &dayMonth, const QString &doctor,
     QCOMPARE(focused(), d->olderCodeField());
     d->saveButton()->click();
 }
-
-} // namespace
-
-namespace {
-
-// Records the workbooks the window hands to the desktop.
-class OpenedFiles : public QObject
-{
-    Q_OBJECT
-public:
-    QStringList paths;
-public Q_SLOTS:
-    void openUrl(const QUrl &url) { paths << url.toLocalFile(); }
-};
 
 } // namespace
 
@@ -441,10 +426,8 @@ void TestEntryWindow::f5PrintsTheCard()
 {
     m_clinic->copyTemplates();
     OpenedFiles opened;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "openUrl");
     openAndChooseUser();
     QTest::keyClick(focused(), Qt::Key_F5);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     const QString card = QDir(m_clinic->startDir()).filePath(QStringLiteral("Отчеты/карта.xlsx"));
     QVERIFY(QFile::exists(card));
     QCOMPARE(opened.paths, QStringList{card});
