@@ -6,25 +6,6 @@
 
 namespace {
 
-struct TablePair
-{
-    const char *work;
-    const char *archive;
-    const char *link;
-};
-
-// The coupon first, then its dependent tables in the order they are moved.
-const TablePair couponTables[] = {
-    { "stat", "arxstat", "Iden" },
-    { "soput", "arxsop", "Iden" },
-    { "onko_sl", "arx_onko", "IDENT" },
-    { "napr", "arx_napr", "IDENT" },
-    { "consil", "arxcons", "IDENT" },
-    { "family", "arxfam", "Iden" },
-    { "recepr", "arxrec", "Iden" },
-    { "usl_od", "arxusl", "Iden" },
-};
-
 QString quoted(const QString &name)
 {
     return QLatin1Char('"') + name + QLatin1Char('"');
@@ -54,11 +35,11 @@ public:
     void moveBatch(const QList<qint64> &keys);
 
 private:
-    QString source(const TablePair &p) const
+    QString source(const CouponTable &p) const
     {
         return QString::fromLatin1(m_direction == ArchiveDirection::Out ? p.work : p.archive);
     }
-    QString target(const TablePair &p) const
+    QString target(const CouponTable &p) const
     {
         return QString::fromLatin1(m_direction == ArchiveDirection::Out ? p.archive : p.work);
     }
@@ -71,7 +52,7 @@ private:
 QList<qint64> CouponMover::select(const QDate &from, const QDate &to) const
 {
     QString sql = QStringLiteral("SELECT \"Iden\" FROM %1 WHERE (\"D_zapol\" >= ? AND \"D_zapol\" <= ?)")
-                      .arg(quoted(source(couponTables[0])));
+                      .arg(quoted(source(couponTables().front())));
     if (m_direction == ArchiveDirection::Out)
         sql += QStringLiteral(" OR (coalesce(\"VIB\", 0) = 0 AND \"St_Mek\" > 0)");
     sql += QStringLiteral(" ORDER BY \"D_zapol\", \"Iden\"");
@@ -96,7 +77,7 @@ void CouponMover::moveBatch(const QList<qint64> &keys)
     m_db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"move_keys\" (\"old\" INTEGER PRIMARY KEY, "
                              "\"new\" INTEGER NOT NULL)"));
     m_db.exec(QStringLiteral("DELETE FROM \"move_keys\""));
-    qint64 next = nextKey(target(couponTables[0]));
+    qint64 next = nextKey(target(couponTables().front()));
     QSqlQuery mapKey
         = m_db.prepare(QStringLiteral("INSERT INTO \"move_keys\" (\"old\", \"new\") VALUES (?, ?)"));
     for (qint64 old : keys) {
@@ -104,7 +85,7 @@ void CouponMover::moveBatch(const QList<qint64> &keys)
         mapKey.addBindValue(next++);
         TableSet::run(mapKey);
     }
-    for (const TablePair &p : couponTables) {
+    for (const CouponTable &p : couponTables()) {
         const TableLayout &layout = Catalogue::table(QString::fromLatin1(p.work));
         const QString link = quoted(QString::fromLatin1(p.link));
         const QString fields = otherFields(layout, QString::fromLatin1(p.link), QString());
@@ -116,8 +97,8 @@ void CouponMover::moveBatch(const QList<qint64> &keys)
                           quoted(source(p))));
     }
     // Dependent rows go first, the coupon last, as a single move would.
-    for (int i = int(std::size(couponTables)) - 1; i >= 0; --i) {
-        const TablePair &p = couponTables[i];
+    for (auto it = couponTables().rbegin(); it != couponTables().rend(); ++it) {
+        const CouponTable &p = *it;
         m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT \"old\" FROM \"move_keys\")")
                       .arg(quoted(source(p)), quoted(QString::fromLatin1(p.link))));
     }
@@ -125,6 +106,22 @@ void CouponMover::moveBatch(const QList<qint64> &keys)
 }
 
 } // namespace
+
+std::span<const CouponTable> couponTables()
+{
+    // The coupon first, then its dependent tables in the order they are moved.
+    static const CouponTable tables[] = {
+        { "stat", "arxstat", "Iden" },
+        { "soput", "arxsop", "Iden" },
+        { "onko_sl", "arx_onko", "IDENT" },
+        { "napr", "arx_napr", "IDENT" },
+        { "consil", "arxcons", "IDENT" },
+        { "family", "arxfam", "Iden" },
+        { "recepr", "arxrec", "Iden" },
+        { "usl_od", "arxusl", "Iden" },
+    };
+    return tables;
+}
 
 QString archiveMissingDatesMessage()
 {

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "browser/CouponColumns.h"
+#include "browser/CouponView.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QSqlQuery>
+#include <functional>
+
+class TableSet;
+
+// The rows of a coupon view for a grid, read a page at a time when the grid
+// shows them: opening and repositioning cost one count and one page, however
+// many coupons the table holds. Each page is one short read.
+class CouponRows : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    // Writes an edited cell: the coupon's Iden, the field and the text typed.
+    using Editor = std::function<void(qint64 iden, const QString &field, const QString &typed)>;
+
+    CouponRows(const TableSet &db, QList<CouponColumn> columns, QObject *parent = nullptr);
+
+    void setView(const CouponView &view); // reads the count anew
+    const CouponView &view() const { return m_view; }
+    void setEditor(Editor editor) { m_editor = std::move(editor); }
+    // Forgets the rows read, after the coupons changed.
+    void reload();
+
+    qint64 iden(int row) const;       // 0 outside the rows
+    int rowOfIden(qint64 iden) const; // among the pages read; -1 when not there
+    const QList<CouponColumn> &columns() const { return m_columns; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+    static constexpr int pageSize = 200;
+
+private:
+    using Row = QList<QVariant>; // Iden, then one value per column
+    const Row *row(int row) const;
+    void readPage(int page) const;
+    QString shown(int column, const QVariant &stored) const;
+
+    const TableSet &m_db;
+    QList<CouponColumn> m_columns;
+    CouponView m_view;
+    Editor m_editor;
+    int m_count = 0;
+    mutable QSqlQuery m_pageQuery;
+    mutable QHash<int, QList<Row>> m_pages;
+};
