@@ -64,7 +64,7 @@ CheckSelection CheckSelection::load(
         = db.exec(QStringLiteral("SELECT s.\"Iden\", s.\"Nub_k\", s.\"Fam\", s.\"Im\", s.\"Ot\", s.\"Dr\","
                                  " s.\"W\", s.\"Sn_pol\", s.\"D_za\", s.\"D_zapol\", s.\"D_P_Usl\","
                                  " s.\"D_os\", s.\"Vid_o\", s.\"Sp1\", s.\"Bl\", s.\"Db_ot\", s.\"Db_za\","
-                                 " s.\"Terr\", s.\"Company\", s.\"Pol\", s.\"Vet\""
+                                 " s.\"Terr\", s.\"Company\", s.\"Pol\", s.\"Vet\", s.\"K_Mes\""
                                  " FROM \"stat\" s WHERE %1 ORDER BY s.\"Iden\"")
                       .arg(where),
             params);
@@ -92,6 +92,7 @@ CheckSelection CheckSelection::load(
         k.insurer = pool.take(c.value(18));
         k.operatorNumber = c.value(19).toInt();
         k.veteran = c.value(20).toInt();
+        k.mes = pool.take(c.value(21));
         byIden.insert(k.iden, s.m_coupons.size());
         s.m_coupons << k;
     }

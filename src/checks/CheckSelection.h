@@ -29,6 +29,7 @@ struct CheckCoupon
     QString insurer;        // Company
     int operatorNumber = 0; // Pol
     int veteran = 0;        // Vet
+    QString mes;            // K_Mes
 
     // Places in the order of the selection's patients (Fam, Im, Ot, Dr) and cards.
     int patientOrder = 0;

@@ -47,6 +47,34 @@ inline void fillDirectories(TestClinic &clinic)
     clinic.insert("nozolog", { { "Code", "N76.0" }, { "Oms", "+" } });
 }
 
+// The budget licences (Mz "2" or "3") and ambulatory MES the checks of the
+// other payment kinds read, beside the test kit's OMS licence of "027":
+// therapy "027" at the clinic's level (Г, 4) and obstetrics "001" at level 3;
+// "029" at level 5; "031" ending on 04.03.2019; "033" of level 5 then one
+// without a level letter; "034" only without one; "040" only for OMS.
+// J06.9 has two ambulatory MES that fit an adult treated by "027" and three
+// that do not (child, level 5, no budget licence).
+inline const QString fittingMes = QStringLiteral("40002710001");
+inline void fillMesDirectories(TestClinic &clinic)
+{
+    const auto licence = [&](const QString &specialty, const QString &level, const QString &mz,
+                             const QDate &to = QDate(2030, 12, 31)) {
+        clinic.insert("licen",
+            { { "OGRN", "1021100000001" }, { "ShSp", specialty }, { "Urov", level }, { "Vozr", "О" },
+                { "D_na", QDate(2010, 1, 1) }, { "D_k", to }, { "Mz", mz } });
+    };
+    licence("027", "г", "2");
+    licence("001", "Р", "3");
+    licence("029", "К", "2");
+    licence("031", "Г", "2", march(4));
+    licence("033", "К", "2");
+    licence("033", "X", "2");
+    licence("034", "X", "3");
+    licence("040", "Г", "1");
+    for (const QString mes : { "40002710001", "40002720001", "50002710001", "40004010001", "40002710002" })
+        clinic.insert("amb_mes", { { "Mkb", "J06.9" }, { "Mes", mes } });
+}
+
 // A coupon of the clinic's usual patient, card 100, visit and filling on 04.03.2019.
 inline CouponBuilder coupon(TestClinic &clinic, const QString &card = QStringLiteral("100"),
     const QDate &visit = march(4), const QString &kind = QStringLiteral("1"))
