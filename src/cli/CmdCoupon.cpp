@@ -1,7 +1,17 @@
+#include "browser/CouponCorrections.h"
+#include "browser/CouponView.h"
+#include "browser/ServiceLineInput.h"
 #include "cli/Command.h"
+#include "db/ClinicDatabase.h"
 #include "entry/CouponEntry.h"
 #include "entry/CouponJson.h"
+#include "entry/CouponWriter.h"
+#include "entry/EntryDirectory.h"
+#include "entry/ServiceEntry.h"
 #include "platform/Error.h"
+#include "platform/TableSet.h"
+
+#include <QSqlRecord>
 
 namespace {
 
@@ -36,5 +46,183 @@ int runAdd(CommandContext &context, const CommandArgs &args)
 const CommandRegistrar addCommand({ QStringLiteral("coupon add"), QStringLiteral("FILE --user N"),
     QStringLiteral("ввести статталон из файла JSON по правилам окна ввода и сохранить; печатает Iden"),
     { QStringLiteral("--user") }, {}, runAdd });
+
+qint64 idenOf(const CommandArgs &args)
+{
+    bool ok = false;
+    const qint64 iden = args.required(QStringLiteral("--iden")).toLongLong(&ok);
+    if (!ok)
+        throw Error(
+            QStringLiteral("Неверный номер статталона: %1").arg(args.value(QStringLiteral("--iden"))));
+    return iden;
+}
+
+void printCoupon(QTextStream &out, const TableSet &db, qint64 iden)
+{
+    QSqlQuery q
+        = db.exec(QStringLiteral("SELECT Iden, Nub_k, Sn_pol, Fam, Im, Ot, D_za, D_os, D_zapol, D_P_Usl, "
+                                 "Mkod, K_SUM, St_Mek, VIB FROM stat WHERE Iden = ?"),
+            { iden });
+    if (!q.next())
+        return;
+    QStringList values;
+    for (int i = 0; i < q.record().count(); ++i) {
+        const QDate date = i >= 6 && i <= 9 && i != 7 ? Stored::toDate(q.value(i)) : QDate();
+        values << (date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : Stored::toText(q.value(i)));
+    }
+    out << values.join(QLatin1Char('\t')) << "\n";
+}
+
+int runFind(CommandContext &context, const CommandArgs &args)
+{
+    CouponView view;
+    QVariant key;
+    if (args.has(QStringLiteral("--card"))) {
+        view.order = CouponOrder::ByCard;
+        key = args.value(QStringLiteral("--card"));
+    } else if (args.has(QStringLiteral("--policy"))) {
+        view.order = CouponOrder::ByPolicy;
+        key = args.value(QStringLiteral("--policy"));
+    } else if (args.has(QStringLiteral("--filled"))) {
+        view.order = CouponOrder::ByFillingDate;
+        key = args.date(QStringLiteral("--filled"));
+    }
+    if (view.order == CouponOrder::ByIden || key.toString().trimmed().isEmpty()) {
+        context.out << noSearchConditionsMessage() << "\n";
+        return 1;
+    }
+    auto db = ClinicDatabase::open(context.config);
+    for (qint64 iden : view.find(*db, key))
+        printCoupon(context.out, *db, iden);
+    return 0;
+}
+
+int runSet(CommandContext &context, const CommandArgs &args)
+{
+    const qint64 iden = idenOf(args);
+    if (args.positional().isEmpty())
+        throw Error(QStringLiteral("Укажите поля: coupon set --iden N FIELD=VALUE ..."));
+    auto db = ClinicDatabase::open(context.config);
+    for (const QString &assignment : args.positional()) {
+        const qsizetype eq = assignment.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            throw Error(QStringLiteral("Ожидается FIELD=VALUE: %1").arg(assignment));
+        CouponCorrections::setField(*db, iden, assignment.left(eq), assignment.mid(eq + 1));
+    }
+    if (CouponCorrections::state(*db, iden).identified())
+        context.out << CouponCorrections::identifiedLabel() << "\n";
+    return 0;
+}
+
+int runDelete(CommandContext &context, const CommandArgs &args)
+{
+    const qint64 iden = idenOf(args);
+    auto db = ClinicDatabase::open(context.config);
+    CouponCorrections::deleteCoupon(*db, iden);
+    return 0;
+}
+
+int runResubmit(CommandContext &context, const CommandArgs &args)
+{
+    const qint64 iden = idenOf(args);
+    auto db = ClinicDatabase::open(context.config);
+    CouponCorrections::setResubmission(*db, iden, !args.has(QStringLiteral("--off")));
+    printCoupon(context.out, *db, iden);
+    return 0;
+}
+
+// The diagnosis a line goes under: the main one, or a companion diagnosis of the coupon.
+QString lineDiagnosis(const TableSet &db, const SavedCoupon &coupon, const QString &companion)
+{
+    if (companion.isEmpty())
+        return coupon.mainDiagnosis;
+    if (!db.scalar(QStringLiteral("SELECT 1 FROM soput WHERE Iden = ? AND Diag = ?"),
+               { coupon.iden, Stored::text(companion) })
+             .isValid())
+        throw Error(QStringLiteral("Сопутствующий диагноз %1 не найден у статталона %2")
+                        .arg(companion)
+                        .arg(coupon.iden));
+    return companion;
+}
+
+int runLineAdd(CommandContext &context, const CommandArgs &args)
+{
+    const qint64 iden = idenOf(args);
+    auto db = ClinicDatabase::open(context.config);
+    const SavedCoupon coupon = CouponWriter(*db).savedCoupon(iden);
+    const QString diagnosis = lineDiagnosis(*db, coupon, args.value(QStringLiteral("--diag")));
+    const EntryDirectory directory(*db, context.config.dbDir());
+    ServiceLineInput typed;
+    typed.date = args.required(QStringLiteral("--date"));
+    typed.doctor = args.required(QStringLiteral("--doctor"));
+    typed.nurse = args.value(QStringLiteral("--nurse"));
+    typed.currentCode = args.value(QStringLiteral("--code"));
+    typed.olderCode = args.value(QStringLiteral("--older"));
+    if (args.has(QStringLiteral("--count")))
+        typed.quantity = args.value(QStringLiteral("--count"));
+    typed.level = args.value(QStringLiteral("--level"));
+    typed.roundTheClock = args.has(QStringLiteral("--round-the-clock"));
+    typed.dental = args.has(QStringLiteral("--dental"));
+    const ServiceEntry rules(directory, ServiceEntry::Regular, diagnosis, coupon.visitDate,
+        levelPreset(directory.clinicLevel()), false);
+    const EnteredService line = enterServiceLine(rules, typed);
+    CouponCorrections::addServiceLine(*db, iden,
+        args.has(QStringLiteral("--diag")) ? QStringLiteral("2") : QStringLiteral("1"), diagnosis, line);
+    printCoupon(context.out, *db, iden);
+    return 0;
+}
+
+int runLineDelete(CommandContext &context, const CommandArgs &args)
+{
+    const qint64 iden = idenOf(args);
+    auto db = ClinicDatabase::open(context.config);
+    const SavedCoupon coupon = CouponWriter(*db).savedCoupon(iden);
+    ServiceLineKey key;
+    key.kind = args.has(QStringLiteral("--diag")) ? QStringLiteral("2") : QStringLiteral("1");
+    key.diagnosis
+        = args.has(QStringLiteral("--diag")) ? args.value(QStringLiteral("--diag")) : coupon.mainDiagnosis;
+    key.date = args.date(QStringLiteral("--date"));
+    key.doctor = args.value(QStringLiteral("--doctor"));
+    key.nurse = args.value(QStringLiteral("--nurse"));
+    key.currentCode = args.value(QStringLiteral("--code"));
+    key.olderCode = args.value(QStringLiteral("--older"));
+    CouponCorrections::deleteServiceLine(*db, iden, key);
+    printCoupon(context.out, *db, iden);
+    return 0;
+}
+
+const QString idenOption = QStringLiteral("--iden");
+
+const CommandRegistrar findCommand(
+    { QStringLiteral("coupon find"), QStringLiteral("(--card X | --policy X | --filled D)"),
+        QStringLiteral(
+            "найти статталоны по № амб.карты, полису или дате заполнения; печатает Iden, карту, полис, ФИО, "
+            "даты, диагноз, Mkod, K_SUM, МЭК, VIB"),
+        { QStringLiteral("--card"), QStringLiteral("--policy"), QStringLiteral("--filled") }, {}, runFind });
+const CommandRegistrar setCommand({ QStringLiteral("coupon set"), QStringLiteral("--iden N FIELD=VALUE ..."),
+    QStringLiteral("исправить поля статталона (смена данных пациента снимает идентификацию)"), { idenOption },
+    {}, runSet });
+const CommandRegistrar deleteCommand({ QStringLiteral("coupon delete"), QStringLiteral("--iden N"),
+    QStringLiteral("удалить статталон со всеми его строками"), { idenOption }, {}, runDelete });
+const CommandRegistrar resubmitCommand(
+    { QStringLiteral("coupon resubmit"), QStringLiteral("--iden N [--off]"),
+        QStringLiteral("предъявить повторно статталон, отказанный по МЭК (--off: отказаться от повторного)"),
+        { idenOption }, { QStringLiteral("--off") }, runResubmit });
+const CommandRegistrar lineAddCommand({ QStringLiteral("coupon line add"),
+    QStringLiteral("--iden N [--diag D] --date D --doctor X [--nurse X] [--code K_usl_mz] [--older K_usl] "
+                   "[--count N] [--level 3|4|5] [--round-the-clock] [--dental]"),
+    QStringLiteral(
+        "добавить услугу по основному (или сопутствующему --diag) диагнозу по правилам окна услуг"),
+    { idenOption, QStringLiteral("--diag"), QStringLiteral("--date"), QStringLiteral("--doctor"),
+        QStringLiteral("--nurse"), QStringLiteral("--code"), QStringLiteral("--older"),
+        QStringLiteral("--count"), QStringLiteral("--level") },
+    { QStringLiteral("--round-the-clock"), QStringLiteral("--dental") }, runLineAdd });
+const CommandRegistrar lineDeleteCommand({ QStringLiteral("coupon line delete"),
+    QStringLiteral(
+        "--iden N [--diag D] [--date D] [--doctor X] [--nurse X] [--code K_usl_mz] [--older K_usl]"),
+    QStringLiteral("удалить услугу по её ключу (вид, врач, коды, дата, м/с, диагноз)"),
+    { idenOption, QStringLiteral("--diag"), QStringLiteral("--date"), QStringLiteral("--doctor"),
+        QStringLiteral("--nurse"), QStringLiteral("--code"), QStringLiteral("--older") },
+    {}, runLineDelete });
 
 } // namespace

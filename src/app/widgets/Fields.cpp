@@ -69,6 +69,10 @@ bool EnterMovesOn::eventFilter(QObject *watched, QEvent *event)
     if (qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w)
         || qobject_cast<QAbstractItemView *>(w))
         return false;
+    // A cell editor of a grid (a child of the grid's viewport) commits with Enter.
+    if (QWidget *viewport = w->parentWidget();
+        viewport && qobject_cast<QAbstractItemView *>(viewport->parentWidget()))
+        return false;
     if (auto *combo = qobject_cast<QComboBox *>(w); combo && combo->view()->isVisible())
         return false; // an open list selects with Enter
     if (auto *button = qobject_cast<QPushButton *>(w)) {

@@ -1,0 +1,301 @@
+#include "browser/ui/PrStU.h"
+
+#include "app/widgets/Fields.h"
+#include "browser/CouponColumns.h"
+#include "browser/CouponCorrections.h"
+#include "browser/CouponRows.h"
+#include "browser/ServiceLineInput.h"
+#include "entry/CouponWriter.h"
+#include "entry/EntryDirectory.h"
+#include "entry/ServiceEntry.h"
+#include "entry/ui/VVSoputU.h"
+#include "entry/ui/VvodU.h"
+#include "platform/TableSet.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The columns of the service grids; the last holds the stored date of the line.
+const QString serviceColumns = QStringLiteral(
+    "SELECT strftime('%d.%m.%Y', D_okaz), K_vr, K_ss, K_usl_mz, K_usl, Kol, Diag, Urov, St, O_s, D_okaz "
+    "FROM usl_od WHERE Iden = ? AND O_s = ?");
+const QStringList serviceHeaders = { QStringLiteral("Дата оказания"), QStringLiteral("Врач"),
+    QStringLiteral("М/с"), QStringLiteral("Услуга 2015"), QStringLiteral("Услуга"), QStringLiteral("Кол-во"),
+    QStringLiteral("Диагноз"), QStringLiteral("Уровень"), QStringLiteral("Стоимость"),
+    QStringLiteral("Вид") };
+enum ServiceColumn { Doctor = 1, Nurse, CurrentCode, OlderCode, Diagnosis = 6, Kind = 9, StoredDate };
+
+QString text(const TableGrid *grid, int column)
+{
+    return grid->currentValue(column).toString();
+}
+
+void selectFirstRow(TableGrid *grid)
+{
+    if (grid->rowCount() > 0)
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+}
+
+} // namespace
+
+TFPrSt::TFPrSt(QWidget *parent)
+    : BrowserWindow(QStringLiteral("Просмотр введенных статталонов"), QStringLiteral("stat"), couponColumns(),
+        { { QStringLiteral("№ амб.карты "), CouponOrder::ByCard },
+            { QStringLiteral("Серия и № полиса "), CouponOrder::ByPolicy },
+            { QStringLiteral("По дате заполнения"), CouponOrder::ByFillingDate },
+            { QStringLiteral("откл. поиск"), CouponOrder::ByIden } },
+        parent)
+    , m_directory(std::make_unique<EntryDirectory>(database(), config().dbDir()))
+    , m_identified(new QLabel(CouponCorrections::identifiedLabel(), this))
+    , m_deleteCoupon(new QPushButton(QStringLiteral("Удаление статталона"), this))
+    , m_deleteMainService(new QPushButton(QStringLiteral("Удалить услугу")))
+    , m_addMainService(new QPushButton(QStringLiteral("Добавить услугу")))
+    , m_deleteReferral(new QPushButton(QStringLiteral("Удалить")))
+    , m_deleteCompanion(new QPushButton(QStringLiteral("Удалить соп.диагноз")))
+    , m_addCompanion(new QPushButton(QStringLiteral("Добавить соп.диагноз")))
+    , m_deleteCompanionService(new QPushButton(QStringLiteral("Удалить услугу")))
+    , m_addCompanionService(new QPushButton(QStringLiteral("Добавить услугу")))
+    , m_menu(new QMenu(this))
+{
+    buildDetails();
+    buildMenu();
+    auto *bottom = new QHBoxLayout;
+    m_deleteCoupon->setAutoDefault(false);
+    bottom->addWidget(m_deleteCoupon);
+    bottom->addWidget(m_identified);
+    bottom->addStretch();
+    mainLayout()->addLayout(bottom);
+
+    couponGrid()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+        | QAbstractItemView::AnyKeyPressed);
+    coupons()->setEditor(
+        [this](qint64 iden, const QString &field, const QString &typed) { editField(iden, field, typed); });
+    connect(m_deleteCoupon, &QPushButton::clicked, this, &TFPrSt::deleteCoupon);
+    setView(CouponView());
+}
+
+TFPrSt::~TFPrSt() = default;
+
+void TFPrSt::buildDetails()
+{
+    m_mainServices = addDetailGrid(
+        QStringLiteral("Оказанные услуги по основному диагнозу"), { m_deleteMainService, m_addMainService });
+    m_referrals = addDetailGrid(QStringLiteral("Направление"), { m_deleteReferral });
+    m_parents = addDetailGrid(QStringLiteral("Родители"));
+    m_companions
+        = addDetailGrid(QStringLiteral("Сопутствующий диагноз"), { m_deleteCompanion, m_addCompanion });
+    m_companionServices = addDetailGrid(QStringLiteral("Оказанные услуги по сопутствующему диагнозу"),
+        { m_deleteCompanionService, m_addCompanionService });
+
+    connect(m_companions->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        &TFPrSt::showCompanionServices);
+    connect(m_deleteMainService, &QPushButton::clicked, this, [this] { deleteService(m_mainServices); });
+    connect(m_addMainService, &QPushButton::clicked, this, [this] { addService(false); });
+    connect(m_deleteReferral, &QPushButton::clicked, this, &TFPrSt::deleteReferral);
+    connect(m_deleteCompanion, &QPushButton::clicked, this, &TFPrSt::deleteCompanion);
+    connect(m_addCompanion, &QPushButton::clicked, this, &TFPrSt::addCompanion);
+    connect(m_deleteCompanionService, &QPushButton::clicked, this,
+        [this] { deleteService(m_companionServices); });
+    connect(m_addCompanionService, &QPushButton::clicked, this, [this] { addService(true); });
+}
+
+void TFPrSt::buildMenu()
+{
+    connect(m_menu->addAction(QStringLiteral("Установить фильтр по МЭК")), &QAction::triggered, this,
+        [this] { setRefusedOnly(true); });
+    connect(m_menu->addAction(QStringLiteral("Снять фильтр по МЕК")), &QAction::triggered, this,
+        [this] { setRefusedOnly(false); });
+    connect(m_menu->addAction(QStringLiteral("Предъявить повторно")), &QAction::triggered, this,
+        [this] { setResubmission(true); });
+    connect(m_menu->addAction(QStringLiteral("Отказаться от повторного")), &QAction::triggered, this,
+        [this] { setResubmission(false); });
+    // These two commands of the menu do nothing.
+    m_menu->addAction(QStringLiteral("Удалить по дате заполнения"));
+    m_menu->addAction(QStringLiteral("Удалить по № карты"));
+    couponGrid()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(couponGrid(), &QWidget::customContextMenuRequested, this,
+        [this](const QPoint &at) { m_menu->popup(couponGrid()->viewport()->mapToGlobal(at)); });
+}
+
+QAction *TFPrSt::menuAction(const QString &text) const
+{
+    for (QAction *a : m_menu->actions()) {
+        if (a->text() == text)
+            return a;
+    }
+    return nullptr;
+}
+
+QString TFPrSt::countText(int count) const
+{
+    return QString::number(count);
+}
+
+void TFPrSt::couponSelected(qint64 iden)
+{
+    guarded([&] {
+        const TableSet &db = database();
+        m_mainServices->showQuery(
+            db, serviceColumns + QStringLiteral(" ORDER BY D_okaz, rowid"), { iden, "1" }, serviceHeaders);
+        m_mainServices->setColumnHidden(StoredDate, true);
+        m_referrals->showQuery(db,
+            QStringLiteral(
+                "SELECT NAPR_V, strftime('%d.%m.%Y', NAPR_DATE), NAPR_MO, MET_ISSL, NAPR_USL, NAPR_DATE "
+                "FROM napr WHERE IDENT = ? ORDER BY NAPR_DATE, rowid"),
+            { iden },
+            { QStringLiteral("Вид направления"), QStringLiteral("Дата направления"), QStringLiteral("ЛПУ"),
+                QStringLiteral("Метод"), QStringLiteral("Услуга") });
+        m_referrals->setColumnHidden(5, true);
+        selectFirstRow(m_mainServices);
+        selectFirstRow(m_referrals);
+        m_parents->showQuery(db,
+            QStringLiteral("SELECT Fam, Im, Ot, strftime('%d.%m.%Y', Dr), Sn_pol, adr, sn_dok FROM family "
+                           "WHERE Iden = ?"),
+            { iden },
+            { QStringLiteral("Фамилия"), QStringLiteral("Имя"), QStringLiteral("Отчество"),
+                QStringLiteral("Дата рождения"), QStringLiteral("Полис"), QStringLiteral("Адрес"),
+                QStringLiteral("Документ") });
+        m_companions->showQuery(db,
+            QStringLiteral(
+                "SELECT Diag, Xar_z, Zab_G, D_uch, K_Mes FROM soput WHERE Iden = ? ORDER BY rowid"),
+            { iden },
+            { QStringLiteral("Диагноз"), QStringLiteral("Характер заболевания"), QStringLiteral("Впервые"),
+                QStringLiteral("Диспан.учет"), QStringLiteral("МЭС") });
+        selectFirstRow(m_companions);
+        showCompanionServices();
+        showIdentification(iden);
+    });
+}
+
+void TFPrSt::showCompanionServices()
+{
+    guarded([this] {
+        m_companionServices->showQuery(database(),
+            serviceColumns + QStringLiteral(" AND Diag = ? ORDER BY D_okaz, rowid"),
+            { currentIden(), "2", text(m_companions, 0) }, serviceHeaders);
+        m_companionServices->setColumnHidden(StoredDate, true);
+        selectFirstRow(m_companionServices);
+    });
+}
+
+void TFPrSt::showIdentification(qint64 iden)
+{
+    const CouponState state = iden ? CouponCorrections::state(database(), iden) : CouponState();
+    m_identified->setVisible(iden && state.identified());
+    couponGrid()->setColumnHidden(workPlaceColumn(), !state.paid());
+}
+
+void TFPrSt::editField(qint64 iden, const QString &field, const QString &typed)
+{
+    guarded([&] {
+        CouponCorrections::setField(database(), iden, field, typed);
+        showIdentification(iden);
+    });
+}
+
+bool TFPrSt::confirmDelete()
+{
+    return QMessageBox::question(this, windowTitle(), CouponCorrections::deleteConfirmation(),
+               QMessageBox::Ok | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Ok;
+}
+
+void TFPrSt::correct(const std::function<void(qint64)> &change)
+{
+    const qint64 iden = currentIden();
+    if (iden == 0)
+        return;
+    if (guarded([&] { change(iden); }))
+        reloadCoupons();
+}
+
+void TFPrSt::deleteCoupon()
+{
+    if (coupons()->rowCount() == 0 || currentIden() == 0 || !confirmDelete())
+        return;
+    correct([this](qint64 iden) { CouponCorrections::deleteCoupon(database(), iden); });
+}
+
+void TFPrSt::addService(bool companion)
+{
+    const qint64 iden = currentIden();
+    const QString companionDiagnosis = text(m_companions, 0);
+    if (iden == 0 || (companion && companionDiagnosis.isEmpty()))
+        return;
+    std::optional<SavedCoupon> coupon;
+    if (!guarded([&] { coupon = CouponWriter(database()).savedCoupon(iden); }))
+        return;
+    const QString diagnosis = companion ? companionDiagnosis : coupon->mainDiagnosis;
+    const ServiceEntry rules(*m_directory, ServiceEntry::Regular, diagnosis, coupon->visitDate,
+        levelPreset(m_directory->clinicLevel()), false);
+    TFVvod dialog(rules, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const EnteredService line = dialog.line();
+    correct([&](qint64) {
+        CouponCorrections::addServiceLine(
+            database(), iden, companion ? QStringLiteral("2") : QStringLiteral("1"), diagnosis, line);
+    });
+}
+
+void TFPrSt::deleteService(TableGrid *grid)
+{
+    if (!grid->currentIndex().isValid() || !confirmDelete())
+        return;
+    ServiceLineKey key;
+    key.kind = text(grid, Kind);
+    key.doctor = text(grid, Doctor);
+    key.nurse = text(grid, Nurse);
+    key.currentCode = text(grid, CurrentCode);
+    key.olderCode = text(grid, OlderCode);
+    key.diagnosis = text(grid, Diagnosis);
+    key.date = Stored::toDate(grid->currentValue(StoredDate));
+    correct([&](qint64 iden) { CouponCorrections::deleteServiceLine(database(), iden, key); });
+}
+
+void TFPrSt::deleteReferral()
+{
+    if (!m_referrals->currentIndex().isValid() || !confirmDelete())
+        return;
+    const int kind = m_referrals->currentValue(0).toInt();
+    const QDate date = Stored::toDate(m_referrals->currentValue(5));
+    correct([&](qint64 iden) { CouponCorrections::deleteReferral(database(), iden, kind, date); });
+}
+
+void TFPrSt::addCompanion()
+{
+    const qint64 iden = currentIden();
+    if (iden == 0)
+        return;
+    std::unique_ptr<TFVVSoput> dialog;
+    if (!guarded([&] { dialog = std::make_unique<TFVVSoput>(database(), config().dbDir(), iden, this); }))
+        return;
+    dialog->exec();
+    reloadCoupons();
+}
+
+void TFPrSt::deleteCompanion()
+{
+    if (!m_companions->currentIndex().isValid() || !confirmDelete())
+        return;
+    const QString diagnosis = text(m_companions, 0);
+    correct([&](qint64 iden) { CouponCorrections::deleteCompanion(database(), iden, diagnosis); });
+}
+
+void TFPrSt::setRefusedOnly(bool on)
+{
+    CouponView view = coupons()->view();
+    view.refusedOnly = on;
+    setView(view);
+}
+
+void TFPrSt::setResubmission(bool on)
+{
+    correct([&](qint64 iden) { CouponCorrections::setResubmission(database(), iden, on); });
+}

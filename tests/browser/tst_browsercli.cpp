@@ -1,0 +1,154 @@
+// The browser's commands: coupon find, set, delete, resubmit and line add/delete.
+#include "BrowserFixture.h"
+
+#include <QTest>
+
+class TestBrowserCli : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void find_data();
+    void find();
+    void setEmptiesIdentification();
+    void refusals_data();
+    void refusals();
+    void deleteRemovesEveryRow();
+    void resubmit();
+    void lineAddAndDelete();
+
+private:
+    CliRun run(const QStringList &args) { return runCli(m_clinic->startDir(), args); }
+    QString stored(const QString &sql, qint64 iden) { return m_clinic->value(sql, { iden }).toString(); }
+
+    std::unique_ptr<TestClinic> m_clinic;
+    BrowserFixture::Coupons m_coupons;
+};
+
+void TestBrowserCli::init()
+{
+    m_clinic = std::make_unique<TestClinic>();
+    m_coupons = BrowserFixture::fill(*m_clinic);
+}
+
+void TestBrowserCli::find_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("firstFields"); // Iden and card of each line
+    QTest::newRow("card") << QStringList { "--card", "100" } << QStringList { "1\t100", "3\t100" };
+    QTest::newRow("card in other case") << QStringList { "--card", "КА12" } << QStringList { "2\tка12" };
+    QTest::newRow("policy") << QStringList { "--policy", "АБ 654321" } << QStringList { "3\t100" };
+    QTest::newRow("filling date") << QStringList { "--filled", "05.03.2024" } << QStringList { "1\t100" };
+    QTest::newRow("nothing found") << QStringList { "--card", "999" } << QStringList {};
+}
+
+void TestBrowserCli::find()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, firstFields);
+    const CliRun r = run(QStringList { "coupon", "find" } + args);
+    QCOMPARE(r.exitCode, 0);
+    QStringList found;
+    for (const QString &line : r.out.split('\n', Qt::SkipEmptyParts))
+        found << line.section('\t', 0, 1);
+    QCOMPARE(found, firstFields);
+}
+
+void TestBrowserCli::setEmptiesIdentification()
+{
+    const qint64 iden = m_coupons.local;
+    CliRun r = run({ "coupon", "set", "--iden", QString::number(iden), "Xar_z=2", "D_P_Usl=07.03.2024" });
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out.trimmed(), QStringLiteral("идентифицирован"));
+    r = run({ "coupon", "set", "--iden", QString::number(iden), "Fam=Иваненко" });
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out.trimmed(), QString());
+    QCOMPARE(
+        stored("SELECT Fam || '|' || Mkod || '|' || Xar_z || '|' || D_P_Usl FROM stat WHERE Iden = ?", iden),
+        QStringLiteral("Иваненко||2|2024-03-07"));
+}
+
+void TestBrowserCli::refusals_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("find without a key") << QStringList { "coupon", "find" } << "Не заданы условия поиска";
+    QTest::newRow("find with an empty card")
+        << QStringList { "coupon", "find", "--card", " " } << "Не заданы условия поиска";
+    QTest::newRow("set a bad date") << QStringList { "coupon", "set", "--iden", "1", "D_za=30.02.2024" }
+                                    << "Неверное значение поля D_za: 30.02.2024";
+    QTest::newRow("set without a value")
+        << QStringList { "coupon", "set", "--iden", "1", "Fam" } << "Ожидается FIELD=VALUE: Fam";
+    QTest::newRow("delete a missing coupon")
+        << QStringList { "coupon", "delete", "--iden", "77" } << "Статталон 77 не найден в таблице stat";
+    QTest::newRow("line under a missing companion") << QStringList { "coupon", "line", "add", "--iden", "1",
+        "--diag", "Z00.0", "--date", "02.03.2024", "--doctor", "101", "--code", "B01.047.001" }
+                                                    << "Сопутствующий диагноз Z00.0 не найден у статталона 1";
+}
+
+void TestBrowserCli::refusals()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    const QString before = stored("SELECT group_concat(Fam || D_za || Mkod) FROM stat WHERE Iden >= ?", 0);
+    const CliRun r = run(args);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2((r.out + r.err).contains(message), qPrintable(r.out + r.err));
+    QCOMPARE(stored("SELECT group_concat(Fam || D_za || Mkod) FROM stat WHERE Iden >= ?", 0), before);
+}
+
+void TestBrowserCli::deleteRemovesEveryRow()
+{
+    const CliRun r = run({ "coupon", "delete", "--iden", QString::number(m_coupons.local) });
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(BrowserFixture::rowsOf(*m_clinic, m_coupons.local), 0);
+    QVERIFY(BrowserFixture::rowsOf(*m_clinic, m_coupons.refused) > 0);
+}
+
+void TestBrowserCli::resubmit()
+{
+    const QString refused = QString::number(m_coupons.refused);
+    QCOMPARE(run({ "coupon", "resubmit", "--iden", refused }).exitCode, 0);
+    QCOMPARE(stored("SELECT VIB FROM stat WHERE Iden = ?", m_coupons.refused), QStringLiteral("1"));
+    QCOMPARE(run({ "coupon", "resubmit", "--iden", refused, "--off" }).exitCode, 0);
+    QCOMPARE(stored("SELECT VIB FROM stat WHERE Iden = ?", m_coupons.refused), QStringLiteral("0"));
+    QCOMPARE(run({ "coupon", "resubmit", "--iden", QString::number(m_coupons.local) }).exitCode, 0);
+    QVERIFY(m_clinic->value("SELECT VIB FROM stat WHERE Iden = ?", { m_coupons.local }).isNull());
+}
+
+void TestBrowserCli::lineAddAndDelete()
+{
+    const QString iden = QString::number(m_coupons.local);
+    auto last = [&] { return stored("SELECT D_P_Usl FROM stat WHERE Iden = ?", m_coupons.local); };
+    CliRun r = run({ "coupon", "line", "add", "--iden", iden, "--date", "08.03.2024", "--doctor", "101",
+        "--code", "B01.047.001" });
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(last(), QStringLiteral("2024-03-08"));
+    QCOMPARE(
+        stored("SELECT K_usl || Diag || O_s || Urov FROM usl_od WHERE Iden = ? AND D_okaz = '2024-03-08'",
+            m_coupons.local),
+        QStringLiteral("1001J06.914"));
+
+    // The dialog's rules: a date before the visit is refused.
+    r = run({ "coupon", "line", "add", "--iden", iden, "--date", "29.02.2024", "--doctor", "101", "--code",
+        "B01.047.001" });
+    QCOMPARE(r.exitCode, 1);
+
+    r = run({ "coupon", "line", "add", "--iden", iden, "--diag", "K05.0", "--date", "09.03.2024", "--doctor",
+        "101", "--code", "B01.047.001" });
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(last(), QStringLiteral("2024-03-09"));
+
+    r = run({ "coupon", "line", "delete", "--iden", iden, "--diag", "K05.0", "--date", "09.03.2024",
+        "--doctor", "101", "--code", "B01.047.001", "--older", "1001" });
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(last(), QStringLiteral("2024-03-08"));
+    r = run({ "coupon", "line", "delete", "--iden", iden, "--date", "08.03.2024", "--doctor", "101", "--code",
+        "B01.047.001", "--older", "1001" });
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(last(), QStringLiteral("2024-03-04"));
+}
+
+QTEST_GUILESS_MAIN(TestBrowserCli)
+#include "tst_browsercli.moc"
