@@ -1,3 +1,5 @@
+#include "checks/BudgetCheck.h"
+#include "checks/DoubleCoupons.h"
 #include "checks/OmsCheck.h"
 #include "cli/Command.h"
 #include "db/ClinicDatabase.h"
@@ -50,6 +52,40 @@ int runOms(CommandContext &c, const CommandArgs &args)
     return 0;
 }
 
+void refuseExtraWords(const CommandArgs &args)
+{
+    if (!args.positional().isEmpty())
+        throw Error(QStringLiteral("Лишние слова: %1").arg(args.positional().join(QLatin1Char(' '))));
+}
+
+// The budget or the other-payment check: its listing, then the button's caption.
+int runPayment(CommandContext &c, const CommandArgs &args, PaymentCheck check)
+{
+    refuseExtraWords(args);
+    PaymentCheckRequest request;
+    request.check = check;
+    request.from = args.date(QStringLiteral("--from"));
+    request.to = args.date(QStringLiteral("--to"));
+    request.listingDir = QDir::currentPath();
+    if (!request.from.isValid() || !request.to.isValid()) {
+        c.out << missingConditionsMessage() << "\n";
+        return 1;
+    }
+    auto db = ClinicDatabase::open(c.config);
+    c.out << runPaymentCheck(*db, request).caption << "\n";
+    return 0;
+}
+
+// The double search: the button's caption and the result label.
+int runDoubles(CommandContext &c, const CommandArgs &args)
+{
+    refuseExtraWords(args);
+    auto db = ClinicDatabase::open(c.config);
+    const DoubleCouponsOutcome outcome = findDoubleCoupons(*db, QDir::currentPath());
+    c.out << outcome.caption << "\n" << outcome.label << "\n";
+    return 0;
+}
+
 const QStringList periodOptions = { QStringLiteral("--from"), QStringLiteral("--to") };
 
 const CommandRegistrar omsCommand({ QStringLiteral("check oms"),
@@ -58,5 +94,19 @@ const CommandRegistrar omsCommand({ QStringLiteral("check oms"),
         "veterans [--nurses]"),
     QStringLiteral("проверка на ошибки ОМС (листинги в текущем каталоге, ошибки.xlsx для coupons)"),
     periodOptions, { QStringLiteral("--nurses") }, runOms });
+
+const CommandRegistrar budgetCommand({ QStringLiteral("check budget"),
+    QStringLiteral("[--from ДД.ММ.ГГГГ] [--to ДД.ММ.ГГГГ]"),
+    QStringLiteral("проверка на ошибки бюджет (статалоныбюд.prn в текущем каталоге)"), periodOptions, {},
+    [](CommandContext &c, const CommandArgs &args) { return runPayment(c, args, PaymentCheck::Budget); } });
+
+const CommandRegistrar otherCommand({ QStringLiteral("check other"),
+    QStringLiteral("[--from ДД.ММ.ГГГГ] [--to ДД.ММ.ГГГГ]"),
+    QStringLiteral("проверка ошибок по платным, ДМС и другим (статалоныдр.prn в текущем каталоге)"),
+    periodOptions, {},
+    [](CommandContext &c, const CommandArgs &args) { return runPayment(c, args, PaymentCheck::Other); } });
+
+const CommandRegistrar doublesCommand({ QStringLiteral("check doubles"), QString(),
+    QStringLiteral("проверка двойных статталонов (doubl.prn в текущем каталоге)"), {}, {}, runDoubles });
 
 } // namespace
