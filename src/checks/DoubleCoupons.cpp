@@ -42,6 +42,8 @@ DoubleCouponsOutcome findDoubleCoupons(
         QStringLiteral("SELECT \"Nub_k\", \"D_za\", \"D_os\" FROM \"stat\" ORDER BY %1, \"D_za\", %2")
             .arg(
                 TableSet::nocase(QStringLiteral("\"Nub_k\"")), TableSet::nocase(QStringLiteral("\"D_os\""))));
+    if (progress)
+        progress(0, total);
     CouponKey previous;
     qint64 done = 0;
     int run = 0; // coupons in the current run

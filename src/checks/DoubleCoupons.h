@@ -15,7 +15,8 @@ struct DoubleCouponsOutcome
     QString listingPath; // "doubl.prn"
 };
 
-// Called once per coupon walked: how many are done and how many there are.
+// Called before the walk (none done) and after each coupon walked: how many
+// are done and how many there are.
 using DoubleCouponsProgress = std::function<void(qint64 done, qint64 total)>;
 
 // The result label for a count of doubles.

@@ -119,7 +119,7 @@ void TestDoublCoupons::progress()
     findDoubleCoupons(m_clinic->db(), m_clinic->startDir(), [&](qint64 done, qint64 total) {
         steps.append({ done, total });
     });
-    QCOMPARE(steps, (QList<std::pair<qint64, qint64>> { { 1, 3 }, { 2, 3 }, { 3, 3 } }));
+    QCOMPARE(steps, (QList<std::pair<qint64, qint64>> { { 0, 3 }, { 1, 3 }, { 2, 3 }, { 3, 3 } }));
 }
 
 void TestDoublCoupons::window()

@@ -46,7 +46,7 @@ void TFDoublSt::run()
         auto db = ClinicDatabase::open(config());
         const DoubleCouponsOutcome outcome
             = findDoubleCoupons(*db, QDir::currentPath(), [&](qint64 done, qint64 total) {
-                  if (done < total && sincePaint.elapsed() < repaintMs)
+                  if (done > 0 && done < total && sincePaint.elapsed() < repaintMs)
                       return;
                   showProgress(done, total);
                   sincePaint.restart();
