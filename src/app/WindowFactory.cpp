@@ -2,6 +2,8 @@
 
 #include "app/OperationWindow.h"
 #include "billing/ui/ReeSFU.h"
+#include "checks/ui/DoublStU.h"
+#include "checks/ui/PrOshBU.h"
 #include "checks/ui/PrOshU.h"
 #include "db/ui/IndeU.h"
 #include "entry/ui/VV_ONKOU.h"
@@ -24,6 +26,9 @@ const QHash<QString, Creator> &creators()
         { QStringLiteral("TFOutArx"), [](QWidget *p) { return new TFOutArx(p); } },
         { QStringLiteral("TFVV_ONKO"), [](QWidget *p) { return new TFVV_ONKO(p); } },
         { QStringLiteral("TFPrOsh"), [](QWidget *p) { return new TFPrOsh(p); } },
+        { QStringLiteral("TFPrOshB"), [](QWidget *p) { return new TFPrOshB(p); } },
+        { QStringLiteral("TFPrOshDr"), [](QWidget *p) { return new TFPrOshDr(p); } },
+        { QStringLiteral("TFDoublSt"), [](QWidget *p) { return new TFDoublSt(p); } },
         { QStringLiteral("TFVvSt"), [](QWidget *p) { return new TFVvSt(p); } },
     };
     return all;
