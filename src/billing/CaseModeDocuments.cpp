@@ -30,86 +30,6 @@ void setDate(Workbook &wb, int row, int column, const QDate &date)
         wb.setCell(row, column, date);
 }
 
-// The register's columns of one coupon.
-void writeCouponRow(Workbook &wb, int row, const CaseModeReport &report, const RegisterCoupon &c)
-{
-    const WorkCoupon &coupon = report.table.coupons[c.coupon];
-    wb.setCell(row, 1, coupon.card);
-    wb.setCell(row, 2, coupon.policy.size() == 16 ? QStringLiteral("енп") + coupon.policy : coupon.policy);
-    wb.setCell(row, 3, coupon.fam + QLatin1Char(' ') + coupon.im + QLatin1Char(' ') + coupon.ot);
-    setDate(wb, row, 4, coupon.birth);
-    wb.setCell(row, 5, coupon.mainDiagnosis);
-    wb.setCell(row, 6, coupon.duration);
-    wb.setCell(row, 7, roubles(c.billed));
-    setDate(wb, row, 8, coupon.visitDate);
-    wb.setCell(row, 9, coupon.age);
-    setDate(wb, row, 10, coupon.filled);
-    wb.setCell(row, 12, c.labourUnits);
-    wb.setCell(row, 13, coupon.clinicName);
-    wb.setCell(row, 14, roubles(c.fullCost));
-    if (c.hasCase)
-        wb.setCell(row, 15, QStringLiteral("Есть обращение"));
-    if (c.oncology)
-        wb.setCell(row, 16, QStringLiteral("онкослучай"));
-}
-
-// The summary block of the register, one line at a time.
-class SummaryWriter
-{
-public:
-    SummaryWriter(Workbook &wb, int row)
-        : m_wb(wb)
-        , m_row(row)
-    {
-    }
-    int row() const { return m_row; }
-
-    void header()
-    {
-        m_wb.setCell(m_row, 2, QStringLiteral("Единица объема"));
-        m_wb.setCell(m_row, 3, QStringLiteral("Количество"));
-        m_wb.setCell(m_row, 4, QStringLiteral("Стоимость"));
-        ++m_row;
-    }
-    void label(const QString &text) { m_wb.setCell(m_row++, 1, text); }
-    void boldCost(const QString &text, Money cost, std::optional<double> quantity = std::nullopt)
-    {
-        m_wb.setCell(m_row, 1, text);
-        if (quantity)
-            m_wb.setCell(m_row, 3, *quantity);
-        m_wb.setCell(m_row, 4, roubles(cost));
-        m_wb.setFont(XlsxRange(m_row, 1, m_row, 5), boldTimes());
-        ++m_row;
-    }
-    void cost(const QString &text, Money cost)
-    {
-        m_wb.setCell(m_row, 1, text);
-        m_wb.setCell(m_row++, 4, roubles(cost));
-    }
-    void quantity(const QString &text, const QString &unit, double quantity)
-    {
-        m_wb.setCell(m_row, 1, text);
-        m_wb.setCell(m_row, 2, unit);
-        m_wb.setCell(m_row++, 3, quantity);
-    }
-    void amount(const QString &text, const QString &unit, const Amount &a)
-    {
-        m_wb.setCell(m_row, 1, text);
-        m_wb.setCell(m_row, 2, unit);
-        m_wb.setCell(m_row, 3, a.quantity);
-        m_wb.setCell(m_row++, 4, roubles(a.cost));
-    }
-    void casesColumn(int cases)
-    {
-        m_wb.setCell(m_row - 1, 5, QStringLiteral("обращений"));
-        m_wb.setCell(m_row - 1, 6, cases);
-    }
-
-private:
-    Workbook &m_wb;
-    int m_row;
-};
-
 void writeSummary(Workbook &wb, int row, const CaseModeReport &report)
 {
     const RegisterTotals &t = report.totals;
@@ -119,7 +39,7 @@ void writeSummary(Workbook &wb, int row, const CaseModeReport &report)
     const QString disease = QStringLiteral("в связи с заболеванием");
     const QString prophylactic = QStringLiteral("с профилактическими и иными целями");
     const QString oncology = QStringLiteral("в том числе онкология");
-    SummaryWriter s(wb, row);
+    RegisterSummaryWriter s(wb, row);
     s.header();
     s.boldCost(QStringLiteral("Медицинская помощь прикрепленному населению, всего"), report.attachedTotal());
     s.label(QStringLiteral("в том числе"));
@@ -168,7 +88,7 @@ void writeSummary(Workbook &wb, int row, const CaseModeReport &report)
 void writeInvoiceHeader(Workbook &wb, const CaseModeReport &report)
 {
     const ClinicData &c = report.clinic;
-    wb.setCell(1, 1, QStringLiteral("СЧЕТ №___________от  ") + quote + shortDate(report.to) + quote);
+    wb.setCell(1, 1, invoiceTitle(report.to));
     wb.setCell(3, 2, c.name + QStringLiteral(" (Амбулаторная)"));
     wb.setCell(4, 2, c.address + QStringLiteral(", тел. ") + c.phone);
     wb.setCell(5, 2, c.inn);
@@ -181,14 +101,6 @@ void writeInvoiceHeader(Workbook &wb, const CaseModeReport &report)
         wb.setCell(11, 2, report.payer->inn);
         wb.setCell(11, 4, report.payer->kpp);
     }
-}
-
-void writeSignatures(Workbook &wb, int row, const ClinicData &clinic)
-{
-    wb.setCell(row, 1, QStringLiteral("Руководитель "));
-    wb.setCell(row, 2, clinic.chief);
-    wb.setCell(row, 4, QStringLiteral("Главный бухгалтер"));
-    wb.setCell(row, 6, clinic.accountant);
 }
 
 void boldSignatureRow(Workbook &wb, int row)
@@ -211,7 +123,7 @@ void invoiceRow(Workbook &wb, int row, const QString &label, const QString &unit
 void writeAttachedSheet(Workbook &wb, const CaseModeReport &report)
 {
     const RegisterTotals &t = report.totals;
-    const QString period = shortDate(report.from) + QStringLiteral(" по ") + shortDate(report.to);
+    const QString period = periodText(report.from, report.to);
     wb.setCell(16, 1,
         QStringLiteral("Оказанная медицинская помощь с ") + period
             + QStringLiteral("  прикрепленному населению"));
@@ -233,7 +145,7 @@ void writeAttachedSheet(Workbook &wb, const CaseModeReport &report)
         { t.oncologyBilled.quantity + t.dentalOncology.quantity,
             t.oncologyBilled.cost + t.dentalOncology.cost });
     wb.setBorders(QStringLiteral("A17:H21"));
-    writeSignatures(wb, 33, report.clinic);
+    writeInvoiceSignatures(wb, 33, report.clinic);
     wb.merge(QStringLiteral("B32:C32"));
     wb.merge(QStringLiteral("D32:E32"));
     boldSignatureRow(wb, 33);
@@ -242,7 +154,7 @@ void writeAttachedSheet(Workbook &wb, const CaseModeReport &report)
 void writeOtherClinicsSheet(Workbook &wb, const CaseModeReport &report)
 {
     const RegisterTotals &t = report.totals;
-    const QString period = shortDate(report.from) + QStringLiteral(" по ") + shortDate(report.to);
+    const QString period = periodText(report.from, report.to);
     wb.setCell(16, 1,
         QStringLiteral("Оказанная медицинская помощь с ") + period
             + QStringLiteral(" неприкрепленному населению"));
@@ -271,13 +183,116 @@ void writeOtherClinicsSheet(Workbook &wb, const CaseModeReport &report)
     }
     wb.setBorders(XlsxRange(17, 1, row, 8));
     const int signatures = row + 2;
-    writeSignatures(wb, signatures, report.clinic);
+    writeInvoiceSignatures(wb, signatures, report.clinic);
     wb.merge(XlsxRange(signatures, 2, signatures, 3));
     wb.merge(XlsxRange(signatures, 4, signatures, 5));
     boldSignatureRow(wb, signatures);
 }
 
 } // namespace
+
+QString periodText(const QDate &from, const QDate &to)
+{
+    return shortDate(from) + QStringLiteral(" по ") + shortDate(to);
+}
+
+QString registerPolicyText(const QString &policy)
+{
+    return policy.size() == 16 ? QStringLiteral("енп") + policy : policy;
+}
+
+void writeRegisterTitle(
+    Workbook &wb, const QString &title, const QDate &from, const QDate &to, const ClinicData &clinic)
+{
+    wb.setCell(1, 1, title + quote + shortDate(Clock::today()) + quote);
+    wb.setCell(2, 1, QStringLiteral("                за период с ") + periodText(from, to));
+    wb.setCell(3, 2, QStringLiteral("по ЛПУ ") + clinic.shortName);
+}
+
+void writeRegisterCouponRow(Workbook &wb, int row, const WorkTable &table, const RegisterCoupon &c)
+{
+    const WorkCoupon &coupon = table.coupons[c.coupon];
+    wb.setCell(row, 1, coupon.card);
+    wb.setCell(row, 2, registerPolicyText(coupon.policy));
+    wb.setCell(row, 3, coupon.fam + QLatin1Char(' ') + coupon.im + QLatin1Char(' ') + coupon.ot);
+    setDate(wb, row, 4, coupon.birth);
+    wb.setCell(row, 5, coupon.mainDiagnosis);
+    wb.setCell(row, 6, coupon.duration);
+    wb.setCell(row, 7, roubles(c.billed));
+    setDate(wb, row, 8, coupon.visitDate);
+    wb.setCell(row, 9, coupon.age);
+    setDate(wb, row, 10, coupon.filled);
+    wb.setCell(row, 12, c.labourUnits);
+    wb.setCell(row, 13, coupon.clinicName);
+    wb.setCell(row, 14, roubles(c.fullCost));
+    if (c.hasCase)
+        wb.setCell(row, 15, QStringLiteral("Есть обращение"));
+    if (c.oncology)
+        wb.setCell(row, 16, QStringLiteral("онкослучай"));
+}
+
+QString invoiceTitle(const QDate &to)
+{
+    return QStringLiteral("СЧЕТ №___________от  ") + quote + shortDate(to) + quote;
+}
+
+void writeInvoiceSignatures(Workbook &wb, int row, const ClinicData &clinic)
+{
+    wb.setCell(row, 1, QStringLiteral("Руководитель "));
+    wb.setCell(row, 2, clinic.chief);
+    wb.setCell(row, 4, QStringLiteral("Главный бухгалтер"));
+    wb.setCell(row, 6, clinic.accountant);
+}
+
+void RegisterSummaryWriter::header()
+{
+    m_wb.setCell(m_row, 2, QStringLiteral("Единица объема"));
+    m_wb.setCell(m_row, 3, QStringLiteral("Количество"));
+    m_wb.setCell(m_row, 4, QStringLiteral("Стоимость"));
+    ++m_row;
+}
+
+void RegisterSummaryWriter::label(const QString &text)
+{
+    m_wb.setCell(m_row++, 1, text);
+}
+
+void RegisterSummaryWriter::boldCost(const QString &text, Money cost, std::optional<double> quantity)
+{
+    m_wb.setCell(m_row, 1, text);
+    if (quantity)
+        m_wb.setCell(m_row, 3, *quantity);
+    m_wb.setCell(m_row, 4, roubles(cost));
+    m_wb.setFont(XlsxRange(m_row, 1, m_row, 5), boldTimes());
+    ++m_row;
+}
+
+void RegisterSummaryWriter::cost(const QString &text, Money cost)
+{
+    m_wb.setCell(m_row, 1, text);
+    m_wb.setCell(m_row++, 4, roubles(cost));
+}
+
+void RegisterSummaryWriter::quantity(const QString &text, const QString &unit, double quantity)
+{
+    m_wb.setCell(m_row, 1, text);
+    m_wb.setCell(m_row, 2, unit);
+    m_wb.setCell(m_row++, 3, quantity);
+}
+
+void RegisterSummaryWriter::amount(const QString &text, const QString &unit, const Amount &a)
+{
+    m_wb.setCell(m_row, 1, text);
+    m_wb.setCell(m_row, 2, unit);
+    m_wb.setCell(m_row, 3, a.quantity);
+    m_wb.setCell(m_row++, 4, roubles(a.cost));
+}
+
+void RegisterSummaryWriter::casesColumn(int cases)
+{
+    m_wb.setCell(m_row - 1, 5, QStringLiteral("обращений"));
+    m_wb.setCell(m_row - 1, 6, cases);
+}
 
 std::optional<PayerData> PayerData::load(const TableSet &db, const QString &insurer)
 {
@@ -299,15 +314,11 @@ QString writeCaseModeRegister(const QString &startDir, const CaseModeReport &rep
 {
     Workbook wb = Workbook::fromTemplate(startDir, QStringLiteral("Реестр.xls"), report.outputFolder());
     wb.save();
-    wb.setCell(
-        1, 1, QStringLiteral("РЕЕСТР пролеченных больных от ") + quote + shortDate(Clock::today()) + quote);
-    wb.setCell(2, 1,
-        QStringLiteral("                за период с ") + shortDate(report.from) + QStringLiteral(" по ")
-            + shortDate(report.to));
-    wb.setCell(3, 2, QStringLiteral("по ЛПУ ") + report.clinic.shortName);
+    writeRegisterTitle(
+        wb, QStringLiteral("РЕЕСТР пролеченных больных от "), report.from, report.to, report.clinic);
     int row = 6;
     for (const RegisterCoupon &c : report.totals.coupons)
-        writeCouponRow(wb, row++, report, c);
+        writeRegisterCouponRow(wb, row++, report.table, c);
     const int lastCouponRow = row - 1;
     writeSummary(wb, lastCouponRow + 2, report);
     wb.save();

@@ -8,6 +8,8 @@
 #include <QHash>
 #include <optional>
 
+class Workbook;
+
 // The insurer's bank data (D_str) as the invoice shows it.
 struct PayerData
 {
@@ -41,3 +43,47 @@ struct CaseModeReport
 QString writeCaseModeRegister(const QString &startDir, const CaseModeReport &report);
 // "Счет-факт.xlsx": the sheets "прикреприленному" and "неприкре".
 QString writeCaseModeInvoice(const QString &startDir, const CaseModeReport &report);
+
+// Pieces the local registers share.
+
+// The period as the documents show it: "dd.mm.yyyy по dd.mm.yyyy".
+QString periodText(const QDate &from, const QDate &to);
+// A policy of 16 characters (a unified policy number) gets the prefix "енп".
+QString registerPolicyText(const QString &policy);
+
+// The register's title: (1,1) the title and today in quotes, (2,1) the
+// period, (3,2) the clinic's short name.
+void writeRegisterTitle(
+    Workbook &wb, const QString &title, const QDate &from, const QDate &to, const ClinicData &clinic);
+// A coupon's row of the register: columns 1 to 10 and 12 to 16.
+void writeRegisterCouponRow(Workbook &wb, int row, const WorkTable &table, const RegisterCoupon &c);
+// "СЧЕТ №___________от  " and the period's last day in quotes.
+QString invoiceTitle(const QDate &to);
+// The chief in columns 1 and 2, the accountant in columns 4 and 6.
+void writeInvoiceSignatures(Workbook &wb, int row, const ClinicData &clinic);
+
+// The summary block of a register, one line at a time from a row on:
+// label in column 1, unit in 2, quantity in 3, cost in 4.
+class RegisterSummaryWriter
+{
+public:
+    RegisterSummaryWriter(Workbook &wb, int row)
+        : m_wb(wb)
+        , m_row(row)
+    {
+    }
+    int row() const { return m_row; }
+
+    void header(); // "Единица объема", "Количество", "Стоимость"
+    void label(const QString &text);
+    // Bold "Times New Roman" 10 over columns A to E.
+    void boldCost(const QString &text, Money cost, std::optional<double> quantity = std::nullopt);
+    void cost(const QString &text, Money cost);
+    void quantity(const QString &text, const QString &unit, double quantity);
+    void amount(const QString &text, const QString &unit, const Amount &a);
+    void casesColumn(int cases); // "обращений" and the count in columns 5 and 6 of the last line
+
+private:
+    Workbook &m_wb;
+    int m_row;
+};

@@ -1,12 +1,12 @@
 #include "billing/LocalRegister.h"
-#include "platform/TextPool.h"
 
 #include "billing/Calendar.h"
 #include "billing/CaseModeDocuments.h"
 #include "billing/CaseTariffBook.h"
 #include "billing/Cases.h"
+#include "billing/OlderRegister.h"
+#include "billing/RegisterSelectionWalk.h"
 #include "billing/RegisterWorkTable.h"
-#include "billing/VisitPricing.h"
 #include "platform/Config.h"
 #include "platform/Error.h"
 #include "platform/Listing.h"
@@ -40,40 +40,6 @@ const char *const selectionSql
       " ORDER BY P.\"Mkod\", P.\"Nub_k\", P.\"D_za\", P.\"D_os\", P.\"Iden\", FU.\"Spez\", U.\"K_vr\","
       " U.\"D_okaz\", U.\"K_usl_mz\"";
 
-enum Column {
-    Iden,
-    NubK,
-    DOs,
-    DZa,
-    DPUsl,
-    DZapol,
-    Vib,
-    Sex,
-    Dr,
-    Fam,
-    Im,
-    Ot,
-    SnPol,
-    Mkod,
-    Sl,
-    NameS,
-    KUslMz,
-    Kol,
-    Diag,
-    KVr,
-    DOkaz,
-    Urov,
-    PrTr,
-    PrStom,
-    DoctorSpez,
-};
-
-// A text as the work table keeps it: cut to its width, no trailing blanks.
-QString fitted(const QString &text, int width)
-{
-    return Stored::text(text, width).toString();
-}
-
 class CaseModeRun
 {
 public:
@@ -94,21 +60,13 @@ private:
         if (m_phase)
             m_phase(text);
     }
-    void priceSelection(const LinePricer &pricer, const DiagnosisBook &diagnoses);
-    bool admitCoupon(const QSqlQuery &q, const DiagnosisBook &diagnoses);
-    WorkCoupon couponOf(const QSqlQuery &q) const;
-    WorkRow rowOf(const QSqlQuery &q, const PricedLine &priced);
 
     TableSet &m_db;
     const Config &m_config;
     const LocalRegisterRequest &m_request;
     const RegisterPhase &m_phase;
     ClinicData m_clinic;
-    HolidayCalendar m_holidays;
-    QDate m_cutoff;
-    PatientVisit m_patient;
     WorkTable m_table;
-    TextPool m_pool;
 };
 
 LocalRegisterOutcome CaseModeRun::run()
@@ -125,9 +83,12 @@ LocalRegisterOutcome CaseModeRun::run()
     const TariffBook tariffs = TariffBook::load(m_db, m_request.from, m_request.to);
     const LicenceBook licences = LicenceBook::load(m_db, m_clinic.ogrn);
     const DiagnosisBook diagnoses = DiagnosisBook::load(m_db);
-    m_holidays = HolidayCalendar::load(m_db);
-    m_cutoff = billingCutoff(m_request.from);
-    priceSelection(LinePricer(m_clinic, tariffs, licences, diagnoses, emergency), diagnoses);
+    const HolidayCalendar holidays = HolidayCalendar::load(m_db);
+    const LinePricer pricer(m_clinic, tariffs, licences, diagnoses, emergency);
+    QSqlQuery q = m_db.exec(caseModeSelectionSql(),
+        { Stored::date(m_request.from), Stored::date(m_request.to), Stored::text(m_request.insurer) });
+    SelectionCouponReader coupons(diagnoses, holidays, billingCutoff(m_request.from));
+    RegisterSelectionWalk(pricer, coupons, m_table).walk(q);
 
     showPhase(QStringLiteral("Собираем обращения"));
     formCases(m_table, CaseTariffBook::load(m_db, m_request.from, m_request.to), m_clinic.gs);
@@ -146,114 +107,6 @@ LocalRegisterOutcome CaseModeRun::run()
     outcome.attachedTotal = report.attachedTotal();
     outcome.otherTotal = totals.otherCost();
     return outcome;
-}
-
-void CaseModeRun::priceSelection(const LinePricer &pricer, const DiagnosisBook &diagnoses)
-{
-    QSqlQuery q = m_db.exec(caseModeSelectionSql(),
-        { Stored::date(m_request.from), Stored::date(m_request.to), Stored::text(m_request.insurer) });
-    VisitPricing visit;
-    qint64 coupon = -1;
-    bool couponAdmitted = false;
-    bool couponListed = false;
-    QString visitDoctor;
-    QDate visitRendered;
-    while (q.next()) {
-        const qint64 iden = q.value(Iden).toLongLong();
-        if (iden != coupon) {
-            visit.finish(m_table.rows);
-            coupon = iden;
-            couponAdmitted = admitCoupon(q, diagnoses);
-            couponListed = false;
-            visitDoctor.clear();
-            visitRendered = QDate();
-        }
-        if (!couponAdmitted)
-            continue;
-        const QString doctor = Stored::toText(q.value(KVr));
-        const QDate rendered = Stored::toDate(q.value(DOkaz));
-        if (doctor != visitDoctor || rendered != visitRendered) {
-            visit.finish(m_table.rows);
-            visitDoctor = doctor;
-            visitRendered = rendered;
-        }
-        ServiceLine line;
-        line.serviceCode = Stored::toText(q.value(KUslMz));
-        line.count = q.value(Kol).toInt();
-        line.diagnosis = Stored::toText(q.value(Diag));
-        line.doctorSpecialty = Stored::toText(q.value(DoctorSpez));
-        line.level = Stored::toText(q.value(Urov));
-        line.roundTheClock = q.value(PrTr).toInt();
-        line.stom = q.value(PrStom).toInt();
-        const std::optional<PricedLine> priced = pricer.price(line, m_patient);
-        if (!priced)
-            continue;
-        if (!couponListed) {
-            m_table.coupons << couponOf(q);
-            couponListed = true;
-        }
-        m_table.rows << rowOf(q, *priced);
-        visit.addLine(m_table.rows, m_table.rows.size() - 1, *priced);
-    }
-    visit.finish(m_table.rows);
-}
-
-// A coupon is priced unless its last service was before the cutoff (and it
-// is not marked for billing again) or its main diagnosis is not payable.
-bool CaseModeRun::admitCoupon(const QSqlQuery &q, const DiagnosisBook &diagnoses)
-{
-    m_patient.sex = Stored::toText(q.value(Sex));
-    m_patient.birth = Stored::toDate(q.value(Dr));
-    m_patient.visitDate = Stored::toDate(q.value(DZa));
-    m_patient.filled = Stored::toDate(q.value(DZapol));
-    m_patient.mainDiagnosis = Stored::toText(q.value(DOs));
-    const QDate lastService = Stored::toDate(q.value(DPUsl));
-    const bool late = !lastService.isValid() || lastService < m_cutoff;
-    if (late && !Stored::toLogical(q.value(Vib)))
-        return false;
-    return diagnoses.MKB(m_patient.mainDiagnosis, m_patient.sex, m_patient.birth, m_patient.visitDate);
-}
-
-WorkCoupon CaseModeRun::couponOf(const QSqlQuery &q) const
-{
-    WorkCoupon c;
-    c.id = q.value(Iden).toLongLong();
-    c.card = Stored::toText(q.value(NubK));
-    c.mainDiagnosis = m_patient.mainDiagnosis;
-    c.clinic = Stored::toText(q.value(Mkod));
-    c.fam = Stored::toText(q.value(Fam));
-    c.im = Stored::toText(q.value(Im));
-    c.ot = Stored::toText(q.value(Ot));
-    c.birth = m_patient.birth;
-    c.age = m_patient.age();
-    c.duration = GetKD(m_patient.visitDate, Stored::toDate(q.value(DPUsl)), m_holidays);
-    c.filled = m_patient.filled;
-    c.policy = fitted(Stored::toText(q.value(SnPol)), 16);
-    c.visitDate = m_patient.visitDate;
-    c.caseKind = Stored::toText(q.value(Sl));
-    c.clinicName = Stored::toText(q.value(NameS));
-    return c;
-}
-
-WorkRow CaseModeRun::rowOf(const QSqlQuery &q, const PricedLine &priced)
-{
-    const TariffRow &t = *priced.tariff;
-    WorkRow r;
-    r.coupon = m_table.coupons.size() - 1;
-    r.dateRendered = Stored::toDate(q.value(DOkaz));
-    r.doctor = m_pool(Stored::toText(q.value(KVr)).trimmed());
-    r.serviceCode = m_pool(Stored::toText(q.value(KUslMz)));
-    r.count = q.value(Kol).toInt();
-    const QString diagnosis = Stored::toText(q.value(Diag));
-    if (diagnosis != m_patient.mainDiagnosis)
-        r.lineDiagnosis = m_pool(fitted(diagnosis, 6));
-    r.visitPos = priced.visitTariff && !t.isDental();
-    r.doctorSpecialty = m_pool(Stored::toText(q.value(DoctorSpez)));
-    r.tariffSpecialty = t.specialty;
-    r.roundTheClock = q.value(PrTr).toInt();
-    r.tariffClass = fitted(t.mkr, 3);
-    r.level = m_pool(Stored::toText(q.value(Urov)));
-    return r;
 }
 
 void rewriteErrorListing()
@@ -280,8 +133,21 @@ LocalRegisterOutcome makeLocalRegister(
     if (makesNothing(request))
         return {};
     rewriteErrorListing();
-    if (request.mode != RegisterMode::Cases)
-        throw Error(QStringLiteral("Формирование без учета обращений в этой версии не выполняется: "
-                                   "выберите \"Формирование с учетом обращений\""));
-    return CaseModeRun(db, config, request, phase).run();
+    if (request.mode == RegisterMode::Cases)
+        return CaseModeRun(db, config, request, phase).run();
+    if (request.scope == InsurerScope::One)
+        return makeInsurerRegister(db, config, request);
+    return makeAllInsurersRegister(db, config, request);
+}
+
+void requireLocalInsurer(const TableSet &db, const QString &insurer)
+{
+    QSqlQuery q
+        = db.exec(QStringLiteral("SELECT 1 FROM \"compan\" WHERE \"Kod_ter\" = '1137' AND \"Kod_Kom\" = ?"
+                                 " LIMIT 1"),
+            { Stored::text(insurer.trimmed()) });
+    if (!q.next())
+        throw Error(QStringLiteral("Страховая компания с кодом \"%1\" не найдена среди страховых компаний "
+                                   "территории 1137 (справочник compan)")
+                        .arg(insurer.trimmed()));
 }

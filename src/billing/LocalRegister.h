@@ -55,7 +55,13 @@ using RegisterPhase = std::function<void(const QString &phase)>;
 // The case mode with one insurer prices the coupons of the period, forms the
 // cases and writes "Реестр.xlsx" and "Счет-факт.xlsx" under the start
 // directory's "Отчеты/<insurer>"; with all insurers it makes nothing. The
-// listing "ошибки.prn" is rewritten in the current directory first. The work
-// table temp_rees stays on the connection db until it closes.
+// older modes write the register or the invoice alone, of one insurer or of
+// all (OlderRegister.h). The listing "ошибки.prn" is rewritten in the
+// current directory first. The work table temp_rees of the case mode stays
+// on the connection db until it closes.
 LocalRegisterOutcome makeLocalRegister(
     TableSet &db, const Config &config, const LocalRegisterRequest &request, const RegisterPhase &phase = {});
+
+// Refuses, naming it, an insurer code that is none of the local territory's
+// insurers (compan rows of Kod_ter "1137").
+void requireLocalInsurer(const TableSet &db, const QString &insurer);

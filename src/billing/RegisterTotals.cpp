@@ -11,18 +11,6 @@ bool isProphylacticDental(const WorkRow &row)
     return classes.contains(row.tariffClass);
 }
 
-// How one work row counts.
-enum class RowKind { Dental, Visit, CaseVisit, None };
-
-RowKind kindOf(const WorkRow &row)
-{
-    if (row.labourUnits > 0)
-        return row.cost > Money() ? RowKind::Dental : RowKind::None;
-    if (row.caseNumber > 0)
-        return RowKind::CaseVisit;
-    return row.cost > Money() ? RowKind::Visit : RowKind::None;
-}
-
 class Summariser
 {
 public:
@@ -47,7 +35,7 @@ public:
         for (qsizetype i = first; i < first + count; ++i) {
             const WorkRow &row = table.rows[i];
             c.hasCase = c.hasCase || row.caseNumber > 0;
-            const RowKind kind = kindOf(row);
+            const RowKind kind = registerRowKind(row);
             if (kind == RowKind::None)
                 continue;
             const Money cost = kind == RowKind::CaseVisit ? row.caseCost : row.cost;
@@ -131,6 +119,15 @@ private:
 };
 
 } // namespace
+
+RowKind registerRowKind(const WorkRow &row)
+{
+    if (row.labourUnits > 0)
+        return row.cost > Money() ? RowKind::Dental : RowKind::None;
+    if (row.caseNumber > 0)
+        return RowKind::CaseVisit;
+    return row.cost > Money() ? RowKind::Visit : RowKind::None;
+}
 
 bool isEmergencyRow(const WorkRow &row, const ClinicData &clinic)
 {

@@ -84,6 +84,12 @@ struct RegisterTotals
 // its own.
 RegisterTotals summariseRegister(const WorkTable &table, const ClinicData &clinic);
 
+// How one work row counts: a row with labour units is dental work, a row of
+// a case a case visit, any other a visit; only dental work and visits with a
+// cost count at all.
+enum class RowKind { Dental, Visit, CaseVisit, None };
+RowKind registerRowKind(const WorkRow &row);
+
 // Emergency care: classes "ПН" and "Д", or "П1" on a round-the-clock line
 // when the clinic has a round-the-clock reception.
 bool isEmergencyRow(const WorkRow &row, const ClinicData &clinic);

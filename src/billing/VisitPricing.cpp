@@ -13,7 +13,7 @@ bool PatientVisit::isAdult() const
 }
 
 LinePricer::LinePricer(const ClinicData &clinic, const TariffBook &tariffs, const LicenceBook &licences,
-    const DiagnosisBook &diagnoses, Money emergency)
+    const DiagnosisBook &diagnoses, std::optional<Money> emergency)
     : m_clinic(clinic)
     , m_tariffs(tariffs)
     , m_licences(licences)
@@ -24,7 +24,7 @@ LinePricer::LinePricer(const ClinicData &clinic, const TariffBook &tariffs, cons
 
 bool LinePricer::isEmergency(const ServiceLine &line, const PricedLine &priced) const
 {
-    return m_clinic.hasEmergencyReception() && priced.visitTariff && line.roundTheClock == 1
+    return m_emergency && m_clinic.hasEmergencyReception() && priced.visitTariff && line.roundTheClock == 1
         && priced.tariff->mkr == QStringLiteral("П1");
 }
 
@@ -60,7 +60,7 @@ std::optional<PricedLine> LinePricer::price(const ServiceLine &line, const Patie
     if (!group || !ageGroupCovers(*ageGroup, adult))
         p.price = Money();
     else if (isEmergency(line, p))
-        p.price = m_emergency;
+        p.price = *m_emergency;
     else
         p.price = t.price(*group, !adult, line.stom == 1);
     return p;

@@ -49,9 +49,10 @@ struct PricedLine
 class LinePricer
 {
 public:
-    // emergency: the amount of a round-the-clock visit (used when the clinic has one).
+    // emergency: the amount of a round-the-clock visit (used when the clinic
+    // has one); none: such a visit keeps its tariff price.
     LinePricer(const ClinicData &clinic, const TariffBook &tariffs, const LicenceBook &licences,
-        const DiagnosisBook &diagnoses, Money emergency);
+        const DiagnosisBook &diagnoses, std::optional<Money> emergency);
 
     // Empty when the line is not taken into the register at all: the service
     // is not admitted, has no tariff row, or is X-ray work not paid per line.
@@ -64,7 +65,7 @@ private:
     const TariffBook &m_tariffs;
     const LicenceBook &m_licences;
     const DiagnosisBook &m_diagnoses;
-    Money m_emergency;
+    std::optional<Money> m_emergency;
 };
 
 // One visit: the lines of a coupon with one visit date, main diagnosis,

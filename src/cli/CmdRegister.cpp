@@ -33,17 +33,22 @@ int runLocal(CommandContext &c, const CommandArgs &args)
     if (makesNothing(request))
         return 0;
     auto db = ClinicDatabase::open(c.config);
+    if (request.scope == InsurerScope::One)
+        requireLocalInsurer(*db, request.insurer);
     const LocalRegisterOutcome outcome
         = makeLocalRegister(*db, c.config, request, [&c](const QString &phase) { c.out << phase << "\n"; });
-    c.out << "Реестр: " << QDir::toNativeSeparators(outcome.registerPath) << "\n";
-    c.out << "Счет-фактура: " << QDir::toNativeSeparators(outcome.invoicePath) << "\n";
+    if (!outcome.registerPath.isEmpty())
+        c.out << "Реестр: " << QDir::toNativeSeparators(outcome.registerPath) << "\n";
+    if (!outcome.invoicePath.isEmpty())
+        c.out << "Счет-фактура: " << QDir::toNativeSeparators(outcome.invoicePath) << "\n";
     return 0;
 }
 
 const CommandRegistrar localCommand({ QStringLiteral("register local"),
     QStringLiteral(
         "[--from ДД.ММ.ГГГГ] [--to ДД.ММ.ГГГГ] (--insurer КОД | --all) [--mode cases|register|invoice]"),
-    QStringLiteral("реестр и счет-фактура для местного населения (с учетом обращений)"),
+    QStringLiteral("реестр и счет-фактура для местного населения (с учетом обращений), "
+                   "либо реестр или счет-фактура отдельно"),
     { QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--insurer"),
         QStringLiteral("--mode") },
     { QStringLiteral("--all") }, runLocal });

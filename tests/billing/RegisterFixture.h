@@ -15,7 +15,8 @@ inline const QString builtTemplates = QStringLiteral(VELDORA_BINARY_DIR "/Шаб
 inline void copyTemplates(const QString &startDir)
 {
     QDir().mkpath(startDir + QStringLiteral("/Шаблоны"));
-    for (const QString &name : { QStringLiteral("Реестр.xlsx"), QStringLiteral("Счет-факт.xlsx") })
+    for (const QString &name : { QStringLiteral("Реестр.xlsx"), QStringLiteral("Счет-факт.xlsx"),
+             QStringLiteral("Реестр по всем.xlsx"), QStringLiteral("Счет-факт по всем.xlsx") })
         QFile::copy(builtTemplates + QLatin1Char('/') + name, startDir + QStringLiteral("/Шаблоны/") + name);
 }
 
@@ -255,6 +256,90 @@ inline void addMonth(TestClinic &clinic)
         .visit(march(13), "J06.9")
         .set("Mkod", own)
         .set("Sp1", "999")
+        .line("101", "B01.047.001", march(13))
+        .save();
+}
+
+// Coupons the older modes show apart (to be added after addMonth): a baby of
+// insurer 1775 under its mother's policy, a baby too old for that, a war
+// veteran, an emergency obstetrics visit, dental work of class "Ш", and a
+// baby of insurer 2989 under its father's policy.
+inline void addOlderModeCoupons(TestClinic &clinic)
+{
+    TableSet &db = clinic.db();
+    const QString own = QStringLiteral("110001");
+    clinic.insert(QStringLiteral("fys"),
+        { { "Kod_us_mz", "B01.001.003" }, { "Da_n", QDate(2019, 1, 1) }, { "Kod_sp", "001" }, { "OMS", "+" },
+            { "Pos", "+" }, { "Mkr", "ПН" }, { "Gv", 450 } });
+    clinic.insert(QStringLiteral("fys"),
+        { { "Kod_us_mz", "A16.07.060" }, { "Da_n", QDate(2019, 1, 1) }, { "Kod_sp", "064" }, { "OMS", "+" },
+            { "Mkr", "Ш" }, { "Vrvr", 1 }, { "Vrss", 1 }, { "Gv", 50 }, { "Gd", 60 } });
+    clinic.insert(QStringLiteral("Nerpen"),
+        { { "FAm", "Ветеранов" }, { "Im", "Петр" }, { "Ot", "Ильич" }, { "Dr", QDate(1925, 5, 9) } });
+    // 1008: insurer 1775, 43 days old: its mother's policy, per head (400.25)
+    CouponBuilder(db)
+        .patient("Малышев", "Иван", "Петрович", "М", QDate(2019, 1, 20))
+        .card("1008")
+        .visit(march(4), "J06.9")
+        .set("Mkod", own)
+        .set("Company", "1775")
+        .parent("Мамина", "Анна", "Ивановна", QDate(1990, 5, 5))
+        .line("101", "B01.047.001", march(4))
+        .save();
+    db.exec(QStringLiteral("UPDATE \"family\" SET \"Sn_pol\" = '1100 123456' WHERE \"Fam\" = 'Мамина'"));
+    // 1009: 105 days old: no parent columns although the parent is known (400.25, per head)
+    CouponBuilder(db)
+        .patient("Старшенький", "Иван", "Петрович", "М", QDate(2018, 11, 20))
+        .card("1009")
+        .visit(march(5), "J06.9")
+        .set("Mkod", own)
+        .parent("Мамина", "Ольга", "Ивановна", QDate(1991, 1, 1))
+        .line("101", "B01.047.001", march(5))
+        .save();
+    // 1010: a war veteran (350.50, per head)
+    CouponBuilder(db)
+        .patient("Ветеранов", "Петр", "Ильич", "М", QDate(1925, 5, 9))
+        .policy("1100 777777")
+        .card("1010")
+        .visit(march(6), "I10")
+        .set("Mkod", own)
+        .set("K_Mes", "10002701001")
+        .line("101", "B01.047.001", march(6))
+        .save();
+    // 1011: emergency obstetrics (450)
+    CouponBuilder(db)
+        .patient("Срочная", "Анна", "Сергеевна", "Ж", QDate(1988, 1, 1))
+        .card("1011")
+        .visit(march(7), "N76.0")
+        .set("Mkod", own)
+        .line("103", "B01.001.003", march(7))
+        .save();
+    // 1012: dental work of class "Ш" (1 unit, 50)
+    CouponBuilder(db)
+        .patient("Школьная", "Анна", "Сергеевна", "Ж", QDate(1980, 1, 1))
+        .card("1012")
+        .visit(march(8), "K02.1")
+        .set("Mkod", own)
+        .line("102", "A16.07.060", march(8))
+        .save();
+    // 6001: insurer 2989, 42 days old: its father's policy (400.25)
+    CouponBuilder(db)
+        .patient("Крохин", "Петр", "Олегович", "М", QDate(2019, 2, 1))
+        .card("6001")
+        .visit(march(15), "J06.9")
+        .set("Mkod", own)
+        .set("Company", "2989")
+        .parent("Папин", "Олег", "Олегович", QDate(1985, 1, 1))
+        .line("101", "B01.047.001", march(15))
+        .save();
+    db.exec(QStringLiteral("UPDATE \"family\" SET \"Sn_pol\" = '1100 654321' WHERE \"Fam\" = 'Папин'"));
+    // out of every register: an insurer of another territory
+    CouponBuilder(db)
+        .patient("Приезжий", "Иван", "Иванович", "М", QDate(1970, 1, 1))
+        .card("7001")
+        .visit(march(13), "J06.9")
+        .set("Mkod", own)
+        .set("Company", "5001")
         .line("101", "B01.047.001", march(13))
         .save();
 }

@@ -627,9 +627,9 @@ void TestLocalRegister::commandLine()
     QCOMPARE(wb.cellText(7, 7), QStringLiteral("1900"));
     QCOMPARE(wb.cellText(39, 4), QStringLiteral("17383.86"));
 
-    const CliRun older
-        = runCli(clinic.startDir(), period + QStringList { "--insurer", "2778", "--mode", "register" });
-    QVERIFY(older.exitCode != 0);
+    const CliRun unknown = runCli(clinic.startDir(), period + QStringList { "--insurer", "9999" });
+    QVERIFY(unknown.exitCode != 0);
+    QVERIFY(unknown.err.contains(QStringLiteral("9999")));
 }
 
 void TestLocalRegister::libreOfficeOpensBoth()

@@ -27,7 +27,6 @@ void typeText(QWidget *w, const QString &text)
 
 } // namespace
 
-
 class TestReeSF : public QObject
 {
     Q_OBJECT
@@ -40,7 +39,9 @@ private Q_SLOTS:
     void caseModeForOneInsurer();
     void caseModeForAllInsurersDoesNothing();
     void noModeChosen();
-    void olderModeReportsAndStaysOpen();
+    void olderModesMakeOneWorkbook_data();
+    void olderModesMakeOneWorkbook();
+    void olderModeErrorKeepsTheWindow();
 
 private:
     std::unique_ptr<TestClinic> m_clinic;
@@ -167,16 +168,56 @@ void TestReeSF::noModeChosen()
     QVERIFY(!QFile::exists(m_clinic->startDir() + QStringLiteral("/ошибки.prn")));
 }
 
-void TestReeSF::olderModeReportsAndStaysOpen()
+void TestReeSF::olderModesMakeOneWorkbook_data()
 {
+    QTest::addColumn<bool>("invoice");
+    QTest::addColumn<QString>("insurer"); // empty: all insurers
+    QTest::addColumn<QString>("written");
+    QTest::newRow("register of all insurers") << false << QString() << "/Отчеты/Реестр.xlsx";
+    QTest::newRow("invoice of all insurers") << true << QString() << "/Отчеты/Счет-факт.xlsx";
+    QTest::newRow("register of one insurer") << false << "2778"
+                                             << "/Отчеты/2778/Реестр.xlsx";
+    QTest::newRow("invoice of one insurer") << true << "2779"
+                                            << "/Отчеты/2779/Счет-факт.xlsx";
+}
+
+void TestReeSF::olderModesMakeOneWorkbook()
+{
+    QFETCH(bool, invoice);
+    QFETCH(QString, insurer);
+    QFETCH(QString, written);
+    addMonth(*m_clinic);
+    TFReeSF w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.fromField()->setDate(march(1));
+    w.toField()->setDate(march(31));
+    (invoice ? w.invoiceButton() : w.patientRegisterButton())->click();
+    if (!insurer.isEmpty()) {
+        w.oneInsurerButton()->click();
+        QVERIFY(w.insurerList()->selectCode(insurer));
+    }
+    ModalAnswerer answerer;
+    QTest::mouseClick(w.makeButton(), Qt::LeftButton);
+    QCOMPARE(answerer.texts, QStringList());
+    QCOMPARE(w.makeButton()->text(), QStringLiteral("Сформировать"));
+    QCOMPARE(m_opened->paths, QStringList { m_clinic->startDir() + written });
+    QVERIFY(QFile::exists(m_clinic->startDir() + QStringLiteral("/ошибки.prn")));
+}
+
+void TestReeSF::olderModeErrorKeepsTheWindow()
+{
+    QFile::remove(m_clinic->startDir() + QStringLiteral("/Шаблоны/Реестр по всем.xlsx"));
     TFReeSF w;
     w.show();
     w.patientRegisterButton()->click();
     ModalAnswerer answerer;
     QTest::mouseClick(w.makeButton(), Qt::LeftButton);
     QCOMPARE(answerer.texts.size(), 1);
-    QVERIFY(answerer.texts.first().contains(QStringLiteral("Формирование с учетом обращений")));
+    QVERIFY2(answerer.texts.first().contains(QStringLiteral("Реестр по всем.xlsx")),
+        qPrintable(answerer.texts.first()));
     QVERIFY(w.isVisible());
+    QVERIFY(m_opened->paths.isEmpty());
 }
 
 QTEST_MAIN(TestReeSF)

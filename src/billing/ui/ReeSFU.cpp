@@ -125,8 +125,10 @@ void TFReeSF::make()
                   m_make->setText(phase);
                   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
               });
-        openWorkbook(outcome.registerPath);
-        openWorkbook(outcome.invoicePath);
+        for (const QString &path : { outcome.registerPath, outcome.invoicePath }) {
+            if (!path.isEmpty())
+                openWorkbook(path);
+        }
     });
 }
 
