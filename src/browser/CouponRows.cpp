@@ -6,7 +6,7 @@
 namespace {
 
 // Pages kept in memory; older ones are read again when needed.
-constexpr int pagesKept = 16;
+constexpr int pagesKept = 40;
 
 } // namespace
 
@@ -24,9 +24,13 @@ void CouponRows::setView(const CouponView &view)
     QStringList expressions = { QStringLiteral("s.Iden") };
     for (const CouponColumn &c : m_columns)
         expressions << c.expression;
-    m_pageQuery
-        = m_db.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3 LIMIT ? OFFSET ?")
-                           .arg(expressions.join(QStringLiteral(", ")), m_view.from(), m_view.orderBy()));
+    const QString select = QStringLiteral("SELECT ") + expressions.join(QStringLiteral(", "));
+    const QString orderBy = QStringLiteral(" ORDER BY ") + m_view.orderBy() + QStringLiteral(" LIMIT ?");
+    m_pageQuery = m_db.prepare(
+        select + QStringLiteral(" FROM ") + m_view.from() + orderBy + QStringLiteral(" OFFSET ?"));
+    m_keyQuery = m_view.order == CouponOrder::ByIden
+        ? QSqlQuery()
+        : m_db.prepare(select + QStringLiteral(" FROM ") + m_view.fromKey() + orderBy);
     m_pages.clear();
     m_count = m_view.count(m_db);
     endResetModel();
@@ -37,37 +41,50 @@ void CouponRows::reload()
     setView(m_view);
 }
 
-void CouponRows::readPage(int page) const
+void CouponRows::readFrom(int row, const QVariant &key)
+{
+    if (m_view.order != CouponOrder::ByIden && row >= 0 && row < m_count)
+        read(row, m_keyQuery, { m_view.stored(key), pageSize });
+}
+
+void CouponRows::read(int first, QSqlQuery &query, const QVariantList &params) const
 {
     if (m_pages.size() >= pagesKept)
         m_pages.clear();
-    m_pageQuery.addBindValue(pageSize);
-    m_pageQuery.addBindValue(page * pageSize);
-    TableSet::run(m_pageQuery);
+    for (const QVariant &p : params)
+        query.addBindValue(p);
+    TableSet::run(query);
     QList<Row> rows;
     rows.reserve(pageSize);
-    const int width = m_columns.size() + 1;
-    while (m_pageQuery.next()) {
+    const int width = int(m_columns.size()) + 1;
+    while (query.next()) {
         Row r;
         r.reserve(width);
         for (int i = 0; i < width; ++i)
-            r << m_pageQuery.value(i);
+            r << query.value(i);
         rows << r;
     }
-    m_pageQuery.finish(); // the read ends with the page
-    m_pages.insert(page, rows);
+    query.finish(); // the read ends with the page
+    m_pages.insert(first, rows);
 }
 
 const CouponRows::Row *CouponRows::row(int row) const
 {
     if (row < 0 || row >= m_count)
         return nullptr;
-    const int page = row / pageSize;
-    if (!m_pages.contains(page))
-        readPage(page);
-    const QList<Row> &rows = m_pages[page];
-    const int inPage = row % pageSize;
-    return inPage < rows.size() ? &rows[inPage] : nullptr;
+    auto covering = [&]() -> const Row * {
+        auto it = m_pages.upperBound(row);
+        if (it == m_pages.cbegin())
+            return nullptr;
+        --it;
+        const int inPage = row - it.key();
+        return inPage < it.value().size() ? &it.value()[inPage] : nullptr;
+    };
+    if (const Row *found = covering())
+        return found;
+    const int first = row - row % pageSize;
+    read(first, m_pageQuery, { pageSize, first });
+    return covering();
 }
 
 qint64 CouponRows::iden(int r) const
@@ -81,7 +98,7 @@ int CouponRows::rowOfIden(qint64 iden) const
     for (auto it = m_pages.cbegin(); it != m_pages.cend(); ++it) {
         for (int i = 0; i < it.value().size(); ++i) {
             if (it.value()[i].value(0).toLongLong() == iden)
-                return it.key() * pageSize + i;
+                return it.key() + i;
         }
     }
     return -1;

@@ -4,7 +4,7 @@
 #include "browser/CouponView.h"
 
 #include <QAbstractTableModel>
-#include <QHash>
+#include <QMap>
 #include <QSqlQuery>
 #include <functional>
 
@@ -23,6 +23,9 @@ public:
     CouponRows(const TableSet &db, QList<CouponColumn> columns, QObject *parent = nullptr);
 
     void setView(const CouponView &view); // reads the count anew
+    // Reads the rows from a row found by a search (CouponView::position of
+    // the key) through the search key's index, without walking the rows before it.
+    void readFrom(int row, const QVariant &key);
     const CouponView &view() const { return m_view; }
     void setEditor(Editor editor) { m_editor = std::move(editor); }
     // Forgets the rows read, after the coupons changed.
@@ -39,12 +42,13 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
-    static constexpr int pageSize = 200;
+    static constexpr int pageSize = 50;
 
 private:
     using Row = QList<QVariant>; // Iden, then one value per column
     const Row *row(int row) const;
-    void readPage(int page) const;
+    // Reads rows from the first row on into the rows kept.
+    void read(int first, QSqlQuery &query, const QVariantList &params) const;
     QString shown(int column, const QVariant &stored) const;
 
     const TableSet &m_db;
@@ -52,6 +56,7 @@ private:
     CouponView m_view;
     Editor m_editor;
     int m_count = 0;
-    mutable QSqlQuery m_pageQuery;
-    mutable QHash<int, QList<Row>> m_pages;
+    mutable QSqlQuery m_pageQuery;         // a page by its offset
+    QSqlQuery m_keyQuery;                  // a page from a search key
+    mutable QMap<int, QList<Row>> m_pages; // by their first row
 };

@@ -74,6 +74,11 @@ QVariant CouponView::stored(const QVariant &key) const
     return Stored::text(key.toString());
 }
 
+QString CouponView::fromKey() const
+{
+    return table + QStringLiteral(" s") + where(keyExpression() + QStringLiteral(" >= ?"));
+}
+
 int CouponView::count(const TableSet &db) const
 {
     return countOf(db, QStringLiteral("SELECT count(*) FROM ") + from());
@@ -90,11 +95,15 @@ std::optional<int> CouponView::position(const TableSet &db, const QVariant &key)
                { value })
              .isValid())
         return std::nullopt;
+    const QString countBefore = QStringLiteral("SELECT count(*) FROM %1 s%2")
+                                    .arg(table, where(expression + QStringLiteral(" < ?")));
+    int before = countOf(db, countBefore, { value });
     // Coupons without a filling date come first in the date order.
-    const QString before = order == CouponOrder::ByFillingDate
-        ? QStringLiteral("(s.D_zapol < ? OR s.D_zapol IS NULL)")
-        : expression + QStringLiteral(" < ?");
-    return countOf(db, QStringLiteral("SELECT count(*) FROM %1 s%2").arg(table, where(before)), { value });
+    if (order == CouponOrder::ByFillingDate)
+        before += countOf(db,
+            QStringLiteral("SELECT count(*) FROM %1 s%2")
+                .arg(table, where(QStringLiteral("s.D_zapol IS NULL"))));
+    return before;
 }
 
 QList<qint64> CouponView::find(const TableSet &db, const QVariant &key) const

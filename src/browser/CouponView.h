@@ -32,11 +32,14 @@ struct CouponView
     std::optional<int> position(const TableSet &db, const QVariant &key) const;
     // The Iden of every coupon whose search key equals the value, in order.
     QList<qint64> find(const TableSet &db, const QVariant &key) const;
+    // The coupons from the first whose search key is not below the value, with
+    // the value bound to its one parameter: a search reads its rows from there.
+    QString fromKey() const;
+    QVariant stored(const QVariant &key) const; // the value as the key column holds it
 
 private:
     QString keyExpression() const;
     QString where(const QString &condition) const;
-    QVariant stored(const QVariant &key) const;
 };
 
 // What "Искать" writes into the search field when no condition is given.

@@ -144,7 +144,7 @@ void TestBrowserLogic::ordersAndSearchesGoThroughTheirIndex()
 void TestBrowserLogic::rowsReadByPages()
 {
     TableSet &db = m_clinic->db();
-    for (int i = 0; i < CouponRows::pageSize * 2 + 5; ++i)
+    for (int i = 0; i < CouponRows::pageSize * 5 + 5; ++i)
         CouponBuilder(db)
             .card(QStringLiteral("9%1").arg(i, 4, 10, QChar('0')))
             .visit(QDate(2024, 3, 1), "J06.9")
@@ -153,12 +153,22 @@ void TestBrowserLogic::rowsReadByPages()
     CouponView view;
     view.order = CouponOrder::ByCard;
     rows.setView(view);
-    QCOMPARE(rows.rowCount(), CouponRows::pageSize * 2 + 9);
+    QCOMPARE(rows.rowCount(), CouponRows::pageSize * 5 + 9);
     // A row of the last page read first, then one of the first page.
     QCOMPARE(rows.data(rows.index(rows.rowCount() - 1, 0)).toString(), QStringLiteral("ка12"));
     QCOMPARE(rows.data(rows.index(3, 0)).toString(), QStringLiteral("90000"));
     QCOMPARE(rows.iden(0), m_coupons.local);
     QCOMPARE(rows.rowOfIden(m_coupons.refused), rows.rowCount() - 1);
+
+    // A search reads from the row found; the rows on either side of it read as before.
+    const QString card = QStringLiteral("9%1").arg(CouponRows::pageSize * 3 + 7, 4, 10, QChar('0'));
+    const int found = view.position(db, card).value_or(-1);
+    QCOMPARE(found, CouponRows::pageSize * 3 + 10);
+    rows.reload();
+    rows.readFrom(found, card);
+    for (int row : { found, found + CouponRows::pageSize - 1, found - 1, found + CouponRows::pageSize, 3 })
+        QCOMPARE(
+            rows.data(rows.index(row, 0)).toString(), QStringLiteral("9%1").arg(row - 3, 4, 10, QChar('0')));
 }
 
 void TestBrowserLogic::editVoidsIdentification_data()

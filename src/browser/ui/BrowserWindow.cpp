@@ -144,8 +144,10 @@ void BrowserWindow::search()
         return;
     }
     guarded([&] {
-        if (const std::optional<int> row = m_view.position(*m_db, key))
+        if (const std::optional<int> row = m_view.position(*m_db, key)) {
+            m_rows->readFrom(*row, key);
             selectRow(*row);
+        }
     });
 }
 
