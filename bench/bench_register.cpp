@@ -1,7 +1,9 @@
 // The local register in case mode over a month of a large clinic (60,000
 // coupons, 250,000 service lines of one insurer) beside one SQL pass that
-// selects the same joined rows.
+// selects the same joined rows; the register of all insurers of the older
+// mode beside one pass of its own selection.
 #include "billing/LocalRegister.h"
+#include "billing/OlderRegister.h"
 #include "common/BenchReport.h"
 #include "db/Catalogue.h"
 #include "db/ClinicDatabase.h"
@@ -170,7 +172,8 @@ void copyTemplates(const QString &startDir)
 {
     const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/../Шаблоны");
     QDir().mkpath(startDir + QStringLiteral("/Шаблоны"));
-    for (const QString &name : { QStringLiteral("Реестр.xlsx"), QStringLiteral("Счет-факт.xlsx") }) {
+    for (const QString &name : { QStringLiteral("Реестр.xlsx"), QStringLiteral("Счет-факт.xlsx"),
+             QStringLiteral("Реестр по всем.xlsx") }) {
         if (!QFile::copy(built + QLatin1Char('/') + name, startDir + QStringLiteral("/Шаблоны/") + name))
             qFatal("Шаблон %s не найден в %s: соберите цель veldora_templates", qPrintable(name),
                 qPrintable(built));
@@ -201,24 +204,29 @@ int main(int argc, char **argv)
     copyTemplates(start.path());
 
     auto db = ClinicDatabase::open(config);
-    const QVariantList params
-        = { QStringLiteral("2019-03-01"), QStringLiteral("2019-03-31"), QStringLiteral("2778") };
+    // One pass over a selection reading every column: the floor of a register.
+    const auto selectionPass = [&db](const QString &sql, const QVariantList &params, qint64 &selected,
+                                   double &wall, double &cpuTime) {
+        for (int i = 0; i < 3; ++i) {
+            const double cpu = cpuMs();
+            wall = qMin(wall, timeMs([&] {
+                QSqlQuery q = db->exec(sql, params);
+                const int columns = q.record().count();
+                selected = 0;
+                while (q.next()) {
+                    for (int c = 0; c < columns; ++c)
+                        q.value(c);
+                    ++selected;
+                }
+            }));
+            cpuTime = qMin(cpuTime, cpuMs() - cpu);
+        }
+    };
     qint64 selected = 0;
     double floor = 1e300, floorCpu = 1e300;
-    for (int i = 0; i < 3; ++i) {
-        const double cpu = cpuMs();
-        floor = qMin(floor, timeMs([&] {
-            QSqlQuery q = db->exec(caseModeSelectionSql(), params);
-            const int columns = q.record().count();
-            selected = 0;
-            while (q.next()) {
-                for (int c = 0; c < columns; ++c)
-                    q.value(c);
-                ++selected;
-            }
-        }));
-        floorCpu = qMin(floorCpu, cpuMs() - cpu);
-    }
+    selectionPass(caseModeSelectionSql(),
+        { QStringLiteral("2019-03-01"), QStringLiteral("2019-03-31"), QStringLiteral("2778") }, selected,
+        floor, floorCpu);
 
     LocalRegisterRequest request;
     request.scope = InsurerScope::One;
@@ -250,6 +258,21 @@ int main(int argc, char **argv)
         wholeCpu = qMin(wholeCpu, endCpu - cpu);
     }
 
+    qint64 olderSelected = 0;
+    double olderFloor = 1e300, olderFloorCpu = 1e300;
+    selectionPass(allInsurersSelectionSql(), { QStringLiteral("2019-03-01"), QStringLiteral("2019-03-31") },
+        olderSelected, olderFloor, olderFloorCpu);
+    LocalRegisterRequest older = request;
+    older.mode = RegisterMode::PatientRegister;
+    older.scope = InsurerScope::All;
+    double olderWhole = 1e300, olderCpu = 1e300;
+    LocalRegisterOutcome olderOutcome;
+    for (int i = 0; i < 3; ++i) {
+        const double cpu = cpuMs();
+        olderWhole = qMin(olderWhole, timeMs([&] { olderOutcome = makeLocalRegister(*db, config, older); }));
+        olderCpu = qMin(olderCpu, cpuMs() - cpu);
+    }
+
     QTextStream(stdout) << QStringLiteral(
         "%1 coupons, %2 lines selected, %3 work rows, %4 coupons in the register\n")
                                .arg(coupons)
@@ -265,5 +288,12 @@ int main(int argc, char **argv)
     printRow(QStringLiteral("processor time: prices, cases, work table"), pricingCpu, floorCpuName, floorCpu);
     printRow(QStringLiteral("processor time: the two workbooks"), documentsCpu, floorCpuName, floorCpu);
     printRow(QStringLiteral("processor time: whole run"), wholeCpu, floorCpuName, floorCpu);
+    QTextStream(stdout) << QStringLiteral("older register of all insurers: %1 lines selected, %2 coupons\n")
+                               .arg(olderSelected)
+                               .arg(olderOutcome.coupons);
+    printRow(QStringLiteral("older register of all insurers, whole run"), olderWhole,
+        QStringLiteral("one SQL pass over its joined rows"), olderFloor);
+    printRow(QStringLiteral("processor time: older register of all insurers"), olderCpu, floorCpuName,
+        olderFloorCpu);
     return 0;
 }
