@@ -13,14 +13,13 @@
 #include "platform/TableSet.h"
 
 #include <QDir>
-#include <QSet>
 
 namespace {
 
 // The service lines of one insurer's local OMS coupons of the period, in the
-// order the register walks them: clinic, card, visit date, main diagnosis,
-// coupon, doctor's specialty, doctor, date rendered, service code. Coupons
-// whose first doctor or attachment clinic is unknown stay out (inner joins).
+// columns of RegisterSelectionColumn and the order the register walks them: clinic, card, visit date, main
+// diagnosis, coupon, doctor's specialty, doctor, date rendered, service code. Coupons whose first doctor or
+// attachment clinic is unknown stay out (inner joins).
 const char *const selectionSql
     = "SELECT P.\"Iden\", P.\"Nub_k\", P.\"D_os\", P.\"D_za\", P.\"D_P_Usl\", P.\"D_zapol\", P.\"VIB\", "
       "P.\"W\","

@@ -75,6 +75,8 @@ private Q_SLOTS:
     void allInsurersRegisterRows();
     void allInsurersTotals();
     void allInsurersInvoice();
+    void markedForBillingAgain_data();
+    void markedForBillingAgain();
     void earlierPricing_data();
     void earlierPricing();
     void commandLine_data();
@@ -363,6 +365,44 @@ void TestOlderRegister::allInsurersInvoice()
     QCOMPARE(rowTexts(wb, 21, 6),
         (QStringList { "Руководитель ", "Иванов И.И.", "", "Главный бухгалтер", "", "Петрова П.П." }));
     QCOMPARE(wb.cellText(23, 1), QStringLiteral("М.П."));
+}
+
+void TestOlderRegister::markedForBillingAgain_data()
+{
+    QTest::addColumn<QString>("insurer"); // empty: all insurers
+    QTest::addColumn<double>("mek");
+    QTest::addColumn<QString>("listed");
+    QTest::newRow("one insurer: without a MEK amount") << "2778" << 0.0 << "1";
+    QTest::newRow("one insurer: with a MEK amount") << "2778" << 100.0 << "1";
+    QTest::newRow("all insurers: without a MEK amount") << QString() << 0.0 << "";
+    QTest::newRow("all insurers: with a MEK amount") << QString() << 100.0 << "1";
+}
+
+// A coupon filled in January, marked for billing again in March.
+void TestOlderRegister::markedForBillingAgain()
+{
+    QFETCH(QString, insurer);
+    QFETCH(double, mek);
+    QFETCH(QString, listed);
+    TestClinic clinic;
+    fillClinic(clinic);
+    CouponBuilder(clinic.db())
+        .patient("Первый", "Иван", "Иванович", "М", QDate(1970, 1, 1))
+        .card("1")
+        .visit(QDate(2019, 1, 10), "J06.9")
+        .filled(QDate(2019, 1, 15))
+        .set("Mkod", "110001")
+        .set("VIB", true)
+        .set("St_Mek", mek)
+        .line("101", "B01.047.001", QDate(2019, 1, 10))
+        .save();
+    QTemporaryDir current;
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(current.path());
+    const LocalRegisterOutcome outcome = makeLocalRegister(
+        clinic.db(), clinic.config(), marchRequest(RegisterMode::PatientRegister, insurer));
+    QDir::setCurrent(old);
+    QCOMPARE(Workbook::openExisting(outcome.registerPath).cellText(6, 1), listed);
 }
 
 void TestOlderRegister::earlierPricing_data()
