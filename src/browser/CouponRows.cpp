@@ -19,20 +19,25 @@ CouponRows::CouponRows(const TableSet &db, QList<CouponColumn> columns, QObject 
 
 void CouponRows::setView(const CouponView &view)
 {
-    beginResetModel();
-    m_view = view;
     QStringList expressions = { QStringLiteral("s.Iden") };
     for (const CouponColumn &c : m_columns)
         expressions << c.expression;
     const QString select = QStringLiteral("SELECT ") + expressions.join(QStringLiteral(", "));
-    const QString orderBy = QStringLiteral(" ORDER BY ") + m_view.orderBy() + QStringLiteral(" LIMIT ?");
-    m_pageQuery = m_db.prepare(
-        select + QStringLiteral(" FROM ") + m_view.from() + orderBy + QStringLiteral(" OFFSET ?"));
-    m_keyQuery = m_view.order == CouponOrder::ByIden
+    const QString orderBy = QStringLiteral(" ORDER BY ") + view.orderBy() + QStringLiteral(" LIMIT ?");
+    // Everything that may fail comes before the grid is told of the change.
+    QSqlQuery pageQuery = m_db.prepare(
+        select + QStringLiteral(" FROM ") + view.from() + orderBy + QStringLiteral(" OFFSET ?"));
+    QSqlQuery keyQuery = view.order == CouponOrder::ByIden
         ? QSqlQuery()
-        : m_db.prepare(select + QStringLiteral(" FROM ") + m_view.fromKey() + orderBy);
+        : m_db.prepare(select + QStringLiteral(" FROM ") + view.fromKey() + orderBy);
+    const int count = view.count(m_db);
+
+    beginResetModel();
+    m_view = view;
+    m_pageQuery = std::move(pageQuery);
+    m_keyQuery = std::move(keyQuery);
     m_pages.clear();
-    m_count = m_view.count(m_db);
+    m_count = count;
     endResetModel();
 }
 
@@ -53,8 +58,15 @@ void CouponRows::read(int first, QSqlQuery &query, const QVariantList &params) c
         m_pages.clear();
     for (const QVariant &p : params)
         query.addBindValue(p);
-    TableSet::run(query);
     QList<Row> rows;
+    try {
+        TableSet::run(query);
+    } catch (const Error &e) {
+        // The page stays empty until the rows are read anew; the window shows the error.
+        m_pages.insert(first, rows);
+        Q_EMIT const_cast<CouponRows *>(this)->readFailed(e.text());
+        return;
+    }
     rows.reserve(pageSize);
     const int width = int(m_columns.size()) + 1;
     while (query.next()) {
@@ -83,6 +95,8 @@ const CouponRows::Row *CouponRows::row(int row) const
     if (const Row *found = covering())
         return found;
     const int first = row - row % pageSize;
+    if (m_pages.contains(first)) // read already, and found short
+        return nullptr;
     read(first, m_pageQuery, { pageSize, first });
     return covering();
 }

@@ -44,6 +44,10 @@ public:
 
     static constexpr int pageSize = 50;
 
+Q_SIGNALS:
+    // A page could not be read while the grid showed it: the engine's text.
+    void readFailed(const QString &text);
+
 private:
     using Row = QList<QVariant>; // Iden, then one value per column
     const Row *row(int row) const;

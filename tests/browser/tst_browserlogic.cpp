@@ -6,6 +6,7 @@
 #include "entry/ScratchTables.h"
 #include "platform/Error.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 Q_DECLARE_METATYPE(CouponOrder)
@@ -22,6 +23,7 @@ private Q_SLOTS:
     void ordersAndSearchesGoThroughTheirIndex_data();
     void ordersAndSearchesGoThroughTheirIndex();
     void rowsReadByPages();
+    void pageThatCannotBeReadIsReportedOnce();
     void editVoidsIdentification_data();
     void editVoidsIdentification();
     void editRefusesBadValues_data();
@@ -169,6 +171,19 @@ void TestBrowserLogic::rowsReadByPages()
     for (int row : { found, found + CouponRows::pageSize - 1, found - 1, found + CouponRows::pageSize, 3 })
         QCOMPARE(
             rows.data(rows.index(row, 0)).toString(), QStringLiteral("9%1").arg(row - 3, 4, 10, QChar('0')));
+}
+
+void TestBrowserLogic::pageThatCannotBeReadIsReportedOnce()
+{
+    CouponRows rows(m_clinic->db(), couponColumns());
+    rows.setView(CouponView());
+    m_clinic->db().exec("ALTER TABLE socium RENAME TO socium_gone");
+    QSignalSpy failed(&rows, &CouponRows::readFailed);
+    QCOMPARE(rows.data(rows.index(0, 0)), QVariant());
+    QCOMPARE(rows.data(rows.index(1, 0)), QVariant());
+    QCOMPARE(failed.count(), 1);
+    QVERIFY2(
+        failed.first().first().toString().contains("socium"), qPrintable(failed.first().first().toString()));
 }
 
 void TestBrowserLogic::editVoidsIdentification_data()

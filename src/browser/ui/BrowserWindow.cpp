@@ -3,6 +3,7 @@
 #include "app/widgets/Fields.h"
 #include "browser/CouponRows.h"
 #include "db/ClinicDatabase.h"
+#include "platform/Error.h"
 #include "platform/TableSet.h"
 
 #include <QGridLayout>
@@ -56,6 +57,9 @@ BrowserWindow::BrowserWindow(const QString &caption, const QString &table, const
 
     connect(m_searchChoice, &ChoiceGroup::chosen, this, &BrowserWindow::chooseSearch);
     connect(m_search, &QPushButton::clicked, this, &BrowserWindow::search);
+    connect(
+        m_rows, &CouponRows::readFailed, this,
+        [this](const QString &text) { guarded([&] { throw Error(text); }); }, Qt::QueuedConnection);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         &BrowserWindow::currentRowChanged);
     resize(1100, 760);
