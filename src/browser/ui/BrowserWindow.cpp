@@ -49,6 +49,11 @@ BrowserWindow::BrowserWindow(const QString &caption, const QString &table, const
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Widths from the captions alone: measuring the cells would read every row.
+    for (int c = 0; c < m_rows->columnCount(); ++c) {
+        const int caption = fontMetrics().horizontalAdvance(m_rows->headerData(c, Qt::Horizontal).toString());
+        m_grid->setColumnWidth(c, qMax(m_grid->horizontalHeader()->defaultSectionSize(), caption + 24));
+    }
     m_search->setAutoDefault(false);
     m_searchText->hide();
     m_searchDate->hide();
