@@ -1,10 +1,10 @@
 // The coupon browser on a month of a large clinic (60,000 coupons): opening
 // the grid and searching, each beside a bare prepared SELECT of the same
 // screen of rows.
-#include "browser/CouponColumns.h"
-#include "browser/CouponRows.h"
-#include "browser/CouponView.h"
-#include "browser/ui/PrStU.h"
+#include "review/CouponColumns.h"
+#include "review/CouponRows.h"
+#include "review/CouponView.h"
+#include "review/ui/PrStU.h"
 #include "common/BenchReport.h"
 #include "common/CouponMonth.h"
 #include "platform/Config.h"

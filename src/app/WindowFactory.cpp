@@ -8,6 +8,8 @@
 #include "db/ui/IndeU.h"
 #include "entry/ui/VV_ONKOU.h"
 #include "entry/ui/VvStU.h"
+#include "review/ui/PrArxU.h"
+#include "review/ui/PrStU.h"
 #include "service/ui/IvArxU.h"
 #include "service/ui/OutArxU.h"
 
@@ -30,6 +32,8 @@ const QHash<QString, Creator> &creators()
         { QStringLiteral("TFPrOshDr"), [](QWidget *p) { return new TFPrOshDr(p); } },
         { QStringLiteral("TFDoublSt"), [](QWidget *p) { return new TFDoublSt(p); } },
         { QStringLiteral("TFVvSt"), [](QWidget *p) { return new TFVvSt(p); } },
+        { QStringLiteral("TFPrSt"), [](QWidget *p) { return new TFPrSt(p); } },
+        { QStringLiteral("TFPrArx"), [](QWidget *p) { return new TFPrArx(p); } },
     };
     return all;
 }

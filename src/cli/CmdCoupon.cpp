@@ -1,6 +1,3 @@
-#include "browser/CouponCorrections.h"
-#include "browser/CouponView.h"
-#include "browser/ServiceLineInput.h"
 #include "cli/Command.h"
 #include "db/ClinicDatabase.h"
 #include "entry/CouponEntry.h"
@@ -10,6 +7,8 @@
 #include "entry/ServiceEntry.h"
 #include "platform/Error.h"
 #include "platform/TableSet.h"
+#include "review/CouponCorrections.h"
+#include "review/CouponView.h"
 
 #include <QSqlRecord>
 
@@ -145,6 +144,15 @@ QString lineDiagnosis(const TableSet &db, const SavedCoupon &coupon, const QStri
     return companion;
 }
 
+// A refused option of "coupon line add", named as the service dialog names its field.
+void refuseServiceOption(const FieldCheck &check, ServiceField field)
+{
+    if (!check.message.isEmpty())
+        throw Error(check.message);
+    static const char *const captions[] = { "Дата", "Врач", "М/с", "Услуга 2015", "Услуга" };
+    throw Error(QStringLiteral("Неверное значение поля %1").arg(QString::fromUtf8(captions[int(field)])));
+}
+
 int runLineAdd(CommandContext &context, const CommandArgs &args)
 {
     const qint64 iden = idenOf(args);
@@ -160,12 +168,13 @@ int runLineAdd(CommandContext &context, const CommandArgs &args)
     typed.olderCode = args.value(QStringLiteral("--older"));
     if (args.has(QStringLiteral("--count")))
         typed.quantity = args.value(QStringLiteral("--count"));
-    typed.level = args.value(QStringLiteral("--level"));
+    if (args.has(QStringLiteral("--level")))
+        typed.level = args.value(QStringLiteral("--level"));
     typed.roundTheClock = args.has(QStringLiteral("--round-the-clock"));
     typed.dental = args.has(QStringLiteral("--dental"));
-    const ServiceEntry rules(directory, ServiceEntry::Regular, diagnosis, coupon.visitDate,
-        levelPreset(directory.clinicLevel()), false);
-    const EnteredService line = enterServiceLine(rules, typed);
+    const ServiceEntry rules(
+        directory, ServiceEntry::Regular, diagnosis, coupon.visitDate, directory.levelPreset(), false);
+    const EnteredService line = enterServiceLine(rules, typed, refuseServiceOption);
     CouponCorrections::addServiceLine(*db, iden,
         args.has(QStringLiteral("--diag")) ? QStringLiteral("2") : QStringLiteral("1"), diagnosis, line);
     printCoupon(context.out, *db, iden);

@@ -263,25 +263,42 @@ void enterParent(CouponEntry &entry, const Fields &f)
     entry.saveParent();
 }
 
+// The key of the line object a refused field came from.
+QString serviceKey(ServiceField field)
+{
+    switch (field) {
+    case ServiceField::Date:
+        return QStringLiteral("Data_ok");
+    case ServiceField::Doctor:
+        return QStringLiteral("Kod_vr");
+    case ServiceField::Nurse:
+        return QStringLiteral("Kod_ss");
+    case ServiceField::CurrentCode:
+        return QStringLiteral("Kod_ys_mz");
+    case ServiceField::OlderCode:
+        return QStringLiteral("Kod_ys");
+    }
+    return {};
+}
+
 EnteredService enterService(ServiceEntry service, const Fields &f, bool withCurrentCode)
 {
-    require(service.leaveDate(service.typingDate(f.text(QStringLiteral("Data_ok")))), f,
-        QStringLiteral("Data_ok"));
-    require(service.leaveDoctor(f.text(QStringLiteral("Kod_vr"))), f, QStringLiteral("Kod_vr"));
-    require(service.leaveNurse(f.text(QStringLiteral("Kod_ss"))), f, QStringLiteral("Kod_ss"));
+    ServiceLineInput typed;
+    typed.date = f.text(QStringLiteral("Data_ok"));
+    typed.doctor = f.text(QStringLiteral("Kod_vr"));
+    typed.nurse = f.text(QStringLiteral("Kod_ss"));
     if (f.has(QStringLiteral("Urov")))
-        service.setLevel(f.code(QStringLiteral("Urov"), QStringLiteral("usl_od.Urov")));
+        typed.level = f.code(QStringLiteral("Urov"), QStringLiteral("usl_od.Urov"));
     if (withCurrentCode)
-        require(
-            service.leaveCurrentCode(f.text(QStringLiteral("Kod_ys_mz"))), f, QStringLiteral("Kod_ys_mz"));
-    require(service.leaveOlderCode(f.text(QStringLiteral("Kod_ys"))), f, QStringLiteral("Kod_ys"));
+        typed.currentCode = f.text(QStringLiteral("Kod_ys_mz"));
+    typed.olderCode = f.text(QStringLiteral("Kod_ys"));
     if (f.has(QStringLiteral("Kol")))
-        service.setQuantity(f.text(QStringLiteral("Kol")));
-    service.setRoundTheClock(f.flag(QStringLiteral("Pr_tr")));
+        typed.quantity = f.text(QStringLiteral("Kol"));
+    typed.roundTheClock = f.flag(QStringLiteral("Pr_tr"));
     if (f.has(QStringLiteral("Pr_stom")))
-        service.setDental(f.flag(QStringLiteral("Pr_stom")));
-    require(service.checkBeforeAccept(), f, QStringLiteral("Data_ok"));
-    EnteredService line = service.accept();
+        typed.dental = f.flag(QStringLiteral("Pr_stom"));
+    EnteredService line = enterServiceLine(std::move(service), typed,
+        [&](const FieldCheck &check, ServiceField field) { require(check, f, serviceKey(field)); });
     line.telemedicine = f.flag(QStringLiteral("Tele"));
     return line;
 }

@@ -41,6 +41,12 @@ int EntryDirectory::clinicLevel() const
     return 0;
 }
 
+QString EntryDirectory::levelPreset() const
+{
+    const int level = clinicLevel();
+    return level ? QString::number(level) : QString();
+}
+
 QString EntryDirectory::clinicOgrn() const
 {
     return Stored::toText(m_db.scalar(QStringLiteral("SELECT OGRN FROM D_LPU ORDER BY rowid LIMIT 1")));

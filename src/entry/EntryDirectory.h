@@ -61,7 +61,8 @@ class EntryDirectory
 public:
     EntryDirectory(const TableSet &db, const QString &dbDir);
 
-    int clinicLevel() const; // 3, 4 or 5 from D_LPU.Urov; 0 when it gives none
+    int clinicLevel() const;     // 3, 4 or 5 from D_LPU.Urov; 0 when it gives none
+    QString levelPreset() const; // that level as the service dialogs preset it; empty when none
     QString clinicOgrn() const;
     QList<EntryUser> users() const;
     std::optional<EntryUser> user(int number) const;

@@ -122,3 +122,27 @@ EnteredService ServiceEntry::accept() const
     line.quantity = FieldRules::quantity(m_quantity);
     return line;
 }
+
+EnteredService enterServiceLine(
+    ServiceEntry rules, const ServiceLineInput &typed, const ServiceRefusal &refused)
+{
+    const auto require = [&](const FieldCheck &check, ServiceField field) {
+        if (!check.accepted())
+            refused(check, field);
+    };
+    require(rules.leaveDate(rules.typingDate(typed.date)), ServiceField::Date);
+    require(rules.leaveDoctor(typed.doctor), ServiceField::Doctor);
+    require(rules.leaveNurse(typed.nurse), ServiceField::Nurse);
+    if (typed.level)
+        rules.setLevel(*typed.level);
+    if (typed.currentCode)
+        require(rules.leaveCurrentCode(*typed.currentCode), ServiceField::CurrentCode);
+    require(rules.leaveOlderCode(typed.olderCode), ServiceField::OlderCode);
+    if (typed.quantity)
+        rules.setQuantity(*typed.quantity);
+    rules.setRoundTheClock(typed.roundTheClock);
+    if (typed.dental)
+        rules.setDental(*typed.dental);
+    require(rules.checkBeforeAccept(), ServiceField::Date);
+    return rules.accept();
+}

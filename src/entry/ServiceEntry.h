@@ -5,6 +5,9 @@
 
 #include "entry/EntryDirectory.h"
 
+#include <functional>
+#include <optional>
+
 // The logic of the service dialogs: "Ввод оказанных услуг" (main and companion
 // diagnoses) and "Ввод дополнительных услуг ветеранам" (services of fysv by the
 // older code only). Each leave* is the rule of leaving that field; the labels
@@ -58,3 +61,28 @@ private:
     QString m_doctorSpecialty;
     QString m_doctorLabel, m_nurseLabel, m_serviceName, m_warning;
 };
+
+// A service line given as the operator types it into the service dialog;
+// an absent value keeps the dialog's preset.
+struct ServiceLineInput
+{
+    QString date; // dd.mm.yyyy, or day and month
+    QString doctor, nurse;
+    std::optional<QString> currentCode; // "Услуга 2015"; veterans' services have none
+    QString olderCode;
+    std::optional<QString> quantity;
+    std::optional<QString> level; // "3", "4", "5"
+    bool roundTheClock = false;
+    std::optional<bool> dental;
+};
+
+// The field of a typed line a rule refused.
+enum class ServiceField { Date, Doctor, Nurse, CurrentCode, OlderCode };
+
+// Receives a refusal and throws the caller's Error for it.
+using ServiceRefusal = std::function<void(const FieldCheck &check, ServiceField field)>;
+
+// Runs the dialog's rules over a typed line in the dialog's order, as a
+// script or a file would fill the dialog.
+EnteredService enterServiceLine(
+    ServiceEntry rules, const ServiceLineInput &typed, const ServiceRefusal &refused);

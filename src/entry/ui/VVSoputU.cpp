@@ -47,9 +47,8 @@ TFVVSoput::TFVVSoput(TableSet &db, const QString &dbDir, qint64 iden, QWidget *p
     : TFVVSoput(parent)
 {
     m_ownDirectory = std::make_unique<EntryDirectory>(db, dbDir);
-    const int level = m_ownDirectory->clinicLevel();
     m_target.directory = m_ownDirectory.get();
-    m_target.levelPreset = level ? QString::number(level) : QString();
+    m_target.levelPreset = m_ownDirectory->levelPreset();
     m_target.store
         = [&db, iden](const CompanionLine &line) { CouponWriter(db).addCompanionLine(iden, line); };
     guarded([&] { m_target.visitDate = CouponWriter(db).savedCoupon(iden).visitDate; });

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/OperationWindow.h"
-#include "browser/CouponView.h"
+#include "review/CouponView.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 // The coupon browser and the archive browser driven as the operator does.
 #include "BrowserFixture.h"
-#include "browser/CouponRows.h"
-#include "browser/ui/PrArxU.h"
-#include "browser/ui/PrStU.h"
+#include "review/CouponRows.h"
+#include "review/ui/PrArxU.h"
+#include "review/ui/PrStU.h"
 #include "entry/EntryWindowDriver.h"
 #include "entry/ui/VvodU.h"
 #include "service/Archive.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "browser/CouponColumns.h"
-#include "browser/CouponView.h"
+#include "review/CouponColumns.h"
+#include "review/CouponView.h"
 
 #include <QAbstractTableModel>
 #include <QMap>

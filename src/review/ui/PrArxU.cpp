@@ -1,7 +1,7 @@
-#include "browser/ui/PrArxU.h"
+#include "review/ui/PrArxU.h"
 
 #include "app/widgets/Fields.h"
-#include "browser/CouponColumns.h"
+#include "review/CouponColumns.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "browser/ui/BrowserWindow.h"
+#include "review/ui/BrowserWindow.h"
 
 #include "app/widgets/Fields.h"
-#include "browser/CouponRows.h"
+#include "review/CouponRows.h"
 #include "db/ClinicDatabase.h"
 #include "platform/Error.h"
 #include "platform/TableSet.h"

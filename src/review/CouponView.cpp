@@ -1,4 +1,4 @@
-#include "browser/CouponView.h"
+#include "review/CouponView.h"
 
 #include "platform/TableSet.h"
 

@@ -1,4 +1,4 @@
-#include "browser/CouponColumns.h"
+#include "review/CouponColumns.h"
 
 #include "db/Catalogue.h"
 #include "db/CodedValues.h"

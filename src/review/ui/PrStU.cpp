@@ -1,16 +1,15 @@
-#include "browser/ui/PrStU.h"
+#include "review/ui/PrStU.h"
 
 #include "app/widgets/Fields.h"
-#include "browser/CouponColumns.h"
-#include "browser/CouponCorrections.h"
-#include "browser/CouponRows.h"
-#include "browser/ServiceLineInput.h"
 #include "entry/CouponWriter.h"
 #include "entry/EntryDirectory.h"
 #include "entry/ServiceEntry.h"
 #include "entry/ui/VVSoputU.h"
 #include "entry/ui/VvodU.h"
 #include "platform/TableSet.h"
+#include "review/CouponColumns.h"
+#include "review/CouponCorrections.h"
+#include "review/CouponRows.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -232,8 +231,8 @@ void TFPrSt::addService(bool companion)
     if (!guarded([&] { coupon = CouponWriter(database()).savedCoupon(iden); }))
         return;
     const QString diagnosis = companion ? companionDiagnosis : coupon->mainDiagnosis;
-    const ServiceEntry rules(*m_directory, ServiceEntry::Regular, diagnosis, coupon->visitDate,
-        levelPreset(m_directory->clinicLevel()), false);
+    const ServiceEntry rules(
+        *m_directory, ServiceEntry::Regular, diagnosis, coupon->visitDate, m_directory->levelPreset(), false);
     TFVvod dialog(rules, this);
     if (dialog.exec() != QDialog::Accepted)
         return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/ui/BrowserWindow.h"
+#include "review/ui/BrowserWindow.h"
 
 // "Просмотр архива": the archived coupons of arxstat with their service
 // lines, prescriptions and companion diagnoses, for viewing and searching only.

@@ -1,8 +1,8 @@
 // The browser's searches, corrections and deletions on saved coupons.
 #include "BrowserFixture.h"
-#include "browser/CouponCorrections.h"
-#include "browser/CouponRows.h"
-#include "browser/CouponView.h"
+#include "review/CouponCorrections.h"
+#include "review/CouponRows.h"
+#include "review/CouponView.h"
 #include "entry/ScratchTables.h"
 #include "platform/Error.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/ui/BrowserWindow.h"
+#include "review/ui/BrowserWindow.h"
 
 class EntryDirectory;
 class QAction;

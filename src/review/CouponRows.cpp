@@ -1,4 +1,4 @@
-#include "browser/CouponRows.h"
+#include "review/CouponRows.h"
 
 #include "platform/Error.h"
 #include "platform/TableSet.h"

@@ -1,4 +1,4 @@
-#include "browser/CouponCorrections.h"
+#include "review/CouponCorrections.h"
 
 #include "db/Catalogue.h"
 #include "db/CodedValues.h"
