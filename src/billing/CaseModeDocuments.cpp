@@ -40,14 +40,7 @@ void writeSummary(Workbook &wb, int row, const CaseModeReport &report)
     const QString prophylactic = QStringLiteral("с профилактическими и иными целями");
     const QString oncology = QStringLiteral("в том числе онкология");
     RegisterSummaryWriter s(wb, row);
-    s.header();
-    s.boldCost(QStringLiteral("Медицинская помощь прикрепленному населению, всего"), report.attachedTotal());
-    s.label(QStringLiteral("в том числе"));
-    s.cost(QStringLiteral("по подушевому нормативу финансирования"), report.norm.amount());
-    s.quantity(QStringLiteral("численность прикрепленного населения"), QStringLiteral("человек"),
-        double(report.norm.population));
-    s.quantity(QStringLiteral("Подушевой норматив финансирования амбулаторной медицинской помощи"),
-        QStringLiteral("рублей"), roubles(report.norm.rate));
+    s.perHeadRows(report);
     s.amount(oncology, visits,
         { t.oncology.quantity + t.dentalOncology.quantity / 3, t.oncology.cost + t.dentalOncology.cost });
     Amount obstetrics = t.obstetricVisits;
@@ -292,6 +285,18 @@ void RegisterSummaryWriter::casesColumn(int cases)
 {
     m_wb.setCell(m_row - 1, 5, QStringLiteral("обращений"));
     m_wb.setCell(m_row - 1, 6, cases);
+}
+
+void RegisterSummaryWriter::perHeadRows(const CaseModeReport &report)
+{
+    header();
+    boldCost(QStringLiteral("Медицинская помощь прикрепленному населению, всего"), report.attachedTotal());
+    label(QStringLiteral("в том числе"));
+    cost(QStringLiteral("по подушевому нормативу финансирования"), report.norm.amount());
+    quantity(QStringLiteral("численность прикрепленного населения"), QStringLiteral("человек"),
+        double(report.norm.population));
+    quantity(QStringLiteral("Подушевой норматив финансирования амбулаторной медицинской помощи"),
+        QStringLiteral("рублей"), roubles(report.norm.rate));
 }
 
 std::optional<PayerData> PayerData::load(const TableSet &db, const QString &insurer)

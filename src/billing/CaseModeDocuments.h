@@ -82,6 +82,8 @@ public:
     void quantity(const QString &text, const QString &unit, double quantity);
     void amount(const QString &text, const QString &unit, const Amount &a);
     void casesColumn(int cases); // "обращений" and the count in columns 5 and 6 of the last line
+    // The header, the attached total and the per-head rows every register's summary begins with.
+    void perHeadRows(const CaseModeReport &report);
 
 private:
     Workbook &m_wb;

@@ -147,14 +147,7 @@ void writeSummary(Workbook &wb, int row, const InsurerRegister &r)
     const QString disease = QStringLiteral("в связи с заболеванием");
     const QString prophylactic = QStringLiteral("с профилактическими и иными целями");
     RegisterSummaryWriter s(wb, row);
-    s.header();
-    s.boldCost(QStringLiteral("Медицинская помощь прикрепленному населению, всего"), report.attachedTotal());
-    s.label(QStringLiteral("в том числе"));
-    s.cost(QStringLiteral("по подушевому нормативу финансирования"), report.norm.amount());
-    s.quantity(QStringLiteral("численность прикрепленного населения"), QStringLiteral("человек"),
-        double(report.norm.population));
-    s.quantity(QStringLiteral("Подушевой норматив финансирования амбулаторной медицинской помощи"),
-        QStringLiteral("рублей"), report.norm.rate.toDouble());
+    s.perHeadRows(report);
     s.amount(QStringLiteral("акушерство-гинекология"), visits, t.obstetricVisits);
     s.amount(disease, visits, k.obstetricDisease);
     s.amount(prophylactic, visits, k.obstetricProphylactic);
