@@ -1,5 +1,6 @@
 #include "demo/DemoMonth.h"
 
+#include "db/ClinicDatabase.h"
 #include "db/CodedValues.h"
 #include "demo/DemoData.h"
 #include "demo/DemoModel.h"
@@ -11,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/Config.h"
 #include "platform/Error.h"
+#include "platform/TableSet.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -47,6 +49,7 @@ struct Patient
     QDate birth;
     QString territory = QLatin1String(CodedValues::localTerritory), insurer;
     bool nonResident = false, attachedElsewhere = false, fault = false;
+    QString attachment; // the clinic the population file attaches a local patient to
     QString documentSeries, documentNumber;
 };
 
@@ -83,6 +86,7 @@ public:
     {
         QJsonObject fields;
         bool nonResident, otherClinic, dental, emergency, repeat, fault;
+        QString attachment; // what the fund's identification answers; empty when it finds nobody
     };
     Made coupon(int number) const;
 
@@ -148,6 +152,7 @@ Patient MonthMaker::localPatient(DemoRandom &random) const
     x.birth = p.birthDate;
     x.insurer = p.shCompany;
     x.attachedElsewhere = p.mcod != m_model.mkod;
+    x.attachment = p.mcod;
     // A policy typed with a wrong last digit: not in the population, for the checks to find.
     x.fault = random.chancePerMille(5);
     if (x.fault)
@@ -267,10 +272,11 @@ MonthMaker::Made MonthMaker::coupon(int number) const
     const Visit v = visit(source, p, day);
     const bool repeat = inCase && visitInCase > 0;
 
+    // Filled in on the day of the visit, as the month's registers select by filling date.
     QJsonObject c { { "S_pol", p.series }, { "N_pol", p.number }, { "Nub_k", p.card }, { "Fam", p.fam },
         { "Im", p.im }, { "Ot", p.ot }, { "W", p.sex }, { "Dr", typed(p.birth) },
         { "Cel_p", v.emergency ? "1" : "9" }, { "Terr", p.territory }, { "Company", p.insurer },
-        { "D_za", typed(day) }, { "Disp_ra", "1" }, { "D_os", v.diagnosis->code },
+        { "D_za", typed(day) }, { "D_zapol", typed(day) }, { "Disp_ra", "1" }, { "D_os", v.diagnosis->code },
         { "Xar_z", repeat ? "3" : "2" }, { "Zab_G", repeat ? "-" : "+" },
         { "lines", serviceLines(random, v, day, repeat) } };
     if (p.nonResident) {
@@ -280,7 +286,23 @@ MonthMaker::Made MonthMaker::coupon(int number) const
     }
 
     return { c, p.nonResident, p.attachedElsewhere, isDentalSpecialty(v.specialty), v.emergency, repeat,
-        p.fault };
+        p.fault, p.fault ? QString() : p.attachment };
+}
+
+// The fund's identification answer for the month: each local coupon whose
+// policy it finds gets the clinic the patient is attached to.
+int recordIdentification(const QString &startDir, const QHash<qint64, QString> &attachments)
+{
+    auto db = ClinicDatabase::open(Config::read(startDir));
+    WriteTransaction tx(*db);
+    QSqlQuery update = db->prepare(QStringLiteral("UPDATE \"stat\" SET \"Mkod\" = ? WHERE \"Iden\" = ?"));
+    for (auto it = attachments.begin(); it != attachments.end(); ++it) {
+        update.bindValue(0, Stored::text(it.value()));
+        update.bindValue(1, it.key());
+        TableSet::run(update);
+    }
+    tx.commit();
+    return int(attachments.size());
 }
 
 } // namespace
@@ -295,7 +317,8 @@ QStringList DemoMonthSummary::lines() const
             .arg(dental)
             .arg(emergency)
             .arg(repeatVisits)
-            .arg(faults) };
+            .arg(faults),
+        QStringLiteral("Идентифицировано фондом: %1").arg(identified) };
 }
 
 DemoMonthSummary addDemoMonth(const QString &startDir, const DemoOptions &options, int coupons,
@@ -309,6 +332,7 @@ DemoMonthSummary addDemoMonth(const QString &startDir, const DemoOptions &option
     const MonthMaker maker(model, options, summary.from);
 
     CouponEntry entry(Config::read(startDir));
+    QHash<qint64, QString> attachments;
     const FieldCheck user = entry.chooseUser(userNumber, false);
     if (!user.accepted())
         throw Error(user.message);
@@ -328,6 +352,8 @@ DemoMonthSummary addDemoMonth(const QString &startDir, const DemoOptions &option
                             .arg(number + 1)
                             .arg(saved.message));
         ++summary.coupons;
+        if (!made.attachment.isEmpty())
+            attachments.insert(saved.iden, made.attachment);
         summary.nonResident += made.nonResident;
         summary.otherClinics += made.otherClinic;
         summary.dental += made.dental;
@@ -337,5 +363,6 @@ DemoMonthSummary addDemoMonth(const QString &startDir, const DemoOptions &option
         if (progress && (number + 1) % 5000 == 0)
             progress(QStringLiteral("Введено статталонов: %1").arg(number + 1));
     }
+    summary.identified = recordIdentification(startDir, attachments);
     return summary;
 }

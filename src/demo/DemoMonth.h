@@ -17,6 +17,7 @@ struct DemoMonthSummary
     int emergency = 0;
     int repeatVisits = 0; // coupons of a case after its first visit
     int faults = 0;       // coupons with a policy the population does not hold
+    int identified = 0;   // local coupons the fund's answer gives an attachment
     QStringList lines() const;
 };
 
@@ -24,6 +25,8 @@ struct DemoMonthSummary
 // made in startDir with options (the same seed and persons): each coupon is
 // entered field by field through the rules of coupon entry and saved by its
 // writer. A coupon is made from the seed and its number alone; a few are
-// visits of one case, a few carry a policy the checks will find wrong.
+// visits of one case, a few carry a policy the checks will find wrong. The
+// fund's identification answer is then recorded: the attachment (Mkod) of
+// every local coupon whose policy the population holds.
 DemoMonthSummary addDemoMonth(const QString &startDir, const DemoOptions &options, int coupons,
     const std::function<void(const QString &)> &progress = {});
