@@ -137,6 +137,12 @@ void TestDemoMonth::monthHasTheMix()
     QCOMPARE(
         value(QStringLiteral("SELECT count(*) FROM stat WHERE Terr <> '1137'")).toInt(), m_month.nonResident);
     QCOMPARE(value(QStringLiteral("SELECT count(*) FROM stat WHERE Cel_p = '1'")).toInt(), m_month.emergency);
+    // filled on the visit day; the fund identifies every local coupon but those of a mistyped policy
+    QCOMPARE(value(QStringLiteral("SELECT count(*) FROM stat WHERE D_zapol IS NOT D_za")).toInt(), 0);
+    QCOMPARE(m_month.identified, m_month.coupons - m_month.nonResident - m_month.faults);
+    QCOMPARE(value(QStringLiteral("SELECT count(*) FROM stat WHERE Mkod <> ''")).toInt(), m_month.identified);
+    QCOMPARE(
+        value(QStringLiteral("SELECT count(*) FROM stat WHERE Mkod <> '' AND Terr <> '1137'")).toInt(), 0);
     QVERIFY(value(QStringLiteral("SELECT count(DISTINCT K_usl_mz) FROM usl_od WHERE K_usl_mz LIKE 'A16.07%'"))
                 .toInt()
         > 0);
