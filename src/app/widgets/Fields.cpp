@@ -379,6 +379,7 @@ void TableGrid::showQuery(
         m_model->fetchMore();
     for (int i = 0; i < headers.size(); ++i)
         m_model->setHeaderData(i, Qt::Horizontal, headers[i]);
+    resizeColumnsToContents();
 }
 
 int TableGrid::rowCount() const

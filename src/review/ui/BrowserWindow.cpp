@@ -1,10 +1,10 @@
 #include "review/ui/BrowserWindow.h"
 
 #include "app/widgets/Fields.h"
-#include "review/CouponRows.h"
 #include "db/ClinicDatabase.h"
 #include "platform/Error.h"
 #include "platform/TableSet.h"
+#include "review/CouponRows.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -50,10 +50,10 @@ BrowserWindow::BrowserWindow(const QString &caption, const QString &table, const
     m_grid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Widths from the captions alone: measuring the cells would read every row.
-    for (int c = 0; c < m_rows->columnCount(); ++c) {
-        const int caption = fontMetrics().horizontalAdvance(m_rows->headerData(c, Qt::Horizontal).toString());
-        m_grid->setColumnWidth(c, qMax(m_grid->horizontalHeader()->defaultSectionSize(), caption + 24));
-    }
+    for (int c = 0; c < m_rows->columnCount(); ++c)
+        m_grid->setColumnWidth(c,
+            qMax(m_grid->horizontalHeader()->defaultSectionSize(),
+                m_grid->horizontalHeader()->sectionSizeHint(c)));
     m_search->setAutoDefault(false);
     m_searchText->hide();
     m_searchDate->hide();
