@@ -82,7 +82,7 @@ int main(int argc, char **argv)
     const double search = timeMs(
         [&] {
             steps = 0;
-            found = findDoubleCoupons(*db, start.path(), [&](qint64, qint64) { ++steps; }).doubles;
+            found = findDoubleCoupons(*db, start.path(), [&](qint64 done, qint64) { steps = done; }).doubles;
         },
         3);
     if (found != expected
