@@ -105,6 +105,22 @@ void CouponMover::moveBatch(const QList<qint64> &keys)
     tx.commit();
 }
 
+// Moves a batch; when it fails, moves its halves in turn, so that every coupon
+// before the one that cannot move is moved in a few transactions and that one
+// stops the run with the storage's message. Returns the coupons moved.
+int moveUpToFailure(CouponMover &mover, const QList<qint64> &keys)
+{
+    try {
+        mover.moveBatch(keys);
+        return int(keys.size());
+    } catch (const Error &) {
+        if (keys.size() == 1)
+            throw;
+    }
+    const qsizetype half = keys.size() / 2;
+    return moveUpToFailure(mover, keys.first(half)) + moveUpToFailure(mover, keys.sliced(half));
+}
+
 } // namespace
 
 std::span<const CouponTable> couponTables()
@@ -145,19 +161,8 @@ ArchiveRun moveCoupons(
     CouponMover mover(db, direction);
     const QList<qint64> keys = mover.select(from, to);
     ArchiveRun run;
-    for (qsizetype start = 0; start < keys.size(); start += batchSize) {
-        const QList<qint64> batch = keys.mid(start, batchSize);
-        try {
-            mover.moveBatch(batch);
-            run.coupons += int(batch.size());
-        } catch (const Error &) {
-            // Move the coupons of the failed batch one by one, up to the one that fails.
-            for (qint64 key : batch) {
-                mover.moveBatch({ key });
-                ++run.coupons;
-            }
-        }
-    }
+    for (qsizetype start = 0; start < keys.size(); start += batchSize)
+        run.coupons += moveUpToFailure(mover, keys.mid(start, batchSize));
     run.label = archiveLabel(direction, from, to);
     return run;
 }

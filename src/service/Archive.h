@@ -42,4 +42,4 @@ QString archiveLabel(ArchiveDirection direction, const QDate &from, const QDate 
 // Throws Error with the missing-dates message when a date is not given, and
 // with the storage's message when a move fails: coupons moved before it stay moved.
 ArchiveRun moveCoupons(
-    TableSet &db, ArchiveDirection direction, const QDate &from, const QDate &to, int batchSize = 2000);
+    TableSet &db, ArchiveDirection direction, const QDate &from, const QDate &to, int batchSize = 10000);
