@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -395,6 +396,15 @@ QVariant TableGrid::value(int row, int column) const
 QVariant TableGrid::currentValue(int column) const
 {
     return currentIndex().isValid() ? value(currentIndex().row(), column) : QVariant();
+}
+
+void addPeriodRow(QGridLayout *grid, int row, DateField *from, DateField *to)
+{
+    QWidget *owner = grid->parentWidget();
+    grid->addWidget(new QLabel(QStringLiteral("За период"), owner), row, 0);
+    grid->addWidget(from, row, 1);
+    grid->addWidget(new QLabel(QStringLiteral("по"), owner), row, 2);
+    grid->addWidget(to, row, 3);
 }
 
 // ---- the catch site --------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QButtonGroup;
+class QGridLayout;
 class QRadioButton;
 class QSqlQueryModel;
 class TableSet;
@@ -74,6 +75,10 @@ private:
     void completeYear();
     std::function<int(int)> m_yearRule;
 };
+
+// The period row of an operation window: "За период" from "по" to, in the
+// first four columns of a grid row.
+void addPeriodRow(QGridLayout *grid, int row, DateField *from, DateField *to);
 
 // A lookup list of code and text that drops down when the operator enters it.
 class LookupCombo : public QComboBox

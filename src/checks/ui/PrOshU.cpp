@@ -20,10 +20,7 @@ TFPrOsh::TFPrOsh(QWidget *parent)
     , m_message(new QLabel(this))
 {
     auto *grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QStringLiteral("За период"), this), 0, 0);
-    grid->addWidget(m_from, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("по"), this), 0, 2);
-    grid->addWidget(m_to, 0, 3);
+    addPeriodRow(grid, 0, m_from, m_to);
     grid->addWidget(m_nurses, 1, 0, 1, 4);
     int row = 2;
     for (OmsCheck check : { OmsCheck::Coupons, OmsCheck::PolicySeries, OmsCheck::ArchiveDoubles,

@@ -18,10 +18,7 @@ ArchiveWindow::ArchiveWindow(
     , m_result(new QLabel(this))
 {
     auto *grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QStringLiteral("За период"), this), 0, 0);
-    grid->addWidget(m_from, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("по"), this), 0, 2);
-    grid->addWidget(m_to, 0, 3);
+    addPeriodRow(grid, 0, m_from, m_to);
     grid->addWidget(m_move, 1, 0, 1, 4);
     grid->addWidget(m_result, 2, 0, 1, 4);
     m_move->setAutoDefault(false);
