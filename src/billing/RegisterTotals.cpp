@@ -41,7 +41,7 @@ public:
             const Money cost = kind == RowKind::CaseVisit ? row.caseCost : row.cost;
             c.fullCost += cost;
             if (kind == RowKind::Dental)
-                c.labourUnits += row.labourUnits;
+                c.labourUnits = addQuantities(c.labourUnits, row.labourUnits);
             if (other)
                 addOther(*other, row, kind, cost, coupon.isOncology());
             else

@@ -4,6 +4,14 @@
 #include "billing/WorkRow.h"
 
 #include <QList>
+#include <cmath>
+
+// a + b for visits and labour units (two decimals at most), kept free of
+// binary residue so that a register shows 204.92 and not 204.91999999999996.
+inline double addQuantities(double a, double b)
+{
+    return std::round((a + b) * 1e6) / 1e6;
+}
 
 // A quantity (visits or labour units) and its cost.
 struct Amount
@@ -13,7 +21,7 @@ struct Amount
 
     void add(double q, Money c)
     {
-        quantity += q;
+        quantity = addQuantities(quantity, q);
         cost += c;
     }
     Amount &operator+=(const Amount &o)

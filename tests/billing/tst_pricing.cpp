@@ -5,6 +5,7 @@
 #include "billing/LicenceBook.h"
 #include "billing/Mkb.h"
 #include "billing/Pricing.h"
+#include "billing/RegisterTotals.h"
 #include "billing/TariffBook.h"
 #include "billing/VisitPricing.h"
 #include "testkit/TestKit.h"
@@ -107,6 +108,7 @@ private Q_SLOTS:
     void emergencyAmount_data();
     void emergencyAmount();
     void emergencyAmountIsExactForEveryTariff();
+    void labourUnitsAddUpWithoutResidue();
     void diagnosisTest_data();
     void diagnosisTest();
     void licences();
@@ -252,6 +254,18 @@ void TestPricing::emergencyAmount()
     QFETCH(QString, tarif);
     QFETCH(QString, amount);
     QCOMPARE(::emergencyAmount(Money::fromString(tarif)).toString(), amount);
+}
+
+void TestPricing::labourUnitsAddUpWithoutResidue()
+{
+    Amount tenths;
+    for (int i = 0; i < 10; ++i)
+        tenths.add(0.1, Money());
+    QVERIFY2(tenths.quantity == 1.0, qPrintable(QString::number(tenths.quantity, 'g', 17)));
+    Amount units;
+    for (double u : { 12.34, 56.78, 0.11, 135.69 })
+        units.add(u, Money());
+    QVERIFY2(units.quantity == 204.92, qPrintable(QString::number(units.quantity, 'g', 17)));
 }
 
 void TestPricing::emergencyAmountIsExactForEveryTariff()
