@@ -8,7 +8,7 @@
 #include "db/ClinicDatabase.h"
 #include "db/PolisFile.h"
 #include "entry/CouponEntry.h"
-#include "entry/PolicyKey.h"
+#include "db/PolicyKey.h"
 #include "platform/CodePage.h"
 #include "platform/Config.h"
 #include "platform/Dbf.h"

@@ -3,7 +3,7 @@
 // SnPol.ntx, and a lookup by policy. Each job is printed beside its floor.
 #include "common/BenchReport.h"
 #include "db/PolisFile.h"
-#include "entry/PolicyKey.h"
+#include "db/PolicyKey.h"
 #include "platform/Config.h"
 #include "platform/Dbf.h"
 #include "platform/Ntx.h"

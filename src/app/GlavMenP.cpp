@@ -2,7 +2,7 @@
 
 #include "app/MenuTable.h"
 #include "app/WindowFactory.h"
-#include "app/widgets/Fields.h"
+#include "widgets/Fields.h"
 #include "db/ClinicDatabase.h"
 #include "db/StructureUpgrade.h"
 #include "platform/Config.h"

@@ -1,6 +1,6 @@
 #include "app/WindowFactory.h"
 
-#include "app/OperationWindow.h"
+#include "widgets/OperationWindow.h"
 #include "billing/ui/ReeSFU.h"
 #include "checks/ui/DoublStU.h"
 #include "checks/ui/PrOshBU.h"

@@ -1,6 +1,6 @@
 #include "cli/Command.h"
 #include "db/PolisFile.h"
-#include "entry/PolicyKey.h"
+#include "db/PolicyKey.h"
 
 namespace {
 

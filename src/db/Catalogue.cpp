@@ -113,21 +113,27 @@ const TableLayout &table(const QString &name)
     throw Error(QStringLiteral("Таблица %1 не описана в каталоге").arg(name));
 }
 
+std::span<const CouponTable> couponTables()
+{
+    // The coupon first, then its dependent tables in the order they are moved.
+    static const CouponTable tables[] = {
+        { "stat", "arxstat", "Iden" },
+        { "soput", "arxsop", "Iden" },
+        { "onko_sl", "arx_onko", "IDENT" },
+        { "napr", "arx_napr", "IDENT" },
+        { "consil", "arxcons", "IDENT" },
+        { "family", "arxfam", "Iden" },
+        { "recepr", "arxrec", "Iden" },
+        { "usl_od", "arxusl", "Iden" },
+    };
+    return tables;
+}
+
 QString archiveTwin(const QString &liveTable)
 {
-    static const QList<std::pair<QString, QString>> twins = {
-        { QStringLiteral("stat"), QStringLiteral("arxstat") },
-        { QStringLiteral("usl_od"), QStringLiteral("arxusl") },
-        { QStringLiteral("soput"), QStringLiteral("arxsop") },
-        { QStringLiteral("recepr"), QStringLiteral("arxrec") },
-        { QStringLiteral("napr"), QStringLiteral("arx_napr") },
-        { QStringLiteral("onko_sl"), QStringLiteral("arx_onko") },
-        { QStringLiteral("consil"), QStringLiteral("arxcons") },
-        { QStringLiteral("family"), QStringLiteral("arxfam") },
-    };
-    for (const auto &[live, arx] : twins) {
-        if (live.compare(liveTable, Qt::CaseInsensitive) == 0)
-            return arx;
+    for (const CouponTable &t : couponTables()) {
+        if (liveTable.compare(QLatin1String(t.work), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(t.archive);
     }
     return {};
 }

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <span>
 
 // The catalogue of the clinic database: every table with its fields in order
 // and its indexes. A new database is made from it, the structure upgrade and
@@ -13,6 +14,17 @@ namespace Catalogue {
 const QList<TableLayout> &tables();            // in creation order
 const TableLayout *find(const QString &name);  // without regard to case; nullptr when absent
 const TableLayout &table(const QString &name); // throws Error when absent
+
+// A table of a coupon with its archive twin and the field that links its rows
+// to the coupon's Iden.
+struct CouponTable
+{
+    const char *work;
+    const char *archive;
+    const char *link;
+};
+// The coupon's own table first, then every table of its dependent rows.
+std::span<const CouponTable> couponTables();
 
 // The archive twin of a live visit table ("stat" -> "arxstat"); empty when none.
 QString archiveTwin(const QString &liveTable);

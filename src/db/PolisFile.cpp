@@ -1,6 +1,6 @@
 #include "db/PolisFile.h"
 
-#include "entry/PolicyKey.h"
+#include "db/PolicyKey.h"
 #include "platform/Config.h"
 #include "platform/DbfCodec.h"
 #include "platform/Error.h"

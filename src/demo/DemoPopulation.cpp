@@ -6,7 +6,7 @@
 #include "demo/DemoNames.h"
 #include "demo/DemoNumbers.h"
 #include "demo/DemoRandom.h"
-#include "entry/PolicyKey.h"
+#include "db/PolicyKey.h"
 #include "platform/Config.h"
 #include "platform/Dbf.h"
 

@@ -3,7 +3,7 @@
 #include "billing/Calendar.h"
 #include "db/ClinicDatabase.h"
 #include "db/CodedValues.h"
-#include "entry/PolicyKey.h"
+#include "db/PolicyKey.h"
 #include "platform/Clock.h"
 #include "platform/Config.h"
 #include "platform/TableSet.h"

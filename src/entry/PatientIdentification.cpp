@@ -5,7 +5,7 @@
 #include "entry/CouponDraft.h"
 #include "entry/EntryDirectory.h"
 #include "entry/FieldRules.h"
-#include "entry/PolicyKey.h"
+#include "db/PolicyKey.h"
 #include "platform/TableSet.h"
 
 #include <QStringList>

@@ -220,15 +220,12 @@ void ExportWriter::exportBatch(const QList<qint64> &keys)
         mapKey.addBindValue(m_nextKey++);
         TableSet::run(mapKey);
     }
-    copyDependent(QStringLiteral("stat"), QStringLiteral("Iden"));
-    copyDependent(QStringLiteral("soput"), QStringLiteral("Iden"));
-    copyDependent(QStringLiteral("onko_sl"), QStringLiteral("IDENT"));
-    copyDependent(QStringLiteral("napr"), QStringLiteral("IDENT"));
-    copyDependent(QStringLiteral("consil"), QStringLiteral("IDENT"));
-    copyDependent(QStringLiteral("recepr"), QStringLiteral("Iden"));
-    // Additional lines of war veterans stay behind.
-    copyDependent(QStringLiteral("usl_od"), QStringLiteral("Iden"), QStringLiteral("s.\"O_s\" <> '3'"));
-    copyDependent(QStringLiteral("Family"), QStringLiteral("Iden"));
+    for (const Catalogue::CouponTable &t : Catalogue::couponTables()) {
+        const QString table = QString::fromLatin1(t.work);
+        // Additional lines of war veterans stay behind.
+        const QString filter = table == QLatin1String("usl_od") ? QStringLiteral("s.\"O_s\" <> '3'") : QString();
+        copyDependent(table, QString::fromLatin1(t.link), filter);
+    }
     copyRegistry();
 }
 

@@ -8,7 +8,6 @@
 #include "platform/Money.h"
 #include "platform/RowInserter.h"
 #include "platform/TableSet.h"
-#include "service/Archive.h"
 
 namespace {
 
@@ -158,7 +157,7 @@ void deleteCoupon(TableSet &db, qint64 iden)
 {
     WriteTransaction tx(db);
     requireCoupon(db, iden);
-    const auto tables = couponTables();
+    const auto tables = Catalogue::couponTables();
     // Dependent rows first, the coupon last.
     for (auto t = tables.rbegin(); t != tables.rend(); ++t)
         db.exec(QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\" = ?")

@@ -35,11 +35,11 @@ public:
     void moveBatch(const QList<qint64> &keys);
 
 private:
-    QString source(const CouponTable &p) const
+    QString source(const Catalogue::CouponTable &p) const
     {
         return QString::fromLatin1(m_direction == ArchiveDirection::Out ? p.work : p.archive);
     }
-    QString target(const CouponTable &p) const
+    QString target(const Catalogue::CouponTable &p) const
     {
         return QString::fromLatin1(m_direction == ArchiveDirection::Out ? p.archive : p.work);
     }
@@ -52,7 +52,7 @@ private:
 QList<qint64> CouponMover::select(const QDate &from, const QDate &to) const
 {
     QString sql = QStringLiteral("SELECT \"Iden\" FROM %1 WHERE (\"D_zapol\" >= ? AND \"D_zapol\" <= ?)")
-                      .arg(quoted(source(couponTables().front())));
+                      .arg(quoted(source(Catalogue::couponTables().front())));
     if (m_direction == ArchiveDirection::Out)
         sql += QStringLiteral(" OR (coalesce(\"VIB\", 0) = 0 AND \"St_Mek\" > 0)");
     sql += QStringLiteral(" ORDER BY \"D_zapol\", \"Iden\"");
@@ -77,7 +77,7 @@ void CouponMover::moveBatch(const QList<qint64> &keys)
     m_db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"move_keys\" (\"old\" INTEGER PRIMARY KEY, "
                              "\"new\" INTEGER NOT NULL)"));
     m_db.exec(QStringLiteral("DELETE FROM \"move_keys\""));
-    qint64 next = nextKey(target(couponTables().front()));
+    qint64 next = nextKey(target(Catalogue::couponTables().front()));
     QSqlQuery mapKey
         = m_db.prepare(QStringLiteral("INSERT INTO \"move_keys\" (\"old\", \"new\") VALUES (?, ?)"));
     for (qint64 old : keys) {
@@ -85,7 +85,7 @@ void CouponMover::moveBatch(const QList<qint64> &keys)
         mapKey.addBindValue(next++);
         TableSet::run(mapKey);
     }
-    for (const CouponTable &p : couponTables()) {
+    for (const Catalogue::CouponTable &p : Catalogue::couponTables()) {
         const TableLayout &layout = Catalogue::table(QString::fromLatin1(p.work));
         const QString link = quoted(QString::fromLatin1(p.link));
         const QString fields = otherFields(layout, QString::fromLatin1(p.link), QString());
@@ -97,8 +97,8 @@ void CouponMover::moveBatch(const QList<qint64> &keys)
                           quoted(source(p))));
     }
     // Dependent rows go first, the coupon last, as a single move would.
-    for (auto it = couponTables().rbegin(); it != couponTables().rend(); ++it) {
-        const CouponTable &p = *it;
+    for (auto it = Catalogue::couponTables().rbegin(); it != Catalogue::couponTables().rend(); ++it) {
+        const Catalogue::CouponTable &p = *it;
         m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT \"old\" FROM \"move_keys\")")
                       .arg(quoted(source(p)), quoted(QString::fromLatin1(p.link))));
     }
@@ -122,22 +122,6 @@ int moveUpToFailure(CouponMover &mover, const QList<qint64> &keys)
 }
 
 } // namespace
-
-std::span<const CouponTable> couponTables()
-{
-    // The coupon first, then its dependent tables in the order they are moved.
-    static const CouponTable tables[] = {
-        { "stat", "arxstat", "Iden" },
-        { "soput", "arxsop", "Iden" },
-        { "onko_sl", "arx_onko", "IDENT" },
-        { "napr", "arx_napr", "IDENT" },
-        { "consil", "arxcons", "IDENT" },
-        { "family", "arxfam", "Iden" },
-        { "recepr", "arxrec", "Iden" },
-        { "usl_od", "arxusl", "Iden" },
-    };
-    return tables;
-}
 
 QString archiveMissingDatesMessage()
 {

@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <QString>
-#include <span>
 
 class TableSet;
 
@@ -13,17 +12,6 @@ enum class ArchiveDirection {
     Out, // working tables to the archive ("Убрать в архив")
     Back // the archive back to the working tables ("Добавить из архива")
 };
-
-// A table of a coupon with its archive twin and the field that links its rows
-// to the coupon's Iden.
-struct CouponTable
-{
-    const char *work;
-    const char *archive;
-    const char *link;
-};
-// The coupon's own table first, then every table of its dependent rows.
-std::span<const CouponTable> couponTables();
 
 struct ArchiveRun
 {

@@ -1,6 +1,6 @@
 // The insurer data export: a small clinic whose coupons sit on every side of
 // the selection, the exported set read back table by table.
-#include "app/widgets/Fields.h"
+#include "widgets/Fields.h"
 #include "billing/ui/ReeSFU.h"
 #include "exports/InsurerExport.h"
 #include "platform/Error.h"

@@ -2,7 +2,7 @@
 // "Сформировать" and the phase shown on the button.
 #include "RegisterFixture.h"
 #include "app/WindowFactory.h"
-#include "app/widgets/Fields.h"
+#include "widgets/Fields.h"
 #include "billing/ui/ReeSFU.h"
 #include "platform/Clock.h"
 #include "reports/Workbook.h"

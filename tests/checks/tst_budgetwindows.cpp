@@ -2,7 +2,7 @@
 // ДМС и другим" and the commands check budget and check other: the period
 // test, the caption after a run, the listing in the current directory.
 #include "CheckFixture.h"
-#include "app/widgets/Fields.h"
+#include "widgets/Fields.h"
 #include "checks/ui/PrOshBU.h"
 
 #include <QLabel>

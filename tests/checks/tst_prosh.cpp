@@ -3,7 +3,7 @@
 // into the current directory and the start directory.
 #include "CheckFixture.h"
 #include "app/WindowFactory.h"
-#include "app/widgets/Fields.h"
+#include "widgets/Fields.h"
 #include "checks/ui/PrOshU.h"
 #include "reports/Workbook.h"
 #include "testkit/ModalAnswerer.h"

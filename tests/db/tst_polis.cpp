@@ -1,5 +1,5 @@
 #include "db/PolisFile.h"
-#include "entry/PolicyKey.h"
+#include "db/PolicyKey.h"
 #include "platform/Error.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 // into the focused field, Enter, dialogs answered while they run modally,
 // over the entry fixture with the outcome list the window reads when shown.
 #include "EntryFixture.h"
-#include "app/widgets/Fields.h"
+#include "widgets/Fields.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "EntryFixture.h"
 #include "db/Catalogue.h"
 #include "entry/CouponEntry.h"
-#include "entry/PolicyKey.h"
+#include "db/PolicyKey.h"
 #include "platform/Error.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "ModalAnswerer.h"
 #include "TestKit.h"
 #include "app/WindowFactory.h"
-#include "app/widgets/Fields.h"
+#include "widgets/Fields.h"
 #include "entry/OncologyCases.h"
 #include "entry/ui/VV_ONKOU.h"
 #include "platform/Clock.h"

@@ -1,7 +1,7 @@
 // Coupons move into the archive and back whole: a new key in each table, every
 // dependent row relinked, every other field equal; refused coupons leave with
 // any period; a failing row leaves every coupon whole in one place.
-#include "app/widgets/Fields.h"
+#include "widgets/Fields.h"
 #include "platform/Error.h"
 #include "service/Archive.h"
 #include "service/ui/IvArxU.h"

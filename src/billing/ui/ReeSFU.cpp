@@ -1,11 +1,11 @@
 #include "billing/ui/ReeSFU.h"
 
-#include "app/widgets/Fields.h"
+#include "widgets/Fields.h"
 #include "billing/LocalRegister.h"
 #include "db/ClinicDatabase.h"
 #include "exports/InsurerExport.h"
 #include "platform/TableSet.h"
-#include "reports/ui/OpenWorkbook.h"
+#include "widgets/OpenWorkbook.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -1,6 +1,6 @@
 #include "checks/ui/PrOshBU.h"
 
-#include "app/widgets/Fields.h"
+#include "widgets/Fields.h"
 #include "checks/OmsCheck.h"
 #include "db/ClinicDatabase.h"
 #include "platform/TableSet.h"

@@ -1,9 +1,9 @@
 #include "checks/ui/PrOshU.h"
 
-#include "app/widgets/Fields.h"
+#include "widgets/Fields.h"
 #include "db/ClinicDatabase.h"
 #include "platform/TableSet.h"
-#include "reports/ui/OpenWorkbook.h"
+#include "widgets/OpenWorkbook.h"
 
 #include <QApplication>
 #include <QCheckBox>

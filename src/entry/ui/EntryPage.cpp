@@ -1,6 +1,6 @@
 #include "entry/ui/EntryPage.h"
 
-#include "app/widgets/Fields.h"
+#include "widgets/Fields.h"
 
 #include <QFormLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "entry/ui/VVReU.h"
 
-#include "app/widgets/Fields.h"
+#include "widgets/Fields.h"
 #include "entry/CouponEntry.h"
 #include "entry/ui/EntryPage.h"
 

@@ -1,6 +1,6 @@
 #include "entry/ui/VVSoputU.h"
 
-#include "app/widgets/Fields.h"
+#include "widgets/Fields.h"
 #include "entry/CouponEntry.h"
 #include "entry/CouponWriter.h"
 #include "entry/EntryDirectory.h"

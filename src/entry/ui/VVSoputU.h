@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/OperationWindow.h"
-#include "app/widgets/Fields.h"
+#include "widgets/OperationWindow.h"
+#include "widgets/Fields.h"
 #include "entry/ScratchTables.h"
 
 #include <functional>

@@ -1,10 +1,10 @@
 #include "entry/ui/VV_ONKOU.h"
 
-#include "app/widgets/Fields.h"
+#include "widgets/Fields.h"
 #include "db/ClinicDatabase.h"
 #include "entry/OncologyCases.h"
 #include "platform/TableSet.h"
-#include "reports/ui/OpenWorkbook.h"
+#include "widgets/OpenWorkbook.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

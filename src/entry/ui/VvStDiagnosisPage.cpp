@@ -1,6 +1,6 @@
 #include "entry/ui/VvStDiagnosisPage.h"
 
-#include "app/widgets/Fields.h"
+#include "widgets/Fields.h"
 #include "entry/CouponEntry.h"
 #include "entry/ui/VvodU.h"
 #include "entry/ui/VvodVU.h"

@@ -1,6 +1,6 @@
 #include "entry/ui/VvStLinePages.h"
 
-#include "app/widgets/Fields.h"
+#include "widgets/Fields.h"
 #include "entry/CouponEntry.h"
 #include "entry/ui/VVReU.h"
 #include "entry/ui/VVSoputU.h"

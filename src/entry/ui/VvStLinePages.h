@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/widgets/Fields.h"
+#include "widgets/Fields.h"
 #include "entry/ui/EntryPage.h"
 
 class ChoiceGroup;

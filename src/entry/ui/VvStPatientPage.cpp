@@ -1,6 +1,6 @@
 #include "entry/ui/VvStPatientPage.h"
 
-#include "app/widgets/Fields.h"
+#include "widgets/Fields.h"
 #include "db/CodedValues.h"
 #include "entry/CouponEntry.h"
 

@@ -1,5 +1,5 @@
 // The rules of the patient page's fields: what leaving or typing in each does.
-#include "app/widgets/Fields.h"
+#include "widgets/Fields.h"
 #include "db/CodedValues.h"
 #include "entry/CouponEntry.h"
 #include "entry/ui/VvStPatientPage.h"

@@ -1,6 +1,6 @@
 #include "entry/ui/VvStPersonPages.h"
 
-#include "app/widgets/Fields.h"
+#include "widgets/Fields.h"
 #include "entry/CouponEntry.h"
 
 #include <QFormLayout>

@@ -1,9 +1,9 @@
 #include "entry/ui/VvStU.h"
 
 #include "entry/OutpatientCard.h"
-#include "reports/ui/OpenWorkbook.h"
+#include "widgets/OpenWorkbook.h"
 
-#include "app/widgets/Fields.h"
+#include "widgets/Fields.h"
 #include "entry/CouponEntry.h"
 #include "entry/ui/VvStDiagnosisPage.h"
 #include "entry/ui/VvStLinePages.h"

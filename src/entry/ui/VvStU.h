@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/OperationWindow.h"
+#include "widgets/OperationWindow.h"
 
 #include <memory>
 

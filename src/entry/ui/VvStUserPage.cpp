@@ -1,6 +1,6 @@
 #include "entry/ui/VvStUserPage.h"
 
-#include "app/widgets/Fields.h"
+#include "widgets/Fields.h"
 #include "entry/CouponEntry.h"
 
 #include <QCheckBox>

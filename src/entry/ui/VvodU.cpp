@@ -1,6 +1,6 @@
 #include "entry/ui/VvodU.h"
 
-#include "app/widgets/Fields.h"
+#include "widgets/Fields.h"
 #include "entry/ui/EntryPage.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "review/ui/BrowserWindow.h"
 
-#include "app/widgets/Fields.h"
+#include "widgets/Fields.h"
 #include "db/ClinicDatabase.h"
 #include "platform/Error.h"
 #include "platform/TableSet.h"

@@ -1,6 +1,6 @@
 #include "review/ui/PrArxU.h"
 
-#include "app/widgets/Fields.h"
+#include "widgets/Fields.h"
 #include "review/CouponColumns.h"
 
 namespace {

@@ -1,15 +1,14 @@
 #include "review/ui/PrStU.h"
 
-#include "app/widgets/Fields.h"
 #include "entry/CouponWriter.h"
 #include "entry/EntryDirectory.h"
 #include "entry/ServiceEntry.h"
-#include "entry/ui/VVSoputU.h"
-#include "entry/ui/VvodU.h"
+#include "entry/ui/EntryDialogs.h"
 #include "platform/TableSet.h"
 #include "review/CouponColumns.h"
 #include "review/CouponCorrections.h"
 #include "review/CouponRows.h"
+#include "widgets/Fields.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -233,13 +232,12 @@ void TFPrSt::addService(bool companion)
     const QString diagnosis = companion ? companionDiagnosis : coupon->mainDiagnosis;
     const ServiceEntry rules(
         *m_directory, ServiceEntry::Regular, diagnosis, coupon->visitDate, m_directory->levelPreset(), false);
-    TFVvod dialog(rules, this);
-    if (dialog.exec() != QDialog::Accepted)
+    const std::optional<EnteredService> line = EntryDialogs::askServiceLine(rules, this);
+    if (!line)
         return;
-    const EnteredService line = dialog.line();
     correct([&](qint64) {
         CouponCorrections::addServiceLine(
-            database(), iden, companion ? QStringLiteral("2") : QStringLiteral("1"), diagnosis, line);
+            database(), iden, companion ? QStringLiteral("2") : QStringLiteral("1"), diagnosis, *line);
     });
 }
 
@@ -272,11 +270,8 @@ void TFPrSt::addCompanion()
     const qint64 iden = currentIden();
     if (iden == 0)
         return;
-    std::unique_ptr<TFVVSoput> dialog;
-    if (!guarded([&] { dialog = std::make_unique<TFVVSoput>(database(), config().dbDir(), iden, this); }))
-        return;
-    dialog->exec();
-    reloadCoupons();
+    if (guarded([&] { EntryDialogs::addCompanions(database(), config().dbDir(), iden, this); }))
+        reloadCoupons();
 }
 
 void TFPrSt::deleteCompanion()

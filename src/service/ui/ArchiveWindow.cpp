@@ -1,6 +1,6 @@
 #include "service/ui/ArchiveWindow.h"
 
-#include "app/widgets/Fields.h"
+#include "widgets/Fields.h"
 #include "db/ClinicDatabase.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The field behaviours every window shares, driven by keys as an operator
 // types: Enter moving on, letter rules, dates completing their year, checks
 // that keep the focus, and the one catch site for an operation's error.
-#include "app/widgets/Fields.h"
+#include "widgets/Fields.h"
 #include "db/ui/IndeU.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"

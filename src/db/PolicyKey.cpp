@@ -1,4 +1,4 @@
-#include "entry/PolicyKey.h"
+#include "db/PolicyKey.h"
 
 #include "platform/Letters.h"
 

@@ -1,4 +1,4 @@
-#include "reports/ui/OpenWorkbook.h"
+#include "widgets/OpenWorkbook.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "app/widgets/Fields.h"
+#include "widgets/Fields.h"
 
 #include "platform/Clock.h"
 #include "platform/Error.h"

@@ -1,6 +1,6 @@
-#include "app/OperationWindow.h"
+#include "widgets/OperationWindow.h"
 
-#include "app/widgets/Fields.h"
+#include "widgets/Fields.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
