@@ -318,7 +318,6 @@ QString CaseModeReport::outputFolder() const
 QString writeCaseModeRegister(const QString &startDir, const CaseModeReport &report)
 {
     Workbook wb = Workbook::fromTemplate(startDir, QStringLiteral("Реестр.xls"), report.outputFolder());
-    wb.save();
     writeRegisterTitle(
         wb, QStringLiteral("РЕЕСТР пролеченных больных от "), report.from, report.to, report.clinic);
     int row = 6;
@@ -335,7 +334,6 @@ QString writeCaseModeInvoice(const QString &startDir, const CaseModeReport &repo
     Workbook wb = Workbook::fromTemplate(startDir, QStringLiteral("Счет-факт.xls"), report.outputFolder());
     wb.selectSheet(QStringLiteral("прикреприленному"));
     writeInvoiceHeader(wb, report);
-    wb.save();
     writeAttachedSheet(wb, report);
     wb.selectSheet(QStringLiteral("неприкре"));
     writeInvoiceHeader(wb, report);

@@ -246,7 +246,6 @@ QString writeAllInsurersRegister(const QString &startDir, const ClinicData &clin
 {
     Workbook wb = Workbook::fromTemplate(
         startDir, QStringLiteral("Реестр по всем.xls"), outputFolder, QStringLiteral("Реестр.xls"));
-    wb.save();
     writeRegisterTitle(
         wb, QStringLiteral("РЕЕСТР пролеченных больных по ОМС от "), request.from, request.to, clinic);
     int row = 6;
@@ -300,7 +299,6 @@ QString writeAllInsurersInvoice(const QString &startDir, const ClinicData &clini
     wb.setCell(5, 4, clinic.kpp);
     wb.setCell(6, 2, QStringLiteral("№ ") + clinic.account);
     wb.setCell(7, 2, QStringLiteral("_") + clinic.bik);
-    wb.save();
     wb.setCell(
         16, 1, QStringLiteral("Оказанная медицинская помощь с ") + periodText(request.from, request.to));
     const auto line = [&wb](int r, const QString &unit, const VisitCount &v) {

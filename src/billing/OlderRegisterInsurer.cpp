@@ -182,7 +182,6 @@ void writeSummary(Workbook &wb, int row, const InsurerRegister &r)
 QString writeInsurerRegister(const QString &startDir, const InsurerRegister &r)
 {
     Workbook wb = Workbook::fromTemplate(startDir, QStringLiteral("Реестр.xls"), r.report.outputFolder());
-    wb.save();
     writeRegisterTitle(
         wb, QStringLiteral("РЕЕСТР пролеченных больных от "), r.report.from, r.report.to, r.report.clinic);
     writeSummary(wb, writeCoupons(wb, r) + 2, r);

@@ -212,7 +212,6 @@ QString writeCouponErrors(const QString &startDir, const QList<CouponError> &err
 {
     Workbook wb = Workbook::fromTemplate(startDir, QStringLiteral("ошибки.xls"));
     wb.setCell(3, 1, QStringLiteral("Дата формирования ") + date(today));
-    wb.save();
     int row = 5;
     for (const CouponError &e : errors) {
         wb.setCell(row, 1, e.card);

@@ -76,7 +76,7 @@ void writeCouponListing(const QString &path, const TableSet &db, const CheckSele
     listSickLeaves(listing, selection);
     listCardsOfOtherPatients(listing, db, from, to);
     listLinesOfOtherCoupons(listing, selection);
-    listing.writeLine(u"другие ошибки в файле ошибки.xls");
+    listing.writeLine(u"другие ошибки в файле ошибки.xlsx");
     listing.finish();
 }
 

@@ -42,7 +42,7 @@ FieldCheck CouponEntry::chooseUser(int number, bool dentalMode)
 {
     if (!m_directory->user(number))
         return FieldCheck::refuse(QString::number(number),
-            QStringLiteral("Пользователь с номером %1 не найден в таблице sp_polz").arg(number));
+            QStringLiteral("Пользователь с номером %1 не найден в справочнике пользователей").arg(number));
     m_draft.userNumber = number;
     m_dentalMode = dentalMode;
     return FieldCheck::accept(QString::number(number));
@@ -133,7 +133,7 @@ FieldCheck CouponEntry::chooseInsurer(bool nonResident, const QString &territory
     const QString terr = nonResident ? territory : QLatin1String(CodedValues::localTerritory);
     if (!m_directory->insurerExists(terr, insurer))
         return FieldCheck::refuse(insurer,
-            QStringLiteral("Страховая компания %1 территории %2 не найдена в таблице Compan")
+            QStringLiteral("Страховая компания %1 территории %2 не найдена в справочнике страховых компаний")
                 .arg(insurer, terr));
     m_draft.nonResident = nonResident;
     m_draft.territory = terr;
@@ -229,7 +229,7 @@ FieldCheck CouponEntry::leaveMainDiagnosis(const QString &typed)
         return check;
     if (!code.isEmpty() && !m_directory->diagnosisName(code))
         return FieldCheck::refuse(
-            code, QStringLiteral("Диагноз %1 не найден в справочнике nozolog").arg(code));
+            code, QStringLiteral("Диагноз %1 не найден в справочнике диагнозов").arg(code));
     m_draft.mainDiagnosis = code;
     return check;
 }

@@ -1,5 +1,6 @@
 #include "entry/CouponJson.h"
 
+#include "db/Catalogue.h"
 #include "db/CodedValues.h"
 #include "entry/CouponEntry.h"
 #include "platform/Error.h"
@@ -14,12 +15,15 @@ namespace CouponJson {
 namespace {
 
 // The values of one JSON object, named in messages by its place in the coupon.
+// The table its values go to bounds the texts: a text longer than its column
+// is refused rather than cut (a cut doctor's code is another doctor's).
 class Fields
 {
 public:
-    Fields(const QJsonObject &object, const QString &place)
+    Fields(const QJsonObject &object, const QString &place, const TableLayout &table)
         : m_object(object)
         , m_place(place)
+        , m_table(&table)
     {
     }
 
@@ -32,11 +36,22 @@ public:
     QString text(const QString &key) const
     {
         const QJsonValue v = m_object.value(key);
+        if (v.isObject() || v.isArray())
+            throw Error(
+                QStringLiteral("Поле %1: ожидается значение, а не %2")
+                    .arg(name(key), v.isObject() ? QStringLiteral("объект") : QStringLiteral("список")));
         if (v.isDouble())
             return QString::number(v.toDouble(), 'g', 15);
         if (v.isBool())
             return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-        return v.toString();
+        const QString s = v.toString();
+        if (s.contains(QChar(u'\0')))
+            throw Error(QStringLiteral("Поле %1: недопустимый символ с кодом 0").arg(name(key)));
+        const FieldDef *column = m_table->field(key);
+        if (column && column->type == FieldType::Text && storedLength(s) > column->width)
+            throw Error(
+                QStringLiteral("Поле %1: \"%2\" длиннее %3 символов").arg(name(key), s).arg(column->width));
+        return s;
     }
 
     std::optional<int> integer(const QString &key) const
@@ -70,18 +85,48 @@ public:
         return c;
     }
 
-    QList<Fields> list(const QString &key) const
+    // The objects of a list, each bound by the table its values go to.
+    QList<Fields> list(const QString &key, const QString &table) const
     {
         QList<Fields> items;
+        if (!has(key))
+            return items;
+        if (!m_object.value(key).isArray())
+            throw Error(QStringLiteral("Поле %1: ожидается список").arg(name(key)));
         const QJsonArray array = m_object.value(key).toArray();
-        for (int i = 0; i < array.size(); ++i)
-            items << Fields(array.at(i).toObject(), QStringLiteral("%1[%2]").arg(name(key)).arg(i + 1));
+        for (int i = 0; i < array.size(); ++i) {
+            const QString place = QStringLiteral("%1[%2]").arg(name(key)).arg(i + 1);
+            if (!array.at(i).isObject())
+                throw Error(QStringLiteral("Поле %1: ожидается объект").arg(place));
+            items << Fields(array.at(i).toObject(), place, tableLayout(table));
+        }
         return items;
     }
 
-    Fields object(const QString &key) const { return Fields(m_object.value(key).toObject(), name(key)); }
+    Fields object(const QString &key, const QString &table) const
+    {
+        if (!m_object.value(key).isObject())
+            throw Error(QStringLiteral("Поле %1: ожидается объект").arg(name(key)));
+        return Fields(m_object.value(key).toObject(), name(key), tableLayout(table));
+    }
+
+    // The layout of a table of the clinic database or of entry's scratch set.
+    static const TableLayout &tableLayout(const QString &table)
+    {
+        const TableLayout *layout = Catalogue::find(table);
+        return layout ? *layout : Catalogue::workTable(table);
+    }
 
 private:
+    // Stored texts lose their trailing blanks only.
+    static qsizetype storedLength(const QString &s)
+    {
+        qsizetype n = s.size();
+        while (n > 0 && s.at(n - 1) == u' ')
+            --n;
+        return n;
+    }
+
     static bool hasCode(const QString &list, const QString &code)
     {
         for (const CodedValue &v : CodedValues::of(list)) {
@@ -93,6 +138,7 @@ private:
 
     QJsonObject m_object;
     QString m_place;
+    const TableLayout *m_table;
 };
 
 // A refused field stops the entry with the rule's message.
@@ -292,8 +338,13 @@ EnteredService enterService(ServiceEntry service, const Fields &f, bool withCurr
     if (withCurrentCode)
         typed.currentCode = f.text(QStringLiteral("Kod_ys_mz"));
     typed.olderCode = f.text(QStringLiteral("Kod_ys"));
-    if (f.has(QStringLiteral("Kol")))
+    if (f.has(QStringLiteral("Kol"))) {
         typed.quantity = f.text(QStringLiteral("Kol"));
+        bool number = false;
+        if (typed.quantity->trimmed().toInt(&number) <= 0 && number)
+            throw Error(QStringLiteral("Поле %1: количество должно быть больше нуля")
+                            .arg(f.name(QStringLiteral("Kol"))));
+    }
     typed.roundTheClock = f.flag(QStringLiteral("Pr_tr"));
     if (f.has(QStringLiteral("Pr_stom")))
         typed.dental = f.flag(QStringLiteral("Pr_stom"));
@@ -305,14 +356,14 @@ EnteredService enterService(ServiceEntry service, const Fields &f, bool withCurr
 
 void enterLines(CouponEntry &entry, const Fields &f)
 {
-    for (const Fields &l : f.list(QStringLiteral("lines")))
+    for (const Fields &l : f.list(QStringLiteral("lines"), QStringLiteral("temp")))
         entry.addService(enterService(entry.serviceEntry(entry.draft().mainDiagnosis), l, true));
 
-    for (const Fields &c : f.list(QStringLiteral("companions"))) {
+    for (const Fields &c : f.list(QStringLiteral("companions"), QStringLiteral("temp_sop"))) {
         CompanionDiagnosis companion;
         companion.diagnosis = FieldRules::diagnosisTyped(c.text(QStringLiteral("Diag"))).trimmed();
         if (!entry.directory().diagnosisName(companion.diagnosis))
-            throw Error(QStringLiteral("Поле %1: диагноз \"%2\" не найден в справочнике nozolog")
+            throw Error(QStringLiteral("Поле %1: диагноз \"%2\" не найден в справочнике диагнозов")
                             .arg(c.name(QStringLiteral("Diag")), companion.diagnosis));
         if (c.has(QStringLiteral("XarZab")))
             companion.character = c.code(QStringLiteral("XarZab"), QStringLiteral("soput.Xar_z"));
@@ -321,25 +372,25 @@ void enterLines(CouponEntry &entry, const Fields &f)
         if (c.has(QStringLiteral("ZA_g")))
             companion.firstThisYear = c.code(QStringLiteral("ZA_g"), QStringLiteral("soput.Zab_G"));
         companion.mes = c.text(QStringLiteral("K_mes")).trimmed();
-        for (const Fields &l : c.list(QStringLiteral("lines")))
+        for (const Fields &l : c.list(QStringLiteral("lines"), QStringLiteral("temp")))
             entry.addCompanionService(
                 companion, enterService(entry.serviceEntry(companion.diagnosis), l, true));
     }
 
-    const QList<Fields> veterans = f.list(QStringLiteral("veterans"));
+    const QList<Fields> veterans = f.list(QStringLiteral("veterans"), QStringLiteral("temp_ve"));
     if (!veterans.isEmpty() && !entry.draft().veteran)
         throw Error(QStringLiteral("Доп.услуги для участников ВОВ вводятся только при социальном статусе 9"));
     for (const Fields &l : veterans)
         entry.addVeteranService(enterService(entry.veteranServiceEntry(), l, false));
 
-    for (const Fields &r : f.list(QStringLiteral("prescriptions"))) {
+    for (const Fields &r : f.list(QStringLiteral("prescriptions"), QStringLiteral("temp_rec"))) {
         require(entry.canAddPrescription(), r, QStringLiteral("RSer"));
         require(entry.leavePrescriptionDate(r.text(QStringLiteral("Data_v"))), r, QStringLiteral("Data_v"));
         entry.addPrescription({ r.text(QStringLiteral("RSer")), r.text(QStringLiteral("RNumb")),
             r.date(QStringLiteral("Data_v")) });
     }
 
-    for (const Fields &r : f.list(QStringLiteral("referrals"))) {
+    for (const Fields &r : f.list(QStringLiteral("referrals"), QStringLiteral("temp_napr"))) {
         OncologyReferral referral;
         require(entry.leaveReferralService(r.text(QStringLiteral("NAPR_USL")), &referral.service), r,
             QStringLiteral("NAPR_USL"));
@@ -374,15 +425,15 @@ QJsonObject readFile(const QString &path)
 
 QStringList enter(CouponEntry &entry, const QJsonObject &coupon)
 {
-    const Fields f(coupon, QString());
+    const Fields f(coupon, QString(), Fields::tableLayout(QStringLiteral("stat")));
     QStringList shown;
     enterPatient(entry, f, shown);
     enterDiagnosis(entry, f, shown);
     enterSickLeave(entry, f);
     if (coupon.contains(QStringLiteral("nonResident")))
-        enterNonResident(entry, f.object(QStringLiteral("nonResident")));
+        enterNonResident(entry, f.object(QStringLiteral("nonResident"), QStringLiteral("registrat")));
     if (coupon.contains(QStringLiteral("parent")))
-        enterParent(entry, f.object(QStringLiteral("parent")));
+        enterParent(entry, f.object(QStringLiteral("parent"), QStringLiteral("family")));
     enterLines(entry, f);
     return shown;
 }

@@ -346,7 +346,7 @@ SavedCoupon CouponWriter::savedCoupon(qint64 iden) const
 {
     QSqlQuery q = m_db.exec(QStringLiteral("SELECT D_za, D_os FROM stat WHERE Iden = ?"), { iden });
     if (!q.next())
-        throw Error(QStringLiteral("Статталон %1 не найден в таблице stat").arg(iden));
+        throw Error(QStringLiteral("Статталон %1 не найден в базе статталонов").arg(iden));
     return { iden, Stored::toDate(q.value(0)), Stored::toText(q.value(1)) };
 }
 
@@ -356,7 +356,7 @@ void CouponWriter::addCompanionLine(qint64 iden, const CompanionLine &line)
     QSqlQuery q = m_db.exec(
         QStringLiteral("SELECT Ss, Sn_pol, Nub_k, D_za, D_P_Usl FROM stat WHERE Iden = ?"), { iden });
     if (!q.next())
-        throw Error(QStringLiteral("Статталон %1 не найден в таблице stat").arg(iden));
+        throw Error(QStringLiteral("Статталон %1 не найден в базе статталонов").arg(iden));
     const QVariantMap copies
         = { { "Iden", iden }, { "Ss", Stored::toText(q.value(0)) }, { "Sn_pol", Stored::toText(q.value(1)) },
               { "Nub_k", Stored::toText(q.value(2)) }, { "D_za", dateOrNull(Stored::toDate(q.value(3))) } };

@@ -217,7 +217,6 @@ OncologyList writeOncologyList(const TableSet &db, const Config &config, const Q
     Workbook wb = Workbook::fromTemplate(config.startDir(), ListName);
     wb.selectSheet(1);
     writeHeader(wb, from, to);
-    wb.save();
     int row = FirstRow;
     for (const OncologyCase &c : cases)
         writeCase(wb, row++, c);

@@ -91,7 +91,7 @@ OutpatientCard OutpatientCard::ofCoupon(const TableSet &db, qint64 iden)
             " \"Dr\", \"Adres\", \"Terr\", \"Company\", \"Inval\" FROM \"stat\" WHERE \"Iden\" = ?"),
         { iden });
     if (!q.next())
-        throw Error(QStringLiteral("Статталон с Iden %1 не найден в таблице stat").arg(iden));
+        throw Error(QStringLiteral("Статталон %1 не найден в базе статталонов").arg(iden));
     const auto text = [&q](int column) { return Stored::toText(q.value(column)); };
     OutpatientCard card;
     setClinic(card, db);
@@ -127,7 +127,6 @@ QString OutpatientCard::print(const Config &config) const
     wb.setCell(5, 1, QStringLiteral("ОГРН ") + clinicOgrn);
     wb.setBold(QStringLiteral("A3:A5"));
     wb.setCell(7, 1, QStringLiteral("Медицинская карта амбулаторного больного № ") + cardNumber);
-    wb.save();
 
     wb.setCell(9, 4, insurerName);
     wb.setCell(10, 4, policy);

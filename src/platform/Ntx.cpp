@@ -174,7 +174,8 @@ NtxIndex &NtxIndex::operator=(NtxIndex &&) noexcept = default;
 
 void NtxIndex::fail(const QString &problem) const
 {
-    throw Error(QStringLiteral("Индекс %1 повреждён: %2").arg(QDir::toNativeSeparators(m_path), problem));
+    throw Error(QStringLiteral("Индекс %1 повреждён: %2. Постройте индекс заново.")
+                    .arg(QDir::toNativeSeparators(m_path), problem));
 }
 
 void NtxIndex::readPage(quint32 offset, char *page) const
@@ -245,14 +246,19 @@ bool NtxIndex::isLiveMatch(
     const DbfTable &table, const NtxCursor &at, const std::optional<NtxKeyExpression> &expression) const
 {
     const quint32 recno = at.recno();
+    auto stale = [&](const QString &problem) {
+        return Error(QStringLiteral("Индекс %1 не соответствует файлу %2: %3. Постройте индекс заново.")
+                         .arg(QDir::toNativeSeparators(m_path), QDir::toNativeSeparators(table.path()), problem));
+    };
     if (recno < 1 || recno > table.recordCount())
-        throw Error(QStringLiteral("Индекс %1 не соответствует файлу %2: в нём нет записи %3")
-                        .arg(QDir::toNativeSeparators(m_path), QDir::toNativeSeparators(table.path()))
-                        .arg(recno));
+        throw stale(QStringLiteral("в файле нет записи %1").arg(recno));
     const DbfRecord record = table.record(recno);
     if (record.isDeleted())
         return false;
-    return !expression || expression->keyOf(record) == at.key();
+    // A live record under another key: the file changed after the index was built.
+    if (expression && expression->keyOf(record) != at.key())
+        throw stale(QStringLiteral("запись %1 изменена после построения индекса").arg(recno));
+    return true;
 }
 
 namespace {

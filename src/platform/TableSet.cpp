@@ -1,5 +1,6 @@
 #include "platform/TableSet.h"
 
+#include "platform/EngineError.h"
 #include "platform/Error.h"
 #include "platform/Money.h"
 #include "platform/NocaseCollation.h"
@@ -46,17 +47,9 @@ QString sqlType(const FieldDef &f)
     return {};
 }
 
-QString engineText(const QSqlError &e)
+[[noreturn]] void fail(const QString &what, const QSqlError &e, const QString &databaseFile)
 {
-    QString t = e.databaseText().trimmed();
-    if (t.isEmpty())
-        t = e.driverText().trimmed();
-    return t;
-}
-
-[[noreturn]] void fail(const QString &what, const QSqlError &e)
-{
-    throw Error(QStringLiteral("%1: %2").arg(what, engineText(e)));
+    throw engineError(what, e, databaseFile);
 }
 
 bool isAutoIncrementKey(const TableLayout &layout, const IndexDef &index)
@@ -121,7 +114,7 @@ std::unique_ptr<TableSet> TableSet::open(const QString &dir, const QString &file
             openError = db.lastError();
     }
     if (openError.isValid())
-        fail(QDir::toNativeSeparators(path), openError);
+        fail(QDir::toNativeSeparators(path), openError, path);
     set->configure();
     return set;
 }
@@ -158,9 +151,9 @@ void TableSet::configure()
     QSqlQuery q(d);
     // The schema read makes a file that is not a database fail here, by name.
     if (!q.exec(QStringLiteral("PRAGMA journal_mode=DELETE")))
-        fail(QDir::toNativeSeparators(path()), q.lastError());
+        fail(QDir::toNativeSeparators(path()), q.lastError(), path());
     if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-        fail(QDir::toNativeSeparators(path()), q.lastError());
+        fail(QDir::toNativeSeparators(path()), q.lastError(), path());
 }
 
 TableSet::~TableSet()
@@ -183,14 +176,14 @@ QSqlQuery TableSet::prepare(const QString &sql) const
     QSqlQuery q(db());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        fail(sql.simplified().left(120), q.lastError());
+        fail(sql.simplified().left(120), q.lastError(), path());
     return q;
 }
 
 void TableSet::run(QSqlQuery &query)
 {
     if (!query.exec())
-        fail(query.lastQuery().simplified().left(120), query.lastError());
+        fail(query.lastQuery().simplified().left(120), query.lastError(), databaseFileOf(query.driver()));
 }
 
 QSqlQuery TableSet::exec(const QString &sql, const QVariantList &params) const

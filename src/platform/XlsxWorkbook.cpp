@@ -38,6 +38,27 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+// A workbook is written into hidden files of its folder named after it
+// (".~Реестр.xlsx.XXXXXX", its sheets ".~Реестр.xlsx.sheet.XXXXXX") and the
+// package is renamed over the target when complete.
+QString stagingPrefix(const QFileInfo &target)
+{
+    return target.absolutePath() + QStringLiteral("/.~") + target.fileName() + QLatin1Char('.');
+}
+
+// What a write of the same workbook killed half-way left behind.
+void removeStagingLeftovers(const QFileInfo &target)
+{
+    const QString prefix = QStringLiteral(".~") + target.fileName() + QLatin1Char('.');
+    QDir folder(target.absolutePath());
+    const QStringList hidden
+        = folder.entryList({ QStringLiteral(".~*") }, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : hidden) {
+        if (name.startsWith(prefix))
+            folder.remove(name);
+    }
+}
+
 Error notWorkbook(const QString &fileName, const QString &reason)
 {
     return Error(QStringLiteral("Файл %1 не является книгой Excel (xlsx): %2").arg(native(fileName), reason));
@@ -52,6 +73,11 @@ QString zipErrorText(zip_error_t *error)
 {
     return QString::fromLocal8Bit(zip_error_strerror(error));
 }
+
+// The most a part of a workbook may unpack to. The largest register sheet is
+// a few tens of megabytes; a part beyond this is no workbook of ours, and
+// reading it would take several times its size in memory.
+constexpr qint64 MaxPartBytes = qint64(256) << 20;
 
 // Reads one member of the package as a stream.
 class ZipPartDevice : public QIODevice
@@ -69,14 +95,19 @@ protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
         const zip_int64_t n = zip_fread(m_file, data, zip_uint64_t(maxSize));
-        if (n < 0)
+        if (n < 0) {
             setErrorString(QString::fromLocal8Bit(zip_file_strerror(m_file)));
-        return n;
+            return n;
+        }
+        // A part that unpacks to more than its directory entry says stops too.
+        m_read += n;
+        return m_read > MaxPartBytes ? -1 : n;
     }
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
     zip_file_t *m_file;
+    qint64 m_read = 0;
 };
 
 // The part a relation points at, from the folder of the part that holds it.
@@ -230,6 +261,14 @@ struct XlsxWorkbook::Private
         const zip_int64_t index = zip_name_locate(zip, name.toUtf8().constData(), ZIP_FL_NOCASE);
         if (index < 0)
             return nullptr;
+        zip_stat_t stat;
+        if (zip_stat_index(zip, zip_uint64_t(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)
+            && stat.size > zip_uint64_t(MaxPartBytes))
+            throw damaged(fileName,
+                QStringLiteral("часть %1 распаковывается в %2 МБ, больше допустимых %3 МБ")
+                    .arg(name)
+                    .arg(stat.size >> 20)
+                    .arg(MaxPartBytes >> 20));
         zip_file_t *file = zip_fopen_index(zip, zip_uint64_t(index), 0);
         if (!file)
             throw damaged(fileName,
@@ -773,8 +812,10 @@ void XlsxWorkbook::Private::write(const QString &path)
     };
     if (!QDir().mkpath(folder))
         throw failed(QStringLiteral("нет папки %1 и создать её нельзя").arg(native(folder)));
+    removeStagingLeftovers(target);
 
-    QTemporaryFile package(folder + QStringLiteral("/.~") + target.fileName() + QStringLiteral(".XXXXXX"));
+    const QString staging = stagingPrefix(target);
+    QTemporaryFile package(staging + QStringLiteral("XXXXXX"));
     if (!package.open() || package.write(source) != source.size() || !package.flush())
         throw failed(package.errorString());
     package.close();
@@ -837,7 +878,7 @@ void XlsxWorkbook::Private::write(const QString &path)
     for (const SheetEntry &entry : sheets) {
         if (!entry.dirty)
             continue;
-        auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/.~sheet.XXXXXX"));
+        auto file = std::make_unique<QTemporaryFile>(staging + QStringLiteral("sheet.XXXXXX"));
         if (!file->open() || !entry.loaded->write(file.get()) || !file->flush())
             throw failed(file->errorString());
         file->close();

@@ -10,6 +10,10 @@ namespace {
 
 const QString expectedEncoding = QStringLiteral("windows-1251");
 
+// The longest value an element may hold: the packages' values are short, and
+// a file that holds more is not one (a value is kept whole in memory).
+constexpr qsizetype MaxValueCharacters = 1 << 20;
+
 QString filePlace(const QString &fileName)
 {
     return QDir::toNativeSeparators(fileName);
@@ -55,8 +59,16 @@ public:
     void addText(int index)
     {
         XmlNode &node = m_nodes[index];
-        if (node.m_firstChild < 0)
-            node.m_text += m_xml.text();
+        if (node.m_firstChild >= 0)
+            return;
+        if (node.m_text.size() + m_xml.text().size() > MaxValueCharacters)
+            throw Error(QStringLiteral("Ошибка XML в файле «%1», строка %2: значение элемента %3 длиннее %4 "
+                                       "символов.")
+                            .arg(filePlace(m_fileName))
+                            .arg(m_xml.lineNumber())
+                            .arg(node.m_name)
+                            .arg(MaxValueCharacters));
+        node.m_text += m_xml.text();
     }
 
     void close(int index)

@@ -37,10 +37,6 @@ Workbook::Workbook(const QString &templatePath, const QString &outputPath)
     : m_templatePath(templatePath)
     , m_outputPath(outputPath)
 {
-    // Earlier output goes first, unless it is the template itself.
-    const QFileInfo output(m_outputPath);
-    if (!m_outputPath.isEmpty() && output.absoluteFilePath() != QFileInfo(m_templatePath).absoluteFilePath())
-        QFile::remove(m_outputPath);
     if (QFileInfo(m_templatePath).isFile()) {
         m_book = std::make_unique<XlsxWorkbook>(XlsxWorkbook::open(m_templatePath));
         m_sheet = m_book->activeSheet();

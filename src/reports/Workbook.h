@@ -11,12 +11,13 @@
 // system makes one:
 //   1. the template is <start>/Шаблоны/<name>, the output <start>/Отчеты/<name>
 //      (or the folder and name the report gives);
-//   2. earlier output of that name is deleted at once;
-//   3. the template is opened when it exists;
-//   4. save() writes the workbook under the output path at the point the
-//      report names, and again at the end of the report;
-//   5. cells are set by row and column from 1, ranges formatted as the report
-//      states.
+//   2. the template is opened when it exists;
+//   3. cells are set by row and column from 1, ranges formatted as the report
+//      states;
+//   4. save() at the end of the report writes the whole workbook under the
+//      output path. Earlier output of that name stays until the new workbook
+//      replaces it complete: a report that fails or is killed half-way
+//      leaves the last good one.
 // A missing template is not reported when the form is made: the first use of
 // the workbook (a cell, a sheet, a format, the save) fails with an error
 // naming it, and no blank workbook is ever written in its place. A template
@@ -84,8 +85,7 @@ public:
     void setBorders(const XlsxRange &range, const QList<XlsxEdge> &edges = allEdges());
     void setColumnWidth(int column, double characters);
 
-    // Writes the workbook under the output path (the save point; at the end of
-    // a report again, so that later cells reach the file too).
+    // Writes the workbook under the output path, replacing earlier output.
     void save();
     // Writes the workbook under another path ("save the active workbook as").
     void saveAs(const QString &path);

@@ -18,7 +18,7 @@ const TableLayout &couponLayout()
 
 Error missingCoupon(qint64 iden)
 {
-    return Error(QStringLiteral("Статталон %1 не найден в таблице stat").arg(iden));
+    return Error(QStringLiteral("Статталон %1 не найден в базе статталонов").arg(iden));
 }
 
 void requireCoupon(const TableSet &db, qint64 iden)
@@ -213,7 +213,7 @@ void deleteServiceLine(TableSet &db, qint64 iden, const ServiceLineKey &key)
                 Stored::text(key.olderCode), Stored::date(key.date), Stored::text(key.nurse),
                 Stored::text(key.diagnosis) });
     if (q.numRowsAffected() == 0)
-        throw Error(QStringLiteral("Услуга не найдена в таблице usl_od статталона %1").arg(iden));
+        throw Error(QStringLiteral("Услуга не найдена среди услуг статталона %1").arg(iden));
     const QVariant latest = Stored::date(latestServiceDate(db, iden));
     db.exec(QStringLiteral("UPDATE stat SET D_P_Usl = ? WHERE Iden = ? AND D_P_Usl IS NOT ?"),
         { latest, iden, latest });

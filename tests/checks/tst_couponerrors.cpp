@@ -330,7 +330,7 @@ void TestCouponErrors::workbook()
     const OmsCheckOutcome outcome = runOmsCheck(clinic.db(), clinic.config(), request);
     QCOMPARE(outcome.caption, QStringLiteral("Проверка закончена"));
     QCOMPARE(outcome.workbookPath, QDir(clinic.startDir()).filePath("Отчеты/ошибки.xlsx"));
-    QCOMPARE(listingLines(outcome.listingPath).last(), QStringLiteral("другие ошибки в файле ошибки.xls"));
+    QCOMPARE(listingLines(outcome.listingPath).last(), QStringLiteral("другие ошибки в файле ошибки.xlsx"));
 
     Workbook wb = Workbook::openExisting(outcome.workbookPath);
     QCOMPARE(wb.cellText(3, 1), QStringLiteral("Дата формирования 10.04.2019"));
@@ -368,7 +368,7 @@ void TestCouponErrors::missingTemplate()
     QVERIFY(!QFile::exists(QDir(clinic.startDir()).filePath("Отчеты/ошибки.xlsx")));
     // The text listing is complete before the workbook is begun.
     QCOMPARE(listingLines(QDir(clinic.startDir()).filePath("статалоны.prn")).last(),
-        QStringLiteral("другие ошибки в файле ошибки.xls"));
+        QStringLiteral("другие ошибки в файле ошибки.xlsx"));
 }
 
 QTEST_GUILESS_MAIN(TestCouponErrors)

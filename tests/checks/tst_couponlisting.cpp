@@ -37,7 +37,7 @@ QStringList listingOf(const Sections &findings)
             lines << sectionHeaders[section - 1];
         lines << findings.value(section);
     }
-    return lines << QStringLiteral("другие ошибки в файле ошибки.xls");
+    return lines << QStringLiteral("другие ошибки в файле ошибки.xlsx");
 }
 
 const QString patient = QStringLiteral("Иванов Иван Иванович 17.05.1980");

@@ -116,7 +116,7 @@ void TestPrOsh::couponCheckWithNurses()
     w.button(OmsCheck::Coupons)->click();
     QCOMPARE(w.button(OmsCheck::Coupons)->text(), QStringLiteral("Проверка закончена"));
     QVERIFY(w.messageLabel()->text().isEmpty());
-    QCOMPARE(listingLines("статалоны.prn").last(), QStringLiteral("другие ошибки в файле ошибки.xls"));
+    QCOMPARE(listingLines("статалоны.prn").last(), QStringLiteral("другие ошибки в файле ошибки.xlsx"));
     const QString workbook = QDir(m_clinic->startDir()).filePath("Отчеты/ошибки.xlsx");
     QCOMPARE(m_opened->paths, QStringList { workbook });
     // The nurse 201 is a therapist like the service: nothing to report.

@@ -220,7 +220,7 @@ void TestUpgrade::lockedTableIsNamedAndUnchanged()
         QFAIL("a locked database must stop the upgrade");
     } catch (const Error &e) {
         QVERIFY2(e.text().startsWith("Таблица stat:"), qPrintable(e.text()));
-        QVERIFY2(e.text().contains("locked"), qPrintable(e.text()));
+        QVERIFY2(e.text().contains("занята"), qPrintable(e.text()));
     }
     QCOMPARE(clinic.db().fieldCount("stat"), 65);
 }

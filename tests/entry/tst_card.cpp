@@ -250,7 +250,7 @@ void TestCard::savedCouponMissing()
         printSavedOutpatientCard(c.clinic().config(), c.clinic().db(), 999);
         QFAIL("no error");
     } catch (const Error &e) {
-        QCOMPARE(e.text(), QStringLiteral("Статталон с Iden 999 не найден в таблице stat"));
+        QCOMPARE(e.text(), QStringLiteral("Статталон 999 не найден в базе статталонов"));
     }
     QVERIFY(!QFile::exists(c.clinic().startDir() + QStringLiteral("/Отчеты/карта.xlsx")));
 }
@@ -267,7 +267,7 @@ void TestCard::commandLine()
 
     const CliRun missing = runCli(c.clinic().startDir(), { "card", "--iden", "999" });
     QVERIFY(missing.exitCode != 0);
-    QVERIFY(missing.err.contains(QStringLiteral("Статталон с Iden 999 не найден в таблице stat")));
+    QVERIFY(missing.err.contains(QStringLiteral("Статталон 999 не найден в базе статталонов")));
 }
 
 QTEST_GUILESS_MAIN(TestCard)

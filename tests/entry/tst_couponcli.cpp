@@ -94,7 +94,24 @@ void TestCouponCli::refusals_data()
                                  << "1"
                                  << "Error at position: 3";
     QTest::newRow("unknown user") << QByteArray() << QByteArray() << "5"
-                                  << "Пользователь с номером 5 не найден в таблице sp_polz";
+                                  << "Пользователь с номером 5 не найден в справочнике пользователей";
+    QTest::newRow("doctor code longer than its column")
+        << QByteArray(R"("Kod_vr": "101")") << QByteArray(R"("Kod_vr": "10180000000")") << "1"
+        << "Поле lines[1].Kod_vr: \"10180000000\" длиннее 10 символов";
+    QTest::newRow("NUL in a name") << QByteArray(R"("Fam": "сидоров")")
+                                   << QByteArray(R"("Fam": "сид\u0000оров")") << "1"
+                                   << "Поле Fam: недопустимый символ с кодом 0";
+    QTest::newRow("object for a text")
+        << QByteArray(R"("Fam": "сидоров")") << QByteArray(R"("Fam": {"x": 1})") << "1"
+        << "Поле Fam: ожидается значение, а не объект";
+    QTest::newRow("lines not a list") << QByteArray(
+        R"("lines": [ { "Data_ok": "11.03", "Kod_vr": "101", "Kod_ys_mz": "и01.047.001", "Kol": "2" } ],)")
+                                      << QByteArray(R"("lines": "B01.047.001",)") << "1"
+                                      << "Поле lines: ожидается список";
+    QTest::newRow("zero quantity") << QByteArray(R"("Kol": "2")") << QByteArray(R"("Kol": "0")") << "1"
+                                   << "Поле lines[1].Kol: количество должно быть больше нуля";
+    QTest::newRow("negative quantity") << QByteArray(R"("Kol": "2")") << QByteArray(R"("Kol": "-3")") << "1"
+                                       << "Поле lines[1].Kol: количество должно быть больше нуля";
     QTest::newRow("broken JSON") << QByteArray("\"lines\"") << QByteArray("lines") << "1"
                                  << "неверный JSON";
 }

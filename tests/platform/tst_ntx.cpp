@@ -122,6 +122,7 @@ private Q_SLOTS:
     void rejectsBrokenIndex_data();
     void rejectsBrokenIndex();
     void rejectsIndexOfAnotherFile();
+    void staleIndexSaysToRebuildIt();
 };
 
 void TestNtx::buildsTreeInKeyOrder_data()
@@ -358,6 +359,24 @@ void TestNtx::rejectsIndexOfAnotherFile()
     QVERIFY_THROWS_EXCEPTION(Error, index.seek(smallTable, beyond->first));
     QVERIFY_THROWS_EXCEPTION(Error, NtxIndex::build(path, smallTable, QStringLiteral("SERIA+AGE")));
     QVERIFY_THROWS_EXCEPTION(Error, NtxIndex::build(path, smallTable, QStringLiteral("SERIA+NOPE")));
+}
+
+void TestNtx::staleIndexSaysToRebuildIt()
+{
+    QTemporaryDir dir;
+    DbfTable table(writeTable(dir.path(), 200));
+    const QString path = dir.filePath(QStringLiteral("t.ntx"));
+    NtxIndex::build(path, table, QStringLiteral("SERIA+NUMBER"));
+    const NtxIndex index(path);
+    const Entry first = liveEntries(table).first();
+    table.setValue(first.second, 1, numberText(999999)); // the file changed after the index was built
+    try {
+        index.seek(table, first.first);
+        QFAIL("a stale index found nothing instead of saying so");
+    } catch (const Error &e) {
+        QVERIFY2(e.text().contains(QStringLiteral("t.dbf")), qPrintable(e.text()));
+        QVERIFY2(e.text().contains(QStringLiteral("Постройте индекс заново")), qPrintable(e.text()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestNtx)

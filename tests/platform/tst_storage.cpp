@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QTest>
+#include <optional>
 
 class TestStorage : public QObject
 {
@@ -22,6 +23,8 @@ private Q_SLOTS:
     void tableOperations();
     void copyTableIntoAnotherSet();
     void badFolderAndFileAreNamed();
+    void engineFailuresNameTheFileAndWhatToDo_data();
+    void engineFailuresNameTheFileAndWhatToDo();
     void writeTransactionRollsBackUnlessCommitted();
 };
 
@@ -159,7 +162,39 @@ void TestStorage::badFolderAndFileAreNamed()
         QFAIL("a file that is not a database must fail");
     } catch (const Error &e) {
         QVERIFY2(e.text().contains("veldora.sqlite"), qPrintable(e.text()));
-        QVERIFY2(e.text().contains("not a database"), qPrintable(e.text()));
+        QVERIFY2(e.text().contains("не является базой данных клиники"), qPrintable(e.text()));
+    }
+}
+
+void TestStorage::engineFailuresNameTheFileAndWhatToDo_data()
+{
+    QTest::addColumn<bool>("heldByAnother");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("busy") << true << "DELETE FROM stat"
+                          << "занята другой операцией или другим рабочим местом";
+    QTest::newRow("missing table") << false << "SELECT count(*) FROM stat_old"
+                                   << "нет таблицы stat_old. Обновите структуру базы";
+}
+
+void TestStorage::engineFailuresNameTheFileAndWhatToDo()
+{
+    QFETCH(bool, heldByAnother);
+    QFETCH(QString, statement);
+    QFETCH(QString, said);
+    TestClinic clinic;
+    auto other = TableSet::open(clinic.dbDir()); // another workstation
+    std::optional<WriteTransaction> hold;
+    if (heldByAnother)
+        hold.emplace(*other);
+    try {
+        clinic.db().exec(statement);
+        QFAIL("the statement ran");
+    } catch (const Error &e) {
+        QVERIFY2(e.text().contains(said), qPrintable(e.text()));
+        QVERIFY2(e.text().contains(QDir::toNativeSeparators(TableSet::filePath(clinic.dbDir()))),
+            qPrintable(e.text()));
+        QVERIFY2(!e.text().contains(statement), qPrintable(e.text()));
     }
 }
 

@@ -109,6 +109,7 @@ private Q_SLOTS:
     void notAWorkbookNamesTheFile_data();
     void notAWorkbookNamesTheFile();
     void damagedSheetNamesTheFile();
+    void partBeyondTheLimitIsRefused();
     void savingReplacesOnlyACompleteFile();
     void libreOfficeOpensOursAndWeReadItsFile();
 
@@ -468,6 +469,27 @@ void TestXlsx::damagedSheetNamesTheFile()
         QFAIL("read");
     } catch (const Error &e) {
         QVERIFY2(e.text().contains(QStringLiteral("damaged-sheet.xlsx")), qPrintable(e.text()));
+    }
+}
+
+void TestXlsx::partBeyondTheLimitIsRefused()
+{
+    const QString good = m_dir.filePath(QStringLiteral("good.xlsx"));
+    XlsxWorkbook::create({ QStringLiteral("Лист1") }).saveAs(good);
+    QMap<QString, QByteArray> files = members(good, false);
+    // A few hundred kilobytes in the package that unpack to 257 MB.
+    files[QStringLiteral("xl/worksheets/sheet1.xml")] = QByteArray(257 << 20, ' ');
+    const QString path = m_dir.filePath(QStringLiteral("bomb.xlsx"));
+    writeZip(path, files);
+    QVERIFY(QFileInfo(path).size() < (4 << 20));
+
+    XlsxWorkbook book = XlsxWorkbook::open(path);
+    try {
+        book.value(0, 1, 1);
+        QFAIL("read");
+    } catch (const Error &e) {
+        QVERIFY2(e.text().contains(QStringLiteral("bomb.xlsx")), qPrintable(e.text()));
+        QVERIFY2(e.text().contains(QStringLiteral("больше допустимых 256 МБ")), qPrintable(e.text()));
     }
 }
 

@@ -311,6 +311,8 @@ void TestXml::malformedXml_data()
     QTest::newRow("bad entity") << "<R>\r\n<ZAP/>\r\n<ZAP>&nbsp;</ZAP></R>" << 3;
     QTest::newRow("second root after the records") << "<R><ZAP/></R>\r\n\r\n<R/>" << 3;
     QTest::newRow("empty") << "" << 1;
+    QTest::newRow("value beyond the limit")
+        << QStringLiteral("<R>\r\n<ZAP>\r\n<FAM>%1</FAM></ZAP></R>").arg(QString((1 << 20) + 1, u'Ж')) << 3;
 }
 
 void TestXml::malformedXml()

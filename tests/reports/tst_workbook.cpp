@@ -50,7 +50,7 @@ private Q_SLOTS:
     void initTestCase();
     void templatesCarryTheirSheetsAndTexts_data();
     void templatesCarryTheirSheetsAndTexts();
-    void procedureDeletesEarlierOutputAndSavesAtTheSavePoint();
+    void earlierOutputStaysUntilTheSaveReplacesIt();
     void missingTemplateFailsAtFirstUse_data();
     void missingTemplateFailsAtFirstUse();
     void templateThatIsNoWorkbookFailsAtOnce();
@@ -104,19 +104,32 @@ void TestWorkbook::templatesCarryTheirSheetsAndTexts()
     QCOMPARE(book.cellText(row, column), text);
 }
 
-void TestWorkbook::procedureDeletesEarlierOutputAndSavesAtTheSavePoint()
+void TestWorkbook::earlierOutputStaysUntilTheSaveReplacesIt()
 {
-    const QString output = m_start + QStringLiteral("/Отчеты/2778/Реестр.xlsx");
+    const QString folder = m_start + QStringLiteral("/Отчеты/2778");
+    const QString output = folder + QStringLiteral("/Реестр.xlsx");
     writeFile(output, "earlier run");
+    // What a write killed half-way leaves: the package and a sheet of this
+    // workbook; another workbook's staging file is not this one's to remove.
+    const QStringList leftovers
+        = { QStringLiteral(".~Реестр.xlsx.a1B2c3"), QStringLiteral(".~Реестр.xlsx.sheet.d4E5f6") };
+    for (const QString &name : leftovers)
+        writeFile(folder + QLatin1Char('/') + name, QByteArray(1000, 'x'));
+    writeFile(folder + QStringLiteral("/.~Счет-факт.xlsx.g7H8i9"), "another workbook");
 
     Workbook book
         = Workbook::fromTemplate(m_start, QStringLiteral("Реестр.xls"), QStringLiteral("Отчеты/2778"));
     QCOMPARE(book.outputPath(), output);
-    QVERIFY(!QFile::exists(output));
+    book.setCell(1, 1, QStringLiteral("РЕЕСТР"));
+    QCOMPARE(QFile(output).size(), qint64(11));
 
     book.setCell(1, 1, QStringLiteral("РЕЕСТР пролеченных больных от \"05.03.2024\""));
     book.setCell(3, 2, QStringLiteral("по ЛПУ Поликлиника № 1"));
     book.save();
+    for (const QString &name : leftovers)
+        QVERIFY2(!QFile::exists(folder + QLatin1Char('/') + name), qPrintable(name));
+    QVERIFY(QFile::exists(folder + QStringLiteral("/.~Счет-факт.xlsx.g7H8i9")));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
     book.setCell(6, 1, QStringLiteral("000123"));
     book.setCell(6, 4, QDate(1980, 5, 17));
     book.setCell(6, 14, 1534.25);
@@ -152,7 +165,6 @@ void TestWorkbook::missingTemplateFailsAtFirstUse()
     const QString output = m_start + QStringLiteral("/Отчеты/render.xlsx");
     writeFile(output, "earlier run");
     Workbook book = Workbook::fromTemplate(m_start, QStringLiteral("render.xls"));
-    QVERIFY(!QFile::exists(output));
     const QString error = errorOf([&] {
         if (firstUse == 0)
             book.setCell(3, 1, QStringLiteral("Дата формирования 05.03.2024"));
@@ -164,7 +176,7 @@ void TestWorkbook::missingTemplateFailsAtFirstUse()
     QVERIFY2(error.contains(QStringLiteral("render.xlsx")), qPrintable(error));
     QVERIFY2(error.contains(QStringLiteral("Шаблоны")), qPrintable(error));
     QVERIFY(errorOf([&] { book.save(); }).contains(QStringLiteral("render.xlsx")));
-    QVERIFY(!QFile::exists(output));
+    QCOMPARE(QFile(output).size(), qint64(11)); // the earlier output is left as it was
 }
 
 void TestWorkbook::templateThatIsNoWorkbookFailsAtOnce()

@@ -81,7 +81,7 @@ void TestBrowserCli::refusals_data()
     QTest::newRow("set without a value")
         << QStringList { "coupon", "set", "--iden", "1", "Fam" } << "Ожидается FIELD=VALUE: Fam";
     QTest::newRow("delete a missing coupon")
-        << QStringList { "coupon", "delete", "--iden", "77" } << "Статталон 77 не найден в таблице stat";
+        << QStringList { "coupon", "delete", "--iden", "77" } << "Статталон 77 не найден в базе статталонов";
     QTest::newRow("line under a missing companion") << QStringList { "coupon", "line", "add", "--iden", "1",
         "--diag", "Z00.0", "--date", "02.03.2024", "--doctor", "101", "--code", "B01.047.001" }
                                                     << "Сопутствующий диагноз Z00.0 не найден у статталона 1";
