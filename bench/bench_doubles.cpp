@@ -78,15 +78,15 @@ int main(int argc, char **argv)
     printHeader();
     const double pass = timeMs([&] { orderedPass(*db); }, 3);
     int found = 0;
-    qint64 steps = 0;
+    int percent = 0;
     const double search = timeMs(
         [&] {
-            steps = 0;
-            found = findDoubleCoupons(*db, start.path(), [&](qint64 done, qint64) { steps = done; }).doubles;
+            Feedback feedback;
+            found = findDoubleCoupons(*db, start.path(), feedback).doubles;
+            percent = feedback.percent();
         },
         3);
-    if (found != expected
-        || steps != db->scalar(QStringLiteral("SELECT count(*) FROM \"stat\"")).toLongLong())
+    if (found != expected || percent != 100)
         qFatal("the search found %d doubles, SQL %d", found, expected);
     printRow(QStringLiteral("check doubles, 720k coupons, 7.2k doubles"), search,
         QStringLiteral("one ordered SQL pass over the keys"), pass);

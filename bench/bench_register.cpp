@@ -32,6 +32,30 @@ double cpuMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+// Notes the moment the register's documents begin (the phase "Формируем реестр").
+class DocumentsClock : public Feedback
+{
+public:
+    explicit DocumentsClock(const QElapsedTimer &timer)
+        : m_timer(timer)
+    {
+    }
+    qint64 start = 0;
+    double startCpu = 0;
+
+protected:
+    void changed() override
+    {
+        if (start == 0 && phase() == QStringLiteral("Формируем реестр")) {
+            start = m_timer.nsecsElapsed();
+            startCpu = cpuMs();
+        }
+    }
+
+private:
+    const QElapsedTimer &m_timer;
+};
+
 const QString ogrn = QStringLiteral("1021100000001");
 
 void fillDirectories(TableSet &db)
@@ -238,16 +262,12 @@ int main(int argc, char **argv)
     LocalRegisterOutcome outcome;
     for (int i = 0; i < 3; ++i) {
         QElapsedTimer t;
-        qint64 documentsStart = 0;
-        double documentsStartCpu = 0;
         const double cpu = cpuMs();
         t.start();
-        outcome = makeLocalRegister(*db, config, request, [&](const QString &phase) {
-            if (phase == QStringLiteral("Формируем реестр")) {
-                documentsStart = t.nsecsElapsed();
-                documentsStartCpu = cpuMs();
-            }
-        });
+        DocumentsClock clock(t);
+        outcome = makeLocalRegister(*db, config, request, clock);
+        const qint64 documentsStart = clock.start;
+        const double documentsStartCpu = clock.startCpu;
         const qint64 end = t.nsecsElapsed();
         const double endCpu = cpuMs();
         pricing = qMin(pricing, documentsStart / 1e6);

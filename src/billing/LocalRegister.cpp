@@ -42,35 +42,36 @@ const char *const selectionSql
 class CaseModeRun
 {
 public:
-    CaseModeRun(
-        TableSet &db, const Config &config, const LocalRegisterRequest &request, const RegisterPhase &phase)
+    CaseModeRun(TableSet &db, const Config &config, const LocalRegisterRequest &request, Feedback &feedback)
         : m_db(db)
         , m_config(config)
         , m_request(request)
-        , m_phase(phase)
+        , m_feedback(feedback)
     {
     }
 
     LocalRegisterOutcome run();
 
 private:
-    void showPhase(const QString &text)
+    // Stops here once cancelled; otherwise shows the phase, one of three steps.
+    void startPhase(int step, const QString &text)
     {
-        if (m_phase)
-            m_phase(text);
+        m_feedback.throwIfCancelled();
+        m_feedback.setPhase(text);
+        m_feedback.setProgress(step, 3);
     }
 
     TableSet &m_db;
     const Config &m_config;
     const LocalRegisterRequest &m_request;
-    const RegisterPhase &m_phase;
+    Feedback &m_feedback;
     ClinicData m_clinic;
     WorkTable m_table;
 };
 
 LocalRegisterOutcome CaseModeRun::run()
 {
-    showPhase(QStringLiteral("Считаем посещения"));
+    startPhase(0, QStringLiteral("Считаем посещения"));
     m_clinic = ClinicData::load(m_db);
     const QDate endMonth(m_request.to.year(), m_request.to.month(), 1);
     PerHeadNorm norm;
@@ -89,11 +90,11 @@ LocalRegisterOutcome CaseModeRun::run()
     SelectionCouponReader coupons(diagnoses, holidays, billingCutoff(m_request.from));
     RegisterSelectionWalk(pricer, coupons, m_table).walk(q);
 
-    showPhase(QStringLiteral("Собираем обращения"));
+    startPhase(1, QStringLiteral("Собираем обращения"));
     formCases(m_table, CaseTariffBook::load(m_db, m_request.from, m_request.to), m_clinic.gs);
     storeWorkTable(m_db, m_table);
 
-    showPhase(QStringLiteral("Формируем реестр"));
+    startPhase(2, QStringLiteral("Формируем реестр"));
     const RegisterTotals totals = summariseRegister(m_table, m_clinic);
     const CaseModeReport report { m_clinic, m_table, totals, norm, m_request.from, m_request.to,
         m_request.insurer.trimmed(), PayerData::load(m_db, m_request.insurer.trimmed()) };
@@ -105,6 +106,7 @@ LocalRegisterOutcome CaseModeRun::run()
     outcome.workRows = int(m_table.rows.size());
     outcome.attachedTotal = report.attachedTotal();
     outcome.otherTotal = totals.otherCost();
+    m_feedback.setProgress(100);
     return outcome;
 }
 
@@ -127,13 +129,14 @@ bool makesNothing(const LocalRegisterRequest &request)
 }
 
 LocalRegisterOutcome makeLocalRegister(
-    TableSet &db, const Config &config, const LocalRegisterRequest &request, const RegisterPhase &phase)
+    TableSet &db, const Config &config, const LocalRegisterRequest &request, Feedback &feedback)
 {
     if (makesNothing(request))
         return {};
+    feedback.throwIfCancelled();
     rewriteErrorListing();
     if (request.mode == RegisterMode::Cases)
-        return CaseModeRun(db, config, request, phase).run();
+        return CaseModeRun(db, config, request, feedback).run();
     if (request.scope == InsurerScope::One)
         return makeInsurerRegister(db, config, request);
     return makeAllInsurersRegister(db, config, request);

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/Feedback.h"
 #include "platform/Money.h"
 
 #include <QDate>
 #include <QString>
-#include <functional>
 
 class Config;
 class TableSet;
@@ -47,10 +47,6 @@ QString caseModeSelectionSql();
 // The case mode with all insurers makes nothing at all.
 bool makesNothing(const LocalRegisterRequest &request);
 
-// Receives the phase of a run, which the form shows on its button:
-// "Считаем посещения", "Собираем обращения", "Формируем реестр".
-using RegisterPhase = std::function<void(const QString &phase)>;
-
 // Makes the documents of the local population for the choice of the form.
 // The case mode with one insurer prices the coupons of the period, forms the
 // cases and writes "Реестр.xlsx" and "Счет-факт.xlsx" under the start
@@ -58,9 +54,11 @@ using RegisterPhase = std::function<void(const QString &phase)>;
 // older modes write the register or the invoice alone, of one insurer or of
 // all (OlderRegister.h). The listing "ошибки.prn" is rewritten in the
 // current directory first. The work table temp_rees of the case mode stays
-// on the connection db until it closes.
-LocalRegisterOutcome makeLocalRegister(
-    TableSet &db, const Config &config, const LocalRegisterRequest &request, const RegisterPhase &phase = {});
+// on the connection db until it closes. The case mode reports its phases to
+// the feedback ("Считаем посещения", "Собираем обращения", "Формируем реестр")
+// and stops between them once cancelled, before any workbook is written.
+LocalRegisterOutcome makeLocalRegister(TableSet &db, const Config &config,
+    const LocalRegisterRequest &request, Feedback &feedback = Feedback::none());
 
 // Refuses, naming it, an insurer code that is none of the local territory's
 // insurers (compan rows of Kod_ter "1137").

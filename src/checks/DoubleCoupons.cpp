@@ -31,8 +31,7 @@ QString doubleCouponsLabel(int doubles)
     return QStringLiteral("Двойников обнаружено %1. Результат проверки в файле doubl.prn").arg(doubles);
 }
 
-DoubleCouponsOutcome findDoubleCoupons(
-    const TableSet &db, const QString &listingDir, const DoubleCouponsProgress &progress)
+DoubleCouponsOutcome findDoubleCoupons(const TableSet &db, const QString &listingDir, Feedback &feedback)
 {
     DoubleCouponsOutcome outcome;
     outcome.listingPath = joinPath(listingDir, QStringLiteral("doubl.prn"));
@@ -42,8 +41,7 @@ DoubleCouponsOutcome findDoubleCoupons(
         QStringLiteral("SELECT \"Nub_k\", \"D_za\", \"D_os\" FROM \"stat\" ORDER BY %1, \"D_za\", %2")
             .arg(
                 TableSet::nocase(QStringLiteral("\"Nub_k\"")), TableSet::nocase(QStringLiteral("\"D_os\""))));
-    if (progress)
-        progress(0, total);
+    feedback.setProgress(0, total);
     CouponKey previous;
     qint64 done = 0;
     int run = 0; // coupons in the current run
@@ -58,8 +56,8 @@ DoubleCouponsOutcome findDoubleCoupons(
         if (run == 1)
             previous = std::move(key);
         ++done;
-        if (progress)
-            progress(done, total);
+        feedback.setProgress(done, total);
+        feedback.throwIfCancelled();
     }
     listing.finish();
     outcome.caption = QStringLiteral("Проверка закончена");

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/Feedback.h"
+
 #include <QString>
-#include <functional>
 
 class TableSet;
 
@@ -15,16 +16,14 @@ struct DoubleCouponsOutcome
     QString listingPath; // "doubl.prn"
 };
 
-// Called before the walk (none done) and after each coupon walked: how many
-// are done and how many there are.
-using DoubleCouponsProgress = std::function<void(qint64 done, qint64 total)>;
-
 // The result label for a count of doubles.
 QString doubleCouponsLabel(int doubles);
 
 // Walks the whole of stat once in the order of its key index (card number
 // and main diagnosis without regard to case, then visit date) and lists
 // each run once in "doubl.prn" of the folder given: the line `Nub_k` " "
-// `D_za` " " `D_os`, after the first line "Дата проверки " and today.
+// `D_za` " " `D_os`, after the first line "Дата проверки " and today. The
+// feedback follows the coupons walked; once cancelled the walk stops, keeping
+// the lines listed so far.
 DoubleCouponsOutcome findDoubleCoupons(
-    const TableSet &db, const QString &listingDir, const DoubleCouponsProgress &progress = {});
+    const TableSet &db, const QString &listingDir, Feedback &feedback = Feedback::none());

@@ -14,7 +14,7 @@ int archive(CommandContext &c, const CommandArgs &args, ArchiveDirection directi
         return 1;
     }
     auto db = ClinicDatabase::open(c.config);
-    c.out << moveCoupons(*db, direction, from, to).label << "\n";
+    c.out << moveCoupons(*db, direction, from, to, c.progress).label << "\n";
     return 0;
 }
 

@@ -81,7 +81,7 @@ int runDoubles(CommandContext &c, const CommandArgs &args)
 {
     refuseExtraWords(args);
     auto db = ClinicDatabase::open(c.config);
-    const DoubleCouponsOutcome outcome = findDoubleCoupons(*db, QDir::currentPath());
+    const DoubleCouponsOutcome outcome = findDoubleCoupons(*db, QDir::currentPath(), c.progress);
     c.out << outcome.caption << "\n" << outcome.label << "\n";
     return 0;
 }

@@ -24,22 +24,6 @@ private:
     QTextStream &m_out;
 };
 
-class PrintingReindexObserver : public ReindexObserver
-{
-public:
-    explicit PrintingReindexObserver(QTextStream &out)
-        : m_out(out)
-    {
-    }
-    void setLabel(const QString &text) override { m_out << text << "\n"; }
-    void setLabelVisible(bool) override { }
-    void setProgressMaximum(int) override { }
-    void stepProgress() override { }
-
-private:
-    QTextStream &m_out;
-};
-
 int upgrade(CommandContext &c)
 {
     PrintingUpgradeObserver observer(c.out);
@@ -70,8 +54,8 @@ int reindex(CommandContext &c, const CommandArgs &args)
     groups.directories = args.has(QStringLiteral("--directories"));
     groups.archive = args.has(QStringLiteral("--archive"));
     auto set = ClinicDatabase::open(c.config);
-    PrintingReindexObserver observer(c.out);
-    reindexTables(*set, groups, observer);
+    for (const QString &done : reindexTables(*set, groups, c.progress))
+        c.out << done << "\n";
     return 0;
 }
 

@@ -30,18 +30,14 @@ int runDemo(CommandContext &context, const CommandArgs &args)
     options.seed = std::uint64_t(number(args, QStringLiteral("--seed"), qint64(options.seed)));
     options.templatesDir = QCoreApplication::applicationDirPath() + QStringLiteral("/Шаблоны");
     const int coupons = number(args, QStringLiteral("--coupons"), 0);
-    const auto progress = [&](const QString &step) {
-        context.out << step << "\n";
-        context.out.flush();
-    };
-    const DemoSummary summary = makeDemoClinic(args.positional().first(), options, progress);
+    const DemoSummary summary = makeDemoClinic(args.positional().first(), options, context.progress);
     context.out
         << QStringLiteral("Создан стартовый каталог %1").arg(QDir::toNativeSeparators(summary.startDir))
         << "\n";
     for (const QString &line : summary.lines())
         context.out << line << "\n";
     if (coupons > 0) {
-        for (const QString &line : addDemoMonth(summary.startDir, options, coupons, progress).lines())
+        for (const QString &line : addDemoMonth(summary.startDir, options, coupons, context.progress).lines())
             context.out << line << "\n";
     }
     return 0;

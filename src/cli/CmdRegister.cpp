@@ -35,8 +35,7 @@ int runLocal(CommandContext &c, const CommandArgs &args)
     auto db = ClinicDatabase::open(c.config);
     if (request.scope == InsurerScope::One)
         requireLocalInsurer(*db, request.insurer);
-    const LocalRegisterOutcome outcome
-        = makeLocalRegister(*db, c.config, request, [&c](const QString &phase) { c.out << phase << "\n"; });
+    const LocalRegisterOutcome outcome = makeLocalRegister(*db, c.config, request, c.progress);
     if (!outcome.registerPath.isEmpty())
         c.out << "Реестр: " << QDir::toNativeSeparators(outcome.registerPath) << "\n";
     if (!outcome.invoicePath.isEmpty())

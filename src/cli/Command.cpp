@@ -3,6 +3,8 @@
 #include "platform/Error.h"
 
 #include <QDate>
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -22,6 +24,42 @@ CommandRegistrar::CommandRegistrar(CommandDefinition definition)
 const QList<CommandDefinition> &registeredCommands()
 {
     return registry();
+}
+
+ProgressLine::ProgressLine(bool terminal)
+    : m_terminal(terminal)
+{
+}
+
+ProgressLine::~ProgressLine()
+{
+    if (m_shown > 0)
+        write(QString());
+}
+
+bool ProgressLine::stderrIsTerminal()
+{
+    return isatty(STDERR_FILENO) == 1;
+}
+
+void ProgressLine::changed()
+{
+    if (!m_terminal)
+        return;
+    const QString percent = QStringLiteral("%1%").arg(this->percent());
+    const QString current = phase();
+    write(current.isEmpty() ? percent : current + QLatin1Char(' ') + percent);
+}
+
+// Rewrites the line from its start, blanking what the previous one left beyond it.
+void ProgressLine::write(const QString &text)
+{
+    QString line = QLatin1Char('\r') + text;
+    if (text.size() < m_shown)
+        line += QString(m_shown - text.size(), QLatin1Char(' ')) + QLatin1Char('\r') + text;
+    std::fputs(line.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+    m_shown = text.size();
 }
 
 CommandArgs::CommandArgs(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Config.h"
+#include "platform/Feedback.h"
 
 #include <QDate>
 #include <QHash>
@@ -25,10 +26,30 @@ private:
     QStringList m_positional;
 };
 
+// The feedback of a command: on a terminal, a progress line on stderr
+// ("phase NN%") rewritten in place as the operation reports; nothing when
+// stderr is not a terminal.
+class ProgressLine : public Feedback
+{
+public:
+    explicit ProgressLine(bool terminal);
+    ~ProgressLine() override; // erases the line, before the command's output or its error is printed
+    static bool stderrIsTerminal();
+
+protected:
+    void changed() override;
+
+private:
+    void write(const QString &text);
+    bool m_terminal;
+    qsizetype m_shown = 0; // characters of the line on the screen
+};
+
 struct CommandContext
 {
     Config config;
     QTextStream &out;
+    Feedback &progress;
 };
 
 struct CommandDefinition

@@ -65,7 +65,8 @@ int runCli(QStringList args, QTextStream &out)
     if (!command)
         throw Error(QStringLiteral("Неизвестная команда: %1").arg(args.join(QLatin1Char(' '))));
     const CommandArgs commandArgs(args.mid(words), command->valueOptions, command->flagOptions);
-    CommandContext context { Config::read(QDir::currentPath()), out };
+    ProgressLine progress(ProgressLine::stderrIsTerminal());
+    CommandContext context { Config::read(QDir::currentPath()), out, progress };
     return command->run(context, commandArgs);
 }
 

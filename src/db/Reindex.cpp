@@ -4,6 +4,8 @@
 #include "platform/Error.h"
 #include "platform/TableSet.h"
 
+#include <iterator>
+
 namespace {
 
 struct Step
@@ -27,7 +29,14 @@ void reindexTable(TableSet &set, const QString &table)
     }
 }
 
-void reindexDatabase(TableSet &set, ReindexObserver &o)
+// Stops before the table once cancelled; otherwise shows the step of the group.
+void nextStep(Feedback &f, int done, int steps)
+{
+    f.throwIfCancelled();
+    f.setProgress(done, steps);
+}
+
+QString reindexDatabase(TableSet &set, Feedback &f)
 {
     static const Step steps[] = {
         { "spez", "Справочник специальностей" },
@@ -44,38 +53,40 @@ void reindexDatabase(TableSet &set, ReindexObserver &o)
         { "napr", "Файл napr " },
         { "consil", "Файл consil " },
     };
-    o.setProgressMaximum(13);
+    int done = 0;
     for (const Step &s : steps) {
-        o.setLabel(QString::fromUtf8(s.label));
-        o.stepProgress();
+        nextStep(f, done++, std::size(steps));
+        f.setPhase(QString::fromUtf8(s.label));
         reindexTable(set, QString::fromUtf8(s.table));
     }
-    o.setLabel(QStringLiteral("Базы данных переиндексированы"));
+    f.setProgress(100);
+    return QStringLiteral("Базы данных переиндексированы");
 }
 
-void reindexRegistry(TableSet &set, ReindexObserver &o)
+QString reindexRegistry(TableSet &set, Feedback &f)
 {
-    o.setLabel(QStringLiteral("База регистратуры"));
+    nextStep(f, 0, 1);
+    f.setPhase(QStringLiteral("База регистратуры"));
     reindexTable(set, QStringLiteral("registrat"));
-    o.setLabel(QStringLiteral("Базы регистратуры переиндексированы"));
+    f.setProgress(100);
+    return QStringLiteral("Базы регистратуры переиндексированы");
 }
 
-void reindexDirectories(TableSet &set, ReindexObserver &o)
+QString reindexDirectories(TableSet &set, Feedback &f)
 {
     static const char *const tables[] = { "Terr", "Compan", "socium", "inval_", "rez_poseh", "nozolog",
         "D_str", "travma", "uchas", "sp_polz", "Prazd", "Nerpen" };
-    o.setProgressMaximum(11);
-    o.setLabelVisible(false);
-    o.stepProgress();
+    f.setPhase(QString()); // the status stays empty while the directories run
+    int done = 0;
     for (const char *t : tables) {
+        nextStep(f, done++, std::size(tables));
         reindexTable(set, QString::fromUtf8(t));
-        o.stepProgress();
     }
-    o.setLabelVisible(true);
-    o.setLabel(QStringLiteral("Справочники переиндексированы"));
+    f.setProgress(100);
+    return QStringLiteral("Справочники переиндексированы");
 }
 
-void reindexArchive(TableSet &set, ReindexObserver &o)
+QString reindexArchive(TableSet &set, Feedback &f)
 {
     static const Step steps[] = {
         { "arxstat", "Архив статалонов" },
@@ -87,27 +98,31 @@ void reindexArchive(TableSet &set, ReindexObserver &o)
         { "arx_napr", "" },
         { "arxcons", "" },
     };
-    o.setProgressMaximum(5);
+    int done = 0;
     for (const Step &s : steps) {
-        if (*s.label) {
-            o.setLabel(QString::fromUtf8(s.label));
-            o.stepProgress();
-        }
+        nextStep(f, done++, std::size(steps));
+        if (*s.label)
+            f.setPhase(QString::fromUtf8(s.label));
         reindexTable(set, QString::fromUtf8(s.table));
     }
-    o.setLabel(QStringLiteral("Архивы данных переиндексированы"));
+    f.setProgress(100);
+    return QStringLiteral("Архивы данных переиндексированы");
 }
 
 } // namespace
 
-void reindexTables(TableSet &set, const ReindexGroups &groups, ReindexObserver &observer)
+QStringList reindexTables(TableSet &set, const ReindexGroups &groups, Feedback &feedback)
 {
-    if (groups.database)
-        reindexDatabase(set, observer);
-    if (groups.registry)
-        reindexRegistry(set, observer);
-    if (groups.directories)
-        reindexDirectories(set, observer);
-    if (groups.archive)
-        reindexArchive(set, observer);
+    using Group = QString (*)(TableSet &, Feedback &);
+    const std::pair<bool, Group> order[]
+        = { { groups.database, reindexDatabase }, { groups.registry, reindexRegistry },
+              { groups.directories, reindexDirectories }, { groups.archive, reindexArchive } };
+    QStringList done;
+    for (const auto &[chosen, group] : order) {
+        if (!chosen)
+            continue;
+        done << group(set, feedback);
+        feedback.setPhase(done.last());
+    }
+    return done;
 }

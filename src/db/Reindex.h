@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "platform/Feedback.h"
+
+#include <QStringList>
 
 class TableSet;
 
@@ -13,20 +15,13 @@ struct ReindexGroups
     bool registry = false;    // "Регистратуру"
 };
 
-// What re-indexing shows while it runs: the status label and the progress bar.
-class ReindexObserver
-{
-public:
-    virtual ~ReindexObserver() = default;
-    virtual void setLabel(const QString &text) = 0;
-    virtual void setLabelVisible(bool visible) = 0;
-    virtual void setProgressMaximum(int maximum) = 0;
-    virtual void stepProgress() = 0;
-};
-
 // Drops and re-creates the catalogue's indexes of each table of the chosen
 // groups, in the order database, register, directories, archive; each table
 // in a transaction of its own. An engine error (a table in use, duplicate rows
 // under a primary key) stops it at that table with the engine's text; tables
-// done keep their new indexes and the failed table keeps its old ones.
-void reindexTables(TableSet &set, const ReindexGroups &groups, ReindexObserver &observer);
+// done keep their new indexes and the failed table keeps its old ones. The
+// feedback shows the window's status texts as phases (none while the
+// directories run) and each group's steps as progress; cancelled, it stops
+// before the next table. Returns the closing text of each group done
+// ("Базы данных переиндексированы", ...).
+QStringList reindexTables(TableSet &set, const ReindexGroups &groups, Feedback &feedback = Feedback::none());

@@ -155,12 +155,11 @@ QStringList DemoSummary::lines() const
 namespace {
 
 // Everything of the start directory, in a folder of its own.
-DemoSummary fillStartDirectory(
-    const QString &start, const DemoOptions &options, const std::function<void(const QString &)> &progress)
+DemoSummary fillStartDirectory(const QString &start, const DemoOptions &options, Feedback &feedback)
 {
     auto say = [&](const QString &text) {
-        if (progress)
-            progress(text);
+        feedback.throwIfCancelled();
+        feedback.setPhase(text);
     };
     const QString dbDir = joinPath(start, databaseFolder);
     const DemoClinicModel model = DemoClinicModel::make(options.seed, Clock::today());
@@ -172,7 +171,7 @@ DemoSummary fillStartDirectory(
     say(QStringLiteral("Застрахованные: %1").arg(options.persons));
     const DemoPopulation population(model, options.seed, options.persons);
     DemoSummary summary;
-    summary.population = population.write(dbDir, progress);
+    summary.population = population.write(dbDir, feedback);
     say(QStringLiteral("Файлы фонда"));
     writeDemoFundFiles(dbDir, model,
         DemoAttachment { summary.population.attachedTo2778, summary.population.attachedToOthers },
@@ -199,8 +198,7 @@ void putInPlace(const QString &finished, const QString &target)
 
 } // namespace
 
-DemoSummary makeDemoClinic(
-    const QString &dir, const DemoOptions &options, const std::function<void(const QString &)> &progress)
+DemoSummary makeDemoClinic(const QString &dir, const DemoOptions &options, Feedback &feedback)
 {
     checkOptions(options);
     const QString target = QFileInfo(dir).absoluteFilePath();
@@ -216,7 +214,7 @@ DemoSummary makeDemoClinic(
     QFile::setPermissions(staging.path(),
         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
             | QFile::ReadOther | QFile::ExeOther);
-    DemoSummary summary = fillStartDirectory(staging.path(), options, progress);
+    DemoSummary summary = fillStartDirectory(staging.path(), options, feedback);
     putInPlace(staging.path(), target);
     staging.setAutoRemove(false);
     summary.startDir = target;

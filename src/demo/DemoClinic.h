@@ -1,13 +1,13 @@
 #pragma once
 
 #include "demo/DemoPopulation.h"
+#include "platform/Feedback.h"
 
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <functional>
 
 struct DemoOptions
 {
@@ -32,9 +32,10 @@ struct DemoSummary
 // options.persons in the insurers' files and polis.dbf with its indexes. The
 // clinic is made as of the clock's today (tariff year, ages, dates in files):
 // the same options on the same day give the same files. The directory must be new or empty; it is
-// built beside it and put in place only when complete.
-DemoSummary makeDemoClinic(const QString &dir, const DemoOptions &options,
-    const std::function<void(const QString &)> &progress = {});
+// built beside it and put in place only when complete. The feedback follows
+// its steps; cancelled, it stops leaving no directory.
+DemoSummary makeDemoClinic(
+    const QString &dir, const DemoOptions &options, Feedback &feedback = Feedback::none());
 
 // The name of the note with the clinic's summary and policies to try, in the start directory.
 QString demoNoteName();

@@ -321,8 +321,8 @@ QStringList DemoMonthSummary::lines() const
         QStringLiteral("Идентифицировано фондом: %1").arg(identified) };
 }
 
-DemoMonthSummary addDemoMonth(const QString &startDir, const DemoOptions &options, int coupons,
-    const std::function<void(const QString &)> &progress)
+DemoMonthSummary addDemoMonth(
+    const QString &startDir, const DemoOptions &options, int coupons, Feedback &feedback)
 {
     const QDate today = Clock::today();
     const DemoClinicModel model = DemoClinicModel::make(options.seed, today);
@@ -336,7 +336,9 @@ DemoMonthSummary addDemoMonth(const QString &startDir, const DemoOptions &option
     const FieldCheck user = entry.chooseUser(userNumber, false);
     if (!user.accepted())
         throw Error(user.message);
+    feedback.setPhase(QStringLiteral("Ввод статталонов"));
     for (int number = 0; number < coupons; ++number) {
+        feedback.throwIfCancelled();
         const MonthMaker::Made made = maker.coupon(number);
         try {
             CouponJson::enter(entry, made.fields);
@@ -360,8 +362,7 @@ DemoMonthSummary addDemoMonth(const QString &startDir, const DemoOptions &option
         summary.emergency += made.emergency;
         summary.repeatVisits += made.repeat;
         summary.faults += made.fault;
-        if (progress && (number + 1) % 5000 == 0)
-            progress(QStringLiteral("Введено статталонов: %1").arg(number + 1));
+        feedback.setProgress(number + 1, coupons);
     }
     summary.identified = recordIdentification(startDir, attachments);
     return summary;

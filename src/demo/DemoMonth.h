@@ -1,11 +1,11 @@
 #pragma once
 
 #include "demo/DemoClinic.h"
+#include "platform/Feedback.h"
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 struct DemoMonthSummary
 {
@@ -27,6 +27,7 @@ struct DemoMonthSummary
 // writer. A coupon is made from the seed and its number alone; a few are
 // visits of one case, a few carry a policy the checks will find wrong. The
 // fund's identification answer is then recorded: the attachment (Mkod) of
-// every local coupon whose policy the population holds.
-DemoMonthSummary addDemoMonth(const QString &startDir, const DemoOptions &options, int coupons,
-    const std::function<void(const QString &)> &progress = {});
+// every local coupon whose policy the population holds. The feedback follows
+// the coupons entered; cancelled, it stops keeping those saved.
+DemoMonthSummary addDemoMonth(
+    const QString &startDir, const DemoOptions &options, int coupons, Feedback &feedback = Feedback::none());

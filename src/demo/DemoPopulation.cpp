@@ -1,14 +1,15 @@
 #include "demo/DemoPopulation.h"
 
+#include "db/PolicyKey.h"
 #include "db/PolisFile.h"
 #include "demo/DemoData.h"
 #include "demo/DemoModel.h"
 #include "demo/DemoNames.h"
 #include "demo/DemoNumbers.h"
 #include "demo/DemoRandom.h"
-#include "db/PolicyKey.h"
 #include "platform/Config.h"
 #include "platform/Dbf.h"
+#include "platform/Feedback.h"
 
 #include <memory>
 #include <vector>
@@ -224,8 +225,7 @@ private:
 
 } // namespace
 
-DemoPopulation::Counts DemoPopulation::write(
-    const QString &dbDir, const std::function<void(const QString &)> &progress) const
+DemoPopulation::Counts DemoPopulation::write(const QString &dbDir, Feedback &feedback) const
 {
     const QStringList insurerFiles = PolisLayout::insurerFileNames();
     std::vector<std::unique_ptr<PolisWriter>> insurers;
@@ -241,8 +241,8 @@ DemoPopulation::Counts DemoPopulation::write(
         ++counts.byInsurer[p.shCompany];
         if (p.mcod == m_model.mkod)
             ++(p.shCompany == QLatin1String("2778") ? counts.attachedTo2778 : counts.attachedToOthers);
-        if (progress && (i + 1) % 200000 == 0)
-            progress(QStringLiteral("Застрахованные: %1 из %2").arg(i + 1).arg(m_count));
+        feedback.setProgress(i + 1, m_count);
+        feedback.throwIfCancelled();
     }
     for (auto &w : insurers)
         w->commit();

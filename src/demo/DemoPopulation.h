@@ -4,8 +4,8 @@
 #include <QHash>
 #include <QString>
 #include <cstdint>
-#include <functional>
 
+class Feedback;
 struct DemoClinicModel;
 
 // One insured person of the demo population, with the fields of polis.dbf.
@@ -41,8 +41,9 @@ public:
         int attachedToOthers = 0;
     };
     // Writes the insurers' files polis2778.dbf, polis2779.dbf, polis2989.dbf,
-    // the merged polis.dbf (person order) and its SnPol.ntx and Fio.ntx.
-    Counts write(const QString &dbDir, const std::function<void(const QString &)> &progress) const;
+    // the merged polis.dbf (person order) and its SnPol.ntx and Fio.ntx,
+    // following the persons written on the feedback.
+    Counts write(const QString &dbDir, Feedback &feedback) const;
 
 private:
     const DemoClinicModel &m_model;

@@ -137,16 +137,20 @@ QString archiveLabel(ArchiveDirection direction, const QDate &from, const QDate 
                                               : QStringLiteral("добавлены из архива"));
 }
 
-ArchiveRun moveCoupons(
-    TableSet &db, ArchiveDirection direction, const QDate &from, const QDate &to, int batchSize)
+ArchiveRun moveCoupons(TableSet &db, ArchiveDirection direction, const QDate &from, const QDate &to,
+    Feedback &feedback, int batchSize)
 {
     if (!from.isValid() || !to.isValid())
         throw Error(archiveMissingDatesMessage());
     CouponMover mover(db, direction);
     const QList<qint64> keys = mover.select(from, to);
     ArchiveRun run;
-    for (qsizetype start = 0; start < keys.size(); start += batchSize)
+    for (qsizetype start = 0; start < keys.size(); start += batchSize) {
+        feedback.setProgress(start, keys.size());
+        feedback.throwIfCancelled();
         run.coupons += moveUpToFailure(mover, keys.mid(start, batchSize));
+    }
+    feedback.setProgress(100);
     run.label = archiveLabel(direction, from, to);
     return run;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Feedback.h"
+
 #include <QDate>
 #include <QString>
 
@@ -29,5 +31,7 @@ QString archiveLabel(ArchiveDirection direction, const QDate &from, const QDate 
 // in batches of whole coupons, each batch in a short transaction of its own.
 // Throws Error with the missing-dates message when a date is not given, and
 // with the storage's message when a move fails: coupons moved before it stay moved.
-ArchiveRun moveCoupons(
-    TableSet &db, ArchiveDirection direction, const QDate &from, const QDate &to, int batchSize = 10000);
+// The feedback follows the coupons moved; cancelled, the run stops before the
+// next batch with "Прервано", the batches moved staying moved.
+ArchiveRun moveCoupons(TableSet &db, ArchiveDirection direction, const QDate &from, const QDate &to,
+    Feedback &feedback = Feedback::none(), int batchSize = 10000);

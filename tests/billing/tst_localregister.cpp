@@ -8,6 +8,7 @@
 #include "platform/Version.h"
 #include "platform/Zip.h"
 #include "reports/Workbook.h"
+#include "testkit/JobDriver.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -151,6 +152,8 @@ private Q_SLOTS:
     void withoutRoundTheClockReception();
     void missingFundFileIsNamed_data();
     void missingFundFileIsNamed();
+    void cancelledBetweenPhasesWritesNoWorkbook_data();
+    void cancelledBetweenPhasesWritesNoWorkbook();
     void cutoffDate_data();
     void cutoffDate();
     void allInsurersMakesNothing();
@@ -163,7 +166,7 @@ private Q_SLOTS:
 private:
     std::unique_ptr<TestClinic> m_clinic;
     LocalRegisterOutcome m_outcome;
-    QStringList m_phases;
+    RecordingFeedback m_feedback;
     QString m_oldCurrent;
 };
 
@@ -179,8 +182,8 @@ void TestLocalRegister::initTestCase()
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("old listing\r\nsecond line\r\n");
     old.close();
-    m_outcome = makeLocalRegister(m_clinic->db(), m_clinic->config(), marchOf(QStringLiteral("2778")),
-        [this](const QString &phase) { m_phases << phase; });
+    m_outcome
+        = makeLocalRegister(m_clinic->db(), m_clinic->config(), marchOf(QStringLiteral("2778")), m_feedback);
     QVERIFY(m_outcome.ran);
 }
 
@@ -246,7 +249,9 @@ void TestLocalRegister::registerRows()
 
 void TestLocalRegister::registerHeaderAndSummary()
 {
-    QCOMPARE(m_phases, (QStringList { "Считаем посещения", "Собираем обращения", "Формируем реестр" }));
+    QCOMPARE(
+        m_feedback.phases, (QStringList { "Считаем посещения", "Собираем обращения", "Формируем реестр" }));
+    QCOMPARE(m_feedback.percents, (QList<int> { 33, 66, 100 }));
     QCOMPARE(QDir::toNativeSeparators(m_outcome.registerPath),
         QDir::toNativeSeparators(m_clinic->startDir() + QStringLiteral("/Отчеты/2778/Реестр.xlsx")));
     QCOMPARE(m_outcome.coupons, 8);
@@ -499,6 +504,37 @@ void TestLocalRegister::missingFundFileIsNamed()
     QVERIFY(!QFile::exists(clinic.startDir() + QStringLiteral("/Отчеты/2778/Реестр.xlsx")));
 }
 
+void TestLocalRegister::cancelledBetweenPhasesWritesNoWorkbook_data()
+{
+    QTest::addColumn<QString>("cancelledIn");
+    QTest::addColumn<QStringList>("phases");
+    QTest::newRow("pricing") << "Считаем посещения" << QStringList { "Считаем посещения" };
+    QTest::newRow("cases") << "Собираем обращения"
+                           << QStringList { "Считаем посещения", "Собираем обращения" };
+}
+
+void TestLocalRegister::cancelledBetweenPhasesWritesNoWorkbook()
+{
+    QFETCH(QString, cancelledIn);
+    QFETCH(QStringList, phases);
+    TestClinic clinic;
+    fillClinic(clinic);
+    addMonth(clinic);
+    QDir::setCurrent(clinic.startDir());
+    RecordingFeedback feedback([&](const RecordingFeedback &f) { return f.phase() == cancelledIn; });
+    QString message;
+    try {
+        makeLocalRegister(clinic.db(), clinic.config(), marchOf(QStringLiteral("2778")), feedback);
+    } catch (const Error &e) {
+        message = e.text();
+    }
+    QDir::setCurrent(m_clinic->startDir());
+    QCOMPARE(message, QStringLiteral("Прервано"));
+    QCOMPARE(feedback.phases, phases);
+    QVERIFY(!QFile::exists(clinic.startDir() + QStringLiteral("/Отчеты/2778/Реестр.xlsx")));
+    QVERIFY(!QFile::exists(clinic.startDir() + QStringLiteral("/Отчеты/2778/Счет-факт.xlsx")));
+}
+
 void TestLocalRegister::cutoffDate_data()
 {
     QTest::addColumn<QDate>("periodStart");
@@ -617,10 +653,10 @@ void TestLocalRegister::commandLine()
     const CliRun run = runCli(clinic.startDir(), period + QStringList { "--insurer", "2778" });
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(
-        lines.mid(0, 3), (QStringList { "Считаем посещения", "Собираем обращения", "Формируем реестр" }));
-    QVERIFY(lines.value(3).startsWith(QStringLiteral("Реестр: ")));
-    QVERIFY(lines.value(4).startsWith(QStringLiteral("Счет-фактура: ")));
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines.value(0).startsWith(QStringLiteral("Реестр: ")));
+    QVERIFY(lines.value(1).startsWith(QStringLiteral("Счет-фактура: ")));
+    QCOMPARE(run.err, QString()); // no progress line when stderr is not a terminal
     QVERIFY(QFile::exists(clinic.startDir() + QStringLiteral("/ошибки.prn")));
     Workbook wb = Workbook::openExisting(clinic.startDir() + QStringLiteral("/Отчеты/2778/Реестр.xlsx"));
     QCOMPARE(wb.cellText(1, 1), QStringLiteral("РЕЕСТР пролеченных больных от \"02.04.2019\""));

@@ -1,16 +1,20 @@
 // The local register window: its controls, the insurer list, the dispatch of
-// "Сформировать" and the phase shown on the button.
+// "Сформировать" on a worker thread, the phase shown on the button and the
+// progress panel, and "Прервать".
 #include "RegisterFixture.h"
 #include "app/WindowFactory.h"
-#include "widgets/Fields.h"
 #include "billing/ui/ReeSFU.h"
 #include "platform/Clock.h"
 #include "reports/Workbook.h"
+#include "testkit/JobDriver.h"
 #include "testkit/ModalAnswerer.h"
 #include "testkit/OpenedFiles.h"
+#include "widgets/Fields.h"
+#include "widgets/ProgressPanel.h"
 
 #include <QButtonGroup>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -42,6 +46,7 @@ private Q_SLOTS:
     void olderModesMakeOneWorkbook_data();
     void olderModesMakeOneWorkbook();
     void olderModeErrorKeepsTheWindow();
+    void cancelledRunSaysSoAndWritesNothing();
 
 private:
     std::unique_ptr<TestClinic> m_clinic;
@@ -130,8 +135,14 @@ void TestReeSF::caseModeForOneInsurer()
     QVERIFY(w.insurerList()->selectCode(QStringLiteral("2778")));
     ModalAnswerer answerer;
     QTest::mouseClick(w.makeButton(), Qt::LeftButton);
+    QVERIFY(!w.makeButton()->isEnabled());
+    QVERIFY(w.progressPanel()->isVisible());
+    QVERIFY(waitForJob(&w));
     QCOMPARE(answerer.texts, QStringList());
     QCOMPARE(w.makeButton()->text(), QStringLiteral("Формируем реестр"));
+    QVERIFY(w.makeButton()->isEnabled());
+    QCOMPARE(w.progressPanel()->phaseLabel()->text(), QStringLiteral("Формируем реестр"));
+    QCOMPARE(w.progressPanel()->bar()->value(), 100);
     const QString folder = m_clinic->startDir() + QStringLiteral("/Отчеты/2778/");
     QCOMPARE(m_opened->paths, (QStringList { folder + "Реестр.xlsx", folder + "Счет-факт.xlsx" }));
     QCOMPARE(Workbook::openExisting(folder + "Реестр.xlsx").cellText(7, 7), QStringLiteral("1900"));
@@ -146,6 +157,7 @@ void TestReeSF::caseModeForAllInsurersDoesNothing()
     w.fromField()->setDate(march(1));
     w.toField()->setDate(march(31));
     QTest::mouseClick(w.makeButton(), Qt::LeftButton);
+    QVERIFY(!w.progressPanel()->isVisible()); // no job started
     QCOMPARE(w.makeButton()->text(), QStringLiteral("Сформировать"));
     QCOMPARE(w.messageLabel()->text(), QString());
     QVERIFY(!QDir(m_clinic->startDir() + QStringLiteral("/Отчеты")).exists());
@@ -199,6 +211,7 @@ void TestReeSF::olderModesMakeOneWorkbook()
     }
     ModalAnswerer answerer;
     QTest::mouseClick(w.makeButton(), Qt::LeftButton);
+    QVERIFY(waitForJob(&w));
     QCOMPARE(answerer.texts, QStringList());
     QCOMPARE(w.makeButton()->text(), QStringLiteral("Сформировать"));
     QCOMPARE(m_opened->paths, QStringList { m_clinic->startDir() + written });
@@ -213,11 +226,37 @@ void TestReeSF::olderModeErrorKeepsTheWindow()
     w.patientRegisterButton()->click();
     ModalAnswerer answerer;
     QTest::mouseClick(w.makeButton(), Qt::LeftButton);
+    QVERIFY(waitForJob(&w));
     QCOMPARE(answerer.texts.size(), 1);
     QVERIFY2(answerer.texts.first().contains(QStringLiteral("Реестр по всем.xlsx")),
         qPrintable(answerer.texts.first()));
     QVERIFY(w.isVisible());
     QVERIFY(m_opened->paths.isEmpty());
+}
+
+void TestReeSF::cancelledRunSaysSoAndWritesNothing()
+{
+    addMonth(*m_clinic);
+    TFReeSF w;
+    w.show();
+    w.fromField()->setDate(march(1));
+    w.toField()->setDate(march(31));
+    w.oneInsurerButton()->click();
+    QVERIFY(w.insurerList()->selectCode(QStringLiteral("2778")));
+    ModalAnswerer answerer;
+    {
+        DatabaseHold hold(m_clinic->dbDir()); // the run waits at its first read
+        QTest::mouseClick(w.makeButton(), Qt::LeftButton);
+        QVERIFY(w.progressPanel()->cancelButton()->isEnabled());
+        QTest::mouseClick(w.progressPanel()->cancelButton(), Qt::LeftButton);
+    }
+    QVERIFY(waitForJob(&w));
+    QCOMPARE(answerer.texts, QStringList { QStringLiteral("Прервано") });
+    QCOMPARE(w.makeButton()->text(), QStringLiteral("Сформировать"));
+    QVERIFY(w.makeButton()->isEnabled());
+    QVERIFY(m_opened->paths.isEmpty());
+    QVERIFY(!QDir(m_clinic->startDir() + QStringLiteral("/Отчеты/2778")).exists());
+    QVERIFY(!QFile::exists(m_clinic->startDir() + QStringLiteral("/ошибки.prn")));
 }
 
 QTEST_MAIN(TestReeSF)

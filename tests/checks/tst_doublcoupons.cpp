@@ -4,10 +4,15 @@
 #include "CheckFixture.h"
 #include "checks/DoubleCoupons.h"
 #include "checks/ui/DoublStU.h"
+#include "platform/Error.h"
+#include "testkit/JobDriver.h"
+#include "widgets/ProgressPanel.h"
 
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace CheckFixture;
@@ -50,6 +55,7 @@ private Q_SLOTS:
     void progress();
     void window();
     void cli();
+    void cliProgressLineOnATerminal();
 
 private:
     std::unique_ptr<TestClinic> m_clinic;
@@ -115,11 +121,15 @@ void TestDoublCoupons::progress()
 {
     store(*m_clinic,
         { { "100", march(4), "J06.9" }, { "100", march(4), "J06.9" }, { "101", march(4), "J06.9" } });
-    QList<std::pair<qint64, qint64>> steps;
-    findDoubleCoupons(m_clinic->db(), m_clinic->startDir(), [&](qint64 done, qint64 total) {
-        steps.append({ done, total });
-    });
-    QCOMPARE(steps, (QList<std::pair<qint64, qint64>> { { 0, 3 }, { 1, 3 }, { 2, 3 }, { 3, 3 } }));
+    RecordingFeedback walked;
+    findDoubleCoupons(m_clinic->db(), m_clinic->startDir(), walked);
+    QCOMPARE(walked.percents, (QList<int> { 33, 66, 100 }));
+    // cancelled after the second coupon: the double found so far stays listed
+    RecordingFeedback cancelled([](const RecordingFeedback &f) { return f.percent() >= 66; });
+    QVERIFY_THROWS_EXCEPTION(Error, findDoubleCoupons(m_clinic->db(), m_clinic->startDir(), cancelled));
+    QCOMPARE(cancelled.percents, (QList<int> { 33, 66 }));
+    QCOMPARE(listingLines(QDir(m_clinic->startDir()).filePath("doubl.prn")).value(1),
+        QStringLiteral("100 04.03.2019 J06.9"));
 }
 
 void TestDoublCoupons::window()
@@ -133,12 +143,12 @@ void TestDoublCoupons::window()
     QCOMPARE(w.startButton()->text(), QStringLiteral("Запустить проверку"));
     QVERIFY(!w.resultLabel()->isVisible());
     w.startButton()->click();
+    QVERIFY(waitForJob(&w));
     QCOMPARE(w.startButton()->text(), QStringLiteral("Проверка закончена"));
     QVERIFY(w.resultLabel()->isVisible());
     QCOMPARE(w.resultLabel()->text(),
         QStringLiteral("Двойников обнаружено 1. Результат проверки в файле doubl.prn"));
-    QCOMPARE(w.progressBar()->maximum(), 3);
-    QCOMPARE(w.progressBar()->value(), 3);
+    QCOMPARE(w.progressPanel()->bar()->value(), 100);
     QCOMPARE(listingLines("doubl.prn").value(1), QStringLiteral("100 04.03.2019 J06.9"));
 }
 
@@ -150,6 +160,29 @@ void TestDoublCoupons::cli()
     QCOMPARE(run.out, QStringLiteral("Проверка закончена\nДвойников не обнаружено \n"));
     QCOMPARE(listingLines(QDir(m_clinic->startDir()).filePath("doubl.prn")),
         QStringList { "Дата проверки 10.04.2019" });
+}
+
+void TestDoublCoupons::cliProgressLineOnATerminal()
+{
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    if (script.isEmpty())
+        QSKIP("script (util-linux) is needed to give the command a terminal");
+    store(*m_clinic, { { "100", march(4), "J06.9" } });
+    QProcess p;
+    p.setProgram(script);
+    p.setArguments({ QStringLiteral("-qec"),
+        QStringLiteral("'%1' --start '%2' check doubles")
+            .arg(QStringLiteral(VELDORA_CLI_PATH), m_clinic->startDir()),
+        QStringLiteral("/dev/null") });
+    p.start();
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    const QString screen = QString::fromUtf8(p.readAllStandardOutput());
+    // the line is drawn, then blanked before the command's own output
+    const qsizetype drawn = screen.indexOf(QStringLiteral("\r100%"));
+    const qsizetype blanked = screen.indexOf(QStringLiteral("\r    \r"));
+    const qsizetype output = screen.indexOf(QStringLiteral("Проверка закончена"));
+    QVERIFY2(drawn >= 0 && drawn < blanked && blanked < output, qPrintable(screen));
 }
 
 QTEST_MAIN(TestDoublCoupons)

@@ -1,27 +1,13 @@
 // Re-indexing rebuilds exactly the catalogue's indexes group by group, shows
-// the window's labels in order, and stops at a table whose rows break its key.
+// the window's labels in order, stops at a table whose rows break its key and
+// before the next table once cancelled.
 #include "db/Catalogue.h"
 #include "db/Reindex.h"
 #include "platform/Error.h"
+#include "testkit/JobDriver.h"
 #include "testkit/TestKit.h"
 
 #include <QTest>
-
-namespace {
-
-class RecordingObserver : public ReindexObserver
-{
-public:
-    QStringList labels;
-    QList<int> maxima;
-    int steps = 0;
-    void setLabel(const QString &t) override { labels << t; }
-    void setLabelVisible(bool) override { }
-    void setProgressMaximum(int m) override { maxima << m; }
-    void stepProgress() override { ++steps; }
-};
-
-} // namespace
 
 class TestReindex : public QObject
 {
@@ -31,16 +17,17 @@ private Q_SLOTS:
     void allGroupsKeepDataAndLeaveTheCatalogueIndexes();
     void databaseGroupLabelsInOrder();
     void duplicateRowsStopAtThatTable();
+    void cancelStopsBeforeTheNextTable();
     void commandLinePrintsTheLabels();
 };
 
 void TestReindex::noGroupDoesNothing()
 {
     TestClinic clinic;
-    RecordingObserver o;
-    reindexTables(clinic.db(), ReindexGroups {}, o);
-    QVERIFY(o.labels.isEmpty());
-    QCOMPARE(o.steps, 0);
+    RecordingFeedback o;
+    QCOMPARE(reindexTables(clinic.db(), ReindexGroups {}, o), QStringList());
+    QVERIFY(o.phases.isEmpty());
+    QVERIFY(o.percents.isEmpty());
 }
 
 void TestReindex::allGroupsKeepDataAndLeaveTheCatalogueIndexes()
@@ -57,26 +44,29 @@ void TestReindex::allGroupsKeepDataAndLeaveTheCatalogueIndexes()
     QMap<QString, QStringList> before;
     for (const TableLayout &t : Catalogue::tables())
         before.insert(t.name, db.indexNames(t.name));
-    RecordingObserver o;
-    reindexTables(db, ReindexGroups { true, true, true, true }, o);
+    RecordingFeedback o;
+    QCOMPARE(reindexTables(db, ReindexGroups { true, true, true, true }, o),
+        QStringList({ "Базы данных переиндексированы", "Базы регистратуры переиндексированы",
+            "Справочники переиндексированы", "Архивы данных переиндексированы" }));
     for (const TableLayout &t : Catalogue::tables())
         QCOMPARE(db.indexNames(t.name), before.value(t.name));
     QCOMPARE(clinic.value("SELECT count(*) FROM usl_od").toInt(), 1);
-    QCOMPARE(o.labels.last(), "Архивы данных переиндексированы");
-    QCOMPARE(o.maxima, QList<int>({ 13, 11, 5 }));
+    QCOMPARE(o.phases.last(), "Архивы данных переиндексированы");
+    QCOMPARE(o.percents.last(), 100);
 }
 
 void TestReindex::databaseGroupLabelsInOrder()
 {
     TestClinic clinic;
-    RecordingObserver o;
+    RecordingFeedback o;
     reindexTables(clinic.db(), ReindexGroups { true, false, false, true }, o);
-    QCOMPARE(o.labels,
+    QCOMPARE(o.phases,
         QStringList({ "Справочник специальностей", "Справочник врачей", "Рецепты", "Сопутствующие",
             "Статалоны", "Оказанные услуги", "Справочник услуг", "Справочник услуг по платным",
             "Справочник лицензий", "Файл family ", "Файл onko_sl ", "Файл napr ", "Файл consil ",
             "Базы данных переиндексированы", "База регистратуры", "Базы регистратуры переиндексированы" }));
-    QCOMPARE(o.steps, 13);
+    // a step per table of the database group, then the register's one table
+    QCOMPARE(o.percents, (QList<int> { 7, 15, 23, 30, 38, 46, 53, 61, 69, 76, 84, 92, 100, 0, 100 }));
 }
 
 void TestReindex::duplicateRowsStopAtThatTable()
@@ -88,7 +78,7 @@ void TestReindex::duplicateRowsStopAtThatTable()
         db.exec("INSERT INTO usl_od (Iden, O_s, K_vr, K_usl_mz, D_okaz, Diag) VALUES (1, '1', '101', 'B01', "
                 "'2019-03-01', 'J06.9')");
     db.exec("DROP INDEX fys_us_s"); // a table after the failing one stays as it was
-    RecordingObserver o;
+    RecordingFeedback o;
     try {
         reindexTables(db, ReindexGroups { true, false, false, false }, o);
         QFAIL("duplicate rows under the key must stop re-indexing");
@@ -96,10 +86,28 @@ void TestReindex::duplicateRowsStopAtThatTable()
         QVERIFY2(e.text().startsWith("Таблица usl_od:"), qPrintable(e.text()));
         QVERIFY2(e.text().contains("UNIQUE"), qPrintable(e.text()));
     }
-    QCOMPARE(o.labels.last(), "Оказанные услуги");
+    QCOMPARE(o.phases.last(), "Оказанные услуги");
     QVERIFY(db.indexNames("usl_od").contains("usl_od_Iden_diag"));
     QVERIFY(!db.indexNames("fys").contains("fys_us_s"));
     QCOMPARE(clinic.value("SELECT count(*) FROM usl_od").toInt(), 2);
+}
+
+void TestReindex::cancelStopsBeforeTheNextTable()
+{
+    TestClinic clinic;
+    TableSet &db = clinic.db();
+    db.exec("DROP INDEX spez_pk");
+    db.exec("DROP INDEX ffiov_pk");
+    RecordingFeedback o([](const RecordingFeedback &f) { return f.phase() == "Справочник специальностей"; });
+    try {
+        reindexTables(db, ReindexGroups { true, false, false, true }, o);
+        QFAIL("a cancelled re-indexing must stop");
+    } catch (const Error &e) {
+        QCOMPARE(e.text(), "Прервано");
+    }
+    QCOMPARE(o.phases, QStringList { "Справочник специальностей" });
+    QVERIFY(db.indexNames("spez").contains("spez_pk")); // the table begun is done
+    QVERIFY(!db.indexNames("ffiov").contains("ffiov_pk"));
 }
 
 void TestReindex::commandLinePrintsTheLabels()

@@ -1,14 +1,18 @@
 // Coupons move into the archive and back whole: a new key in each table, every
 // dependent row relinked, every other field equal; refused coupons leave with
-// any period; a failing row leaves every coupon whole in one place.
-#include "widgets/Fields.h"
+// any period; a failing row, or a cancel, leaves every coupon whole in one place.
 #include "platform/Error.h"
 #include "service/Archive.h"
 #include "service/ui/IvArxU.h"
+#include "service/ui/OutArxU.h"
+#include "testkit/JobDriver.h"
 #include "testkit/ModalAnswerer.h"
 #include "testkit/TestKit.h"
+#include "widgets/Fields.h"
+#include "widgets/ProgressPanel.h"
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSqlRecord>
 #include <QTest>
@@ -75,6 +79,24 @@ int count(TestClinic &clinic, const QString &table)
     return clinic.value("SELECT count(*) FROM " + table).toInt();
 }
 
+// Where each full coupon is, by card: "archive" or "work" when all its nine
+// rows are there and none in the other place, else "split".
+QStringList placesOf(TestClinic &clinic, const QStringList &cards)
+{
+    QStringList places;
+    for (const QString &card : cards) {
+        const qint64 work = clinic.value("SELECT Iden FROM stat WHERE Nub_k = ?", { card }).toLongLong();
+        const qint64 archived
+            = clinic.value("SELECT Iden FROM arxstat WHERE Nub_k = ?", { card }).toLongLong();
+        const qsizetype inWork = work ? couponRows(clinic.db(), false, work).size() : 0;
+        const qsizetype inArchive = archived ? couponRows(clinic.db(), true, archived).size() : 0;
+        places << (inWork == 9 && inArchive == 0 ? "work"
+                : inArchive == 9 && inWork == 0  ? "archive"
+                                                 : "split");
+    }
+    return places;
+}
+
 } // namespace
 
 class TestArchive : public QObject
@@ -85,8 +107,10 @@ private Q_SLOTS:
     void refusedCouponsLeaveWithAnyPeriod_data();
     void refusedCouponsLeaveWithAnyPeriod();
     void failingRowLeavesEveryCouponWhole();
+    void cancelLeavesWholeBatches();
     void missingDatesAndEmptyPeriod();
     void windowShowsTheLabel();
+    void windowCancelsTheMove();
 };
 
 void TestArchive::outAndBackRelinksEveryRow()
@@ -99,8 +123,8 @@ void TestArchive::outAndBackRelinksEveryRow()
     const QStringList before = couponRows(clinic.db(), false, march);
     QCOMPARE(before.size(), 9);
 
-    const ArchiveRun out
-        = moveCoupons(clinic.db(), ArchiveDirection::Out, QDate(2019, 3, 1), QDate(2019, 3, 31), 1);
+    const ArchiveRun out = moveCoupons(
+        clinic.db(), ArchiveDirection::Out, QDate(2019, 3, 1), QDate(2019, 3, 31), Feedback::none(), 1);
     QCOMPARE(out.coupons, 1);
     QCOMPARE(out.label, "Данных за период с 01.03.2019по 31.03.2019в архив убраны");
     const qint64 archived = clinic.value("SELECT Iden FROM arxstat WHERE Nub_k = '1'").toLongLong();
@@ -165,7 +189,8 @@ void TestArchive::failingRowLeavesEveryCouponWhole()
     clinic.db().exec("CREATE TRIGGER stop_line BEFORE INSERT ON arxusl WHEN NEW.Nub_k = '4' "
                      "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
     try {
-        moveCoupons(clinic.db(), ArchiveDirection::Out, QDate(2019, 3, 1), QDate(2019, 3, 31), 10);
+        moveCoupons(
+            clinic.db(), ArchiveDirection::Out, QDate(2019, 3, 1), QDate(2019, 3, 31), Feedback::none(), 10);
         QFAIL("the failing row must stop the run");
     } catch (const Error &e) {
         QVERIFY2(e.text().contains("disk is full"), qPrintable(e.text()));
@@ -187,6 +212,25 @@ void TestArchive::failingRowLeavesEveryCouponWhole()
     QCOMPARE(count(clinic, "arxstat"), 5);
     QCOMPARE(count(clinic, "arxusl"), 10);
     QCOMPARE(count(clinic, "stat") + count(clinic, "usl_od") + count(clinic, "napr"), 0);
+}
+
+void TestArchive::cancelLeavesWholeBatches()
+{
+    TestClinic clinic;
+    clinic.fillDirectories();
+    const QStringList cards = { "1", "2", "3", "4", "5" };
+    for (int i = 0; i < cards.size(); ++i)
+        fullCoupon(clinic, cards[i], QDate(2019, 3, i + 1));
+    // cancelled while the first batch of two moves
+    RecordingFeedback feedback([](const RecordingFeedback &f) { return f.percent() > 0; });
+    try {
+        moveCoupons(clinic.db(), ArchiveDirection::Out, QDate(2019, 3, 1), QDate(2019, 3, 31), feedback, 2);
+        QFAIL("a cancelled move must stop");
+    } catch (const Error &e) {
+        QCOMPARE(e.text(), "Прервано");
+    }
+    QCOMPARE(feedback.percents, QList<int> { 40 });
+    QCOMPARE(placesOf(clinic, cards), QStringList({ "archive", "archive", "work", "work", "work" }));
 }
 
 void TestArchive::missingDatesAndEmptyPeriod()
@@ -218,8 +262,39 @@ void TestArchive::windowShowsTheLabel()
     QTRY_VERIFY(window.fromField()->hasFocus());
     window.fromField()->setDate(QDate(2019, 3, 1));
     window.moveButton()->click();
+    QVERIFY(waitForJob(&window));
     QCOMPARE(window.resultLabel()->text(), "Данных за период с 01.03.2019по 31.03.2019в архив убраны");
+    QCOMPARE(window.progressPanel()->bar()->value(), 100);
     QCOMPARE(count(clinic, "arxstat"), 1);
+}
+
+void TestArchive::windowCancelsTheMove()
+{
+    TestClinic clinic;
+    clinic.fillDirectories();
+    Config::recordStartDir(clinic.startDir());
+    const QStringList cards = { "1", "2", "3" };
+    for (int i = 0; i < cards.size(); ++i)
+        fullCoupon(clinic, cards[i], QDate(2019, 3, i + 1));
+    moveCoupons(clinic.db(), ArchiveDirection::Out, QDate(2019, 3, 1), QDate(2019, 3, 31));
+    TFOutArx window;
+    window.show();
+    window.fromField()->setDate(QDate(2019, 3, 1));
+    window.toField()->setDate(QDate(2019, 3, 31));
+    ModalAnswerer answerer;
+    {
+        DatabaseHold hold(clinic.dbDir()); // the job waits at its first read
+        window.moveButton()->click();
+        QVERIFY(window.progressPanel()->isVisible());
+        QVERIFY(!window.moveButton()->isEnabled());
+        QTest::qWait(50); // the window answers meanwhile
+        QTest::mouseClick(window.progressPanel()->cancelButton(), Qt::LeftButton);
+    }
+    QVERIFY(waitForJob(&window));
+    QCOMPARE(answerer.texts, QStringList { "Прервано" });
+    QCOMPARE(window.resultLabel()->text(), "");
+    QVERIFY(window.moveButton()->isEnabled());
+    QCOMPARE(placesOf(clinic, cards), QStringList({ "archive", "archive", "archive" }));
 }
 
 QTEST_MAIN(TestArchive)

@@ -19,7 +19,7 @@ TestClinic::TestClinic(Database database)
     if (ini.open(QIODevice::WriteOnly))
         ini.write("[Options]\r\nIBDBase=db\r\nRBDIR=reports\r\nTEMP=temp\r\n");
     ini.close();
-    TableSet::setBusyTimeout(200);
+    TableSet::setBusyTimeout(busyTimeoutMs);
     if (database == WithDatabase)
         m_db = ClinicDatabase::create(dbDir());
 }
@@ -41,7 +41,7 @@ void TestClinic::copyTemplates()
     const QDir built(QStringLiteral(VELDORA_BINARY_DIR "/Шаблоны"));
     const QString target = QDir(startDir()).filePath(QStringLiteral("Шаблоны"));
     QDir().mkpath(target);
-    for (const QString &name : built.entryList({QStringLiteral("*.xlsx")}, QDir::Files))
+    for (const QString &name : built.entryList({ QStringLiteral("*.xlsx") }, QDir::Files))
         QFile::copy(built.filePath(name), QDir(target).filePath(name));
 }
 

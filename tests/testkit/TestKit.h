@@ -14,6 +14,7 @@ class TestClinic
 {
 public:
     enum Database { WithDatabase, WithoutDatabase };
+    static constexpr int busyTimeoutMs = 200; // of the connections a test opens
     explicit TestClinic(Database database = WithDatabase);
 
     QString startDir() const { return m_dir.path(); }

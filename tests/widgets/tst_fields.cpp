@@ -1,12 +1,13 @@
 // The field behaviours every window shares, driven by keys as an operator
 // types: Enter moving on, letter rules, dates completing their year, checks
 // that keep the focus, and the one catch site for an operation's error.
-#include "widgets/Fields.h"
 #include "db/ui/IndeU.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
+#include "testkit/JobDriver.h"
 #include "testkit/ModalAnswerer.h"
 #include "testkit/TestKit.h"
+#include "widgets/Fields.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -204,8 +205,9 @@ void TestFields::reindexWindowShowsTheLabels()
     window.directoriesBox()->setChecked(true);
     window.archiveBox()->setChecked(true);
     window.startButton()->click();
+    QVERIFY(waitForJob(&window));
     QCOMPARE(window.statusLabel()->text(), "Архивы данных переиндексированы");
-    QCOMPARE(window.findChild<QProgressBar *>()->maximum(), 5);
+    QCOMPARE(window.findChild<QProgressBar *>()->value(), 100);
 }
 
 void TestFields::reindexWindowStaysOpenOnError()
@@ -217,6 +219,7 @@ void TestFields::reindexWindowStaysOpenOnError()
     window.show();
     window.databaseBox()->setChecked(true);
     window.startButton()->click();
+    QVERIFY(waitForJob(&window));
     QCOMPARE(answerer.texts.size(), 1);
     QVERIFY2(answerer.texts.first().contains("veldora.sqlite"), qPrintable(answerer.texts.first()));
     QVERIFY(window.isVisible());

@@ -1,13 +1,14 @@
 #include "billing/ui/ReeSFU.h"
 
-#include "widgets/Fields.h"
 #include "billing/LocalRegister.h"
 #include "db/ClinicDatabase.h"
 #include "exports/InsurerExport.h"
 #include "platform/TableSet.h"
+#include "widgets/Fields.h"
+#include "widgets/JobRunner.h"
 #include "widgets/OpenWorkbook.h"
+#include "widgets/ProgressPanel.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -48,6 +49,8 @@ TFReeSF::TFReeSF(QWidget *parent)
     , m_export(new QPushButton(QStringLiteral("Выгрузка данных по компании"), this))
     , m_message(new QLabel(this))
     , m_exportDone(new QLabel(this))
+    , m_progress(new ProgressPanel(this))
+    , m_runner(new JobRunner(this, m_progress))
 {
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(radioGroup(this, m_modes, { m_patientRegister, m_invoice, m_cases }));
@@ -62,6 +65,7 @@ TFReeSF::TFReeSF(QWidget *parent)
     layout->addWidget(period);
     layout->addWidget(m_insurers);
     layout->addWidget(m_make);
+    layout->addWidget(m_progress);
     layout->addWidget(m_export);
     layout->addWidget(m_message);
     layout->addWidget(m_exportDone);
@@ -70,10 +74,16 @@ TFReeSF::TFReeSF(QWidget *parent)
     m_allInsurers->setChecked(true);
     m_insurers->hide();
     m_export->hide();
+    m_progress->hide();
     m_make->setAutoDefault(false);
     connect(m_allInsurers, &QRadioButton::toggled, this, &TFReeSF::chooseInsurerScope);
     connect(m_make, &QPushButton::clicked, this, &TFReeSF::make);
     connect(m_export, &QPushButton::clicked, this, &TFReeSF::exportData);
+    // the button's caption shows the phase and keeps the last one after the run
+    connect(m_progress, &ProgressPanel::phaseShown, this, [this](const QString &phase) {
+        if (!phase.isEmpty())
+            m_make->setText(phase);
+    });
     guarded([this] {
         m_insurers->fillFromQuery(database(),
             QStringLiteral(
@@ -119,17 +129,17 @@ void TFReeSF::make()
     if (makesNothing(request))
         return;
     m_message->clear();
-    guarded([&] {
-        const LocalRegisterOutcome outcome
-            = makeLocalRegister(database(), config(), request, [this](const QString &phase) {
-                  m_make->setText(phase);
-                  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-              });
-        for (const QString &path : { outcome.registerPath, outcome.invoicePath }) {
-            if (!path.isEmpty())
-                openWorkbook(path);
-        }
-    });
+    const Config settings = config();
+    m_runner->start<LocalRegisterOutcome>(
+        settings,
+        [settings, request](
+            TableSet &db, Feedback &feedback) { return makeLocalRegister(db, settings, request, feedback); },
+        [](const LocalRegisterOutcome &outcome) {
+            for (const QString &path : { outcome.registerPath, outcome.invoicePath }) {
+                if (!path.isEmpty())
+                    openWorkbook(path);
+            }
+        });
 }
 
 void TFReeSF::exportData()

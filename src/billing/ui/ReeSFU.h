@@ -5,7 +5,9 @@
 #include <memory>
 
 class DateField;
+class JobRunner;
 class LookupCombo;
+class ProgressPanel;
 class QButtonGroup;
 class QLabel;
 class QPushButton;
@@ -33,6 +35,7 @@ public:
     QPushButton *exportButton() const { return m_export; }
     QLabel *messageLabel() const { return m_message; }
     QLabel *exportLabel() const { return m_exportDone; }
+    ProgressPanel *progressPanel() const { return m_progress; }
 
 private:
     void chooseInsurerScope();
@@ -53,6 +56,9 @@ private:
     QPushButton *m_export;
     QLabel *m_message;
     QLabel *m_exportDone; // the completion of the insurer data export
-    // The clinic database, open while the form is; the work table of a run lives on it.
+    ProgressPanel *m_progress;
+    JobRunner *m_runner;
+    // The clinic database of the form's lists and the export; a register runs
+    // on a connection of its own, where its work table lives.
     std::unique_ptr<TableSet> m_db;
 };

@@ -2,8 +2,9 @@
 
 #include "widgets/OperationWindow.h"
 
+class JobRunner;
+class ProgressPanel;
 class QLabel;
-class QProgressBar;
 class QPushButton;
 
 // "Проверка двойных статталонов": one button, the progress of the walk and
@@ -15,14 +16,14 @@ public:
     explicit TFDoublSt(QWidget *parent = nullptr);
 
     QPushButton *startButton() const { return m_button; }
-    QProgressBar *progressBar() const { return m_progress; }
+    ProgressPanel *progressPanel() const { return m_progress; }
     QLabel *resultLabel() const { return m_result; }
 
 private:
     void run();
-    void showProgress(qint64 done, qint64 total);
 
     QPushButton *m_button;
-    QProgressBar *m_progress;
+    ProgressPanel *m_progress;
+    JobRunner *m_runner;
     QLabel *m_result;
 };

@@ -2,9 +2,10 @@
 
 #include "widgets/OperationWindow.h"
 
+class JobRunner;
+class ProgressPanel;
 class QCheckBox;
 class QLabel;
-class QProgressBar;
 class QPushButton;
 
 // "Индексация файлов базы данных": rebuilds the indexes of the chosen groups.
@@ -19,7 +20,8 @@ public:
     QCheckBox *archiveBox() const { return m_archive; }
     QCheckBox *registryBox() const { return m_registry; }
     QPushButton *startButton() const { return m_start; }
-    QLabel *statusLabel() const { return m_status; }
+    ProgressPanel *progressPanel() const { return m_progress; }
+    QLabel *statusLabel() const; // the phase of the panel
 
 private:
     void createIndexes();
@@ -29,6 +31,6 @@ private:
     QCheckBox *m_archive;
     QCheckBox *m_registry;
     QPushButton *m_start;
-    QProgressBar *m_progress;
-    QLabel *m_status;
+    ProgressPanel *m_progress;
+    JobRunner *m_runner;
 };

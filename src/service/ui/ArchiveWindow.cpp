@@ -1,9 +1,9 @@
 #include "service/ui/ArchiveWindow.h"
 
 #include "widgets/Fields.h"
-#include "db/ClinicDatabase.h"
+#include "widgets/JobRunner.h"
+#include "widgets/ProgressPanel.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -16,11 +16,15 @@ ArchiveWindow::ArchiveWindow(
     , m_to(new DateField(this))
     , m_move(new QPushButton(button, this))
     , m_result(new QLabel(this))
+    , m_progress(new ProgressPanel(this))
+    , m_runner(new JobRunner(this, m_progress))
 {
     auto *grid = new QGridLayout(this);
     addPeriodRow(grid, 0, m_from, m_to);
     grid->addWidget(m_move, 1, 0, 1, 4);
-    grid->addWidget(m_result, 2, 0, 1, 4);
+    grid->addWidget(m_progress, 2, 0, 1, 4);
+    grid->addWidget(m_result, 3, 0, 1, 4);
+    m_progress->hide();
     m_move->setAutoDefault(false);
     connect(m_move, &QPushButton::clicked, this, &ArchiveWindow::move);
 }
@@ -33,11 +37,9 @@ void ArchiveWindow::move()
         return;
     }
     m_result->clear();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    guarded([&] {
-        auto db = ClinicDatabase::open(config());
-        const ArchiveRun run = moveCoupons(*db, m_direction, m_from->date(), m_to->date());
-        m_result->setText(run.label);
-    });
-    QApplication::restoreOverrideCursor();
+    m_runner->start<ArchiveRun>(
+        config(),
+        [direction = m_direction, from = m_from->date(), to = m_to->date()](
+            TableSet &db, Feedback &feedback) { return moveCoupons(db, direction, from, to, feedback); },
+        [this](const ArchiveRun &run) { m_result->setText(run.label); });
 }

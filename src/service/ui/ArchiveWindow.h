@@ -1,9 +1,11 @@
 #pragma once
 
-#include "widgets/OperationWindow.h"
 #include "service/Archive.h"
+#include "widgets/OperationWindow.h"
 
 class DateField;
+class JobRunner;
+class ProgressPanel;
 class QLabel;
 class QPushButton;
 
@@ -16,6 +18,7 @@ public:
     DateField *toField() const { return m_to; }
     QPushButton *moveButton() const { return m_move; }
     QLabel *resultLabel() const { return m_result; }
+    ProgressPanel *progressPanel() const { return m_progress; }
 
 protected:
     ArchiveWindow(ArchiveDirection direction, const QString &caption, const QString &button, QWidget *parent);
@@ -28,4 +31,6 @@ private:
     DateField *m_to;
     QPushButton *m_move;
     QLabel *m_result;
+    ProgressPanel *m_progress;
+    JobRunner *m_runner;
 };
