@@ -52,6 +52,20 @@ QString sqlType(const FieldDef &f)
     throw engineError(what, e, databaseFile);
 }
 
+// How often a connection waiting for another's write lock tries again. The
+// engine's own waiting sleeps up to 100 ms between tries and so misses the
+// short pauses a long job leaves between its batches; a coupon saved beside
+// a month-end job would wait for many batches instead of one.
+constexpr int BusyRetryMs = 2;
+
+int retryWhileBusy(void *timeoutMs, int tries)
+{
+    if (qint64(tries) * BusyRetryMs >= reinterpret_cast<qintptr>(timeoutMs))
+        return 0;
+    sqlite3_sleep(BusyRetryMs);
+    return 1;
+}
+
 bool isAutoIncrementKey(const TableLayout &layout, const IndexDef &index)
 {
     if (!index.primary || index.fields.size() != 1)
@@ -145,8 +159,10 @@ void TableSet::configure()
     QSqlDatabase d = db();
     const QVariant handle = d.driver()->handle();
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
-        if (auto *h = *static_cast<sqlite3 *const *>(handle.data()))
+        if (auto *h = *static_cast<sqlite3 *const *>(handle.data())) {
             registerNocaseCollation(h);
+            sqlite3_busy_handler(h, retryWhileBusy, reinterpret_cast<void *>(qintptr(busyTimeoutMs)));
+        }
     }
     QSqlQuery q(d);
     // The schema read makes a file that is not a database fail here, by name.
@@ -383,7 +399,8 @@ void TableSet::syncCounter(const QString &table, const QString &keyField)
 
 qint64 TableSet::counterValue(const QString &table) const
 {
-    if (scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_sequence'")).toInt() == 0)
+    if (scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_sequence'")).toInt()
+        == 0)
         return 0;
     return scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE lower(name) = lower(?)"), { table })
         .toLongLong();

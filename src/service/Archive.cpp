@@ -4,11 +4,31 @@
 #include "platform/Error.h"
 #include "platform/TableSet.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+
 namespace {
 
 QString quoted(const QString &name)
 {
     return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+// Several workstations share the database, and a batch holds its write lock:
+// batches are sized to last about this long, and after each the lock stays
+// free for a moment, so that a coupon saved meanwhile waits for one batch at
+// most (waiting writers retry every few milliseconds, see TableSet).
+constexpr qint64 BatchMilliseconds = 200;
+constexpr int PauseMilliseconds = 10;
+constexpr qsizetype FirstBatch = 500;
+
+// The size of the next batch from how long the last one took, changing by
+// at most half or double at a time and never above the largest size asked.
+qsizetype nextBatchSize(qsizetype size, qint64 elapsedMs, qsizetype largest)
+{
+    const double factor = qBound(0.5, double(BatchMilliseconds) / double(qMax<qint64>(elapsedMs, 1)), 2.0);
+    return qBound<qsizetype>(1, qsizetype(double(size) * factor), largest);
 }
 
 // Fields of a table other than its link to the coupon, quoted and joined.
@@ -44,6 +64,7 @@ private:
         return QString::fromLatin1(m_direction == ArchiveDirection::Out ? p.archive : p.work);
     }
     qint64 nextKey(const QString &table) const;
+    void requireEveryCouponCopied(int copied, qsizetype keys) const;
 
     TableSet &m_db;
     ArchiveDirection m_direction;
@@ -90,11 +111,14 @@ void CouponMover::moveBatch(const QList<qint64> &keys)
         const QString link = quoted(QString::fromLatin1(p.link));
         const QString fields = otherFields(layout, QString::fromLatin1(p.link), QString());
         // The batch's keys drive the join, so each batch reads only its own rows.
-        m_db.exec(QStringLiteral("INSERT INTO %1 (%2, %3) SELECT m.\"new\", %4 FROM \"move_keys\" m "
-                                 "CROSS JOIN %5 s WHERE s.%2 = m.\"old\" ORDER BY m.\"new\", s.rowid")
-                      .arg(quoted(target(p)), link, fields,
-                          otherFields(layout, QString::fromLatin1(p.link), QStringLiteral("s.")),
-                          quoted(source(p))));
+        const QSqlQuery copied
+            = m_db.exec(QStringLiteral("INSERT INTO %1 (%2, %3) SELECT m.\"new\", %4 FROM \"move_keys\" m "
+                                       "CROSS JOIN %5 s WHERE s.%2 = m.\"old\" ORDER BY m.\"new\", s.rowid")
+                            .arg(quoted(target(p)), link, fields,
+                                otherFields(layout, QString::fromLatin1(p.link), QStringLiteral("s.")),
+                                quoted(source(p))));
+        if (&p == &Catalogue::couponTables().front())
+            requireEveryCouponCopied(copied.numRowsAffected(), keys.size());
     }
     // Dependent rows go first, the coupon last, as a single move would.
     for (auto it = Catalogue::couponTables().rbegin(); it != Catalogue::couponTables().rend(); ++it) {
@@ -103,6 +127,21 @@ void CouponMover::moveBatch(const QList<qint64> &keys)
                       .arg(quoted(source(p)), quoted(QString::fromLatin1(p.link))));
     }
     tx.commit();
+}
+
+// Nothing is deleted unless every coupon of the batch reached the target: a
+// damaged page would otherwise leave lines under keys with no coupon.
+void CouponMover::requireEveryCouponCopied(int copied, qsizetype keys) const
+{
+    if (copied == keys)
+        return;
+    const QString table = target(Catalogue::couponTables().front());
+    throw Error(QStringLiteral("В таблицу %1 записано статталонов %2 из %3; перенос остановлен, данные не "
+                               "изменены. Проверьте базу данных %4.")
+                    .arg(table)
+                    .arg(copied)
+                    .arg(keys)
+                    .arg(QDir::toNativeSeparators(m_db.path())));
 }
 
 // Moves a batch; when it fails, moves its halves in turn, so that every coupon
@@ -145,10 +184,18 @@ ArchiveRun moveCoupons(TableSet &db, ArchiveDirection direction, const QDate &fr
     CouponMover mover(db, direction);
     const QList<qint64> keys = mover.select(from, to);
     ArchiveRun run;
-    for (qsizetype start = 0; start < keys.size(); start += batchSize) {
+    qsizetype size = qMin<qsizetype>(batchSize, FirstBatch);
+    for (qsizetype start = 0; start < keys.size();) {
         feedback.setProgress(start, keys.size());
         feedback.throwIfCancelled();
-        run.coupons += moveUpToFailure(mover, keys.mid(start, batchSize));
+        const qsizetype taken = qMin(size, keys.size() - start);
+        QElapsedTimer timer;
+        timer.start();
+        run.coupons += moveUpToFailure(mover, keys.mid(start, taken));
+        size = nextBatchSize(taken, timer.elapsed(), batchSize);
+        start += taken;
+        if (start < keys.size())
+            QThread::msleep(PauseMilliseconds);
     }
     feedback.setProgress(100);
     run.label = archiveLabel(direction, from, to);

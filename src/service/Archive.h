@@ -28,7 +28,9 @@ QString archiveLabel(ArchiveDirection direction, const QDate &from, const QDate 
 
 // Moves the coupons of the period (by filling date, both ends included; on the
 // way out also every coupon refused by MEK and not marked for re-submission),
-// in batches of whole coupons, each batch in a short transaction of its own.
+// in batches of whole coupons, each batch in a short transaction of its own
+// (sized to last about 0.2 s, at most batchSize coupons) with a pause after
+// it for the other workstations' saves.
 // Throws Error with the missing-dates message when a date is not given, and
 // with the storage's message when a move fails: coupons moved before it stay moved.
 // The feedback follows the coupons moved; cancelled, the run stops before the

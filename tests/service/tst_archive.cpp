@@ -12,6 +12,7 @@
 #include "widgets/ProgressPanel.h"
 
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSqlRecord>
@@ -106,8 +107,10 @@ private Q_SLOTS:
     void outAndBackRelinksEveryRow();
     void refusedCouponsLeaveWithAnyPeriod_data();
     void refusedCouponsLeaveWithAnyPeriod();
+    void failingRowLeavesEveryCouponWhole_data();
     void failingRowLeavesEveryCouponWhole();
     void cancelLeavesWholeBatches();
+    void savesBesideTheMoveSucceed();
     void missingDatesAndEmptyPeriod();
     void windowShowsTheLabel();
     void windowCancelsTheMove();
@@ -179,21 +182,35 @@ void TestArchive::refusedCouponsLeaveWithAnyPeriod()
     QCOMPARE(count(clinic, "stat"), leaves ? 0 : 1);
 }
 
+void TestArchive::failingRowLeavesEveryCouponWhole_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QString>("said");
+    // the fourth coupon's line cannot be written into the archive (say, the disk is full)
+    QTest::newRow("line refused") << "CREATE TRIGGER stop_line BEFORE INSERT ON arxusl WHEN NEW.Nub_k = '4' "
+                                     "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"
+                                  << "disk is full";
+    // the fourth coupon does not reach the archive while its lines would (a damaged page)
+    QTest::newRow("coupon lost") << "CREATE TRIGGER stop_line BEFORE INSERT ON arxstat WHEN NEW.Nub_k = '4' "
+                                    "BEGIN SELECT RAISE(IGNORE); END"
+                                 << "В таблицу arxstat записано статталонов 0 из 1";
+}
+
 void TestArchive::failingRowLeavesEveryCouponWhole()
 {
+    QFETCH(QString, trigger);
+    QFETCH(QString, said);
     TestClinic clinic;
     clinic.fillDirectories();
     for (int i = 1; i <= 5; ++i)
         fullCoupon(clinic, QString::number(i), QDate(2019, 3, i));
-    // the fourth coupon's line cannot be written into the archive (say, the disk is full)
-    clinic.db().exec("CREATE TRIGGER stop_line BEFORE INSERT ON arxusl WHEN NEW.Nub_k = '4' "
-                     "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+    clinic.db().exec(trigger);
     try {
         moveCoupons(
             clinic.db(), ArchiveDirection::Out, QDate(2019, 3, 1), QDate(2019, 3, 31), Feedback::none(), 10);
         QFAIL("the failing row must stop the run");
     } catch (const Error &e) {
-        QVERIFY2(e.text().contains("disk is full"), qPrintable(e.text()));
+        QVERIFY2(e.text().contains(said), qPrintable(e.text()));
     }
     // coupons before the failing one moved; the failing one and those after stayed, each whole
     QCOMPARE(
@@ -231,6 +248,39 @@ void TestArchive::cancelLeavesWholeBatches()
     }
     QCOMPARE(feedback.percents, QList<int> { 40 });
     QCOMPARE(placesOf(clinic, cards), QStringList({ "archive", "archive", "work", "work", "work" }));
+}
+
+// Another workstation saves coupons while the month leaves for the archive:
+// each save waits for one batch at most, well within a second.
+void TestArchive::savesBesideTheMoveSucceed()
+{
+    TestClinic clinic;
+    clinic.db().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
+                     "INSERT INTO stat (Nub_k, D_za, D_zapol, D_os, Fam) "
+                     "SELECT printf('%06d', i), '2019-03-01', '2019-03-15', 'J06.9', 'Иванов' FROM n");
+    clinic.db().exec("INSERT INTO usl_od (Iden, O_s, K_vr, K_usl_mz, D_okaz, Kol) "
+                     "SELECT Iden, '1', '101', 'B01.047.001', '2019-03-01', 1 FROM stat");
+    QProcess mover;
+    mover.start(QStringLiteral(VELDORA_CLI_PATH),
+        { "--start", clinic.startDir(), "archive", "out", "--from", "01.03.2019", "--to", "31.03.2019" });
+    QVERIFY(mover.waitForStarted());
+    TableSet::setBusyTimeout(1000);
+    auto saver = TableSet::open(clinic.dbDir());
+    TableSet::setBusyTimeout(TestClinic::busyTimeoutMs);
+    int saved = 0;
+    while (mover.state() != QProcess::NotRunning) {
+        CouponBuilder(*saver)
+            .card(QString::number(900000 + saved))
+            .visit(QDate(2019, 4, 2), "J06.9")
+            .filled(QDate(2019, 4, 2))
+            .save(); // throws when it waited over a second
+        ++saved;
+        QTest::qWait(20);
+    }
+    QVERIFY2(mover.exitCode() == 0, mover.readAllStandardError().constData());
+    QVERIFY(saved > 5);
+    QCOMPARE(count(clinic, "arxstat"), 40000);
+    QCOMPARE(count(clinic, "stat"), saved);
 }
 
 void TestArchive::missingDatesAndEmptyPeriod()
