@@ -23,12 +23,12 @@ QList<HelpEntry> parseCommands(const QString &help)
 {
     QStringList lines = help.split(QLatin1Char('\n'));
     lines = lines.mid(lines.indexOf(QStringLiteral("Команды:")) + 1);
+    const QRegularExpression nameWord(QStringLiteral("^[a-z]+$"));
     QList<HelpEntry> entries;
     for (qsizetype i = 0; i + 1 < lines.size(); i += 2) {
         QStringList words = lines[i].trimmed().split(QLatin1Char(' '));
         HelpEntry e;
-        while (!words.isEmpty()
-            && QRegularExpression(QStringLiteral("^[a-z]+$")).match(words.first()).hasMatch())
+        while (!words.isEmpty() && nameWord.match(words.first()).hasMatch())
             e.name += (e.name.isEmpty() ? QString() : QStringLiteral(" ")) + words.takeFirst();
         e.usage = words.join(QLatin1Char(' '));
         e.summary = lines[i + 1].trimmed();
