@@ -20,11 +20,13 @@ int archive(CommandContext &c, const CommandArgs &args, ArchiveDirection directi
 
 const QStringList dates = { QStringLiteral("--from"), QStringLiteral("--to") };
 
-const CommandRegistrar outCommand({ QStringLiteral("archive out"), QStringLiteral("[--from D] [--to D]"),
-    QStringLiteral("move the coupons of the period into the archive"), dates, {},
-    [](CommandContext &c, const CommandArgs &a) { return archive(c, a, ArchiveDirection::Out); } });
-const CommandRegistrar backCommand({ QStringLiteral("archive back"), QStringLiteral("[--from D] [--to D]"),
-    QStringLiteral("bring the coupons of the period back from the archive"), dates, {},
+const QString datesUsage = QStringLiteral("[--from ДД.ММ.ГГГГ] [--to ДД.ММ.ГГГГ]");
+
+const CommandRegistrar outCommand(
+    { QStringLiteral("archive out"), datesUsage, QStringLiteral("убрать в архив статталоны за период"), dates,
+        {}, [](CommandContext &c, const CommandArgs &a) { return archive(c, a, ArchiveDirection::Out); } });
+const CommandRegistrar backCommand({ QStringLiteral("archive back"), datesUsage,
+    QStringLiteral("добавить из архива статталоны за период"), dates, {},
     [](CommandContext &c, const CommandArgs &a) { return archive(c, a, ArchiveDirection::Back); } });
 
 } // namespace

@@ -12,14 +12,16 @@ int runCard(CommandContext &c, const CommandArgs &args)
     bool ok = false;
     const qint64 iden = args.required(QStringLiteral("--iden")).toLongLong(&ok);
     if (!ok)
-        throw Error(QStringLiteral("Неверный Iden статталона: %1").arg(args.value(QStringLiteral("--iden"))));
+        throw Error(
+            QStringLiteral("Неверный номер статталона: %1").arg(args.value(QStringLiteral("--iden"))));
     auto db = ClinicDatabase::open(c.config);
     c.out << "Карта: " << QDir::toNativeSeparators(printSavedOutpatientCard(c.config, *db, iden)) << "\n";
     return 0;
 }
 
-const CommandRegistrar cardCommand({ QStringLiteral("card"), QStringLiteral("--iden N"),
-    QStringLiteral("медицинская карта амбулаторного больного по сохраненному статталону (Отчеты/карта.xlsx)"),
+const CommandRegistrar cardCommand({ QStringLiteral("card print"), QStringLiteral("--iden НОМЕР"),
+    QStringLiteral("напечатать медицинскую карту амбулаторного больного по сохраненному статталону "
+                   "(Отчеты/карта.xlsx)"),
     { QStringLiteral("--iden") }, {}, runCard });
 
 } // namespace

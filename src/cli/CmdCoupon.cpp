@@ -14,10 +14,13 @@
 
 namespace {
 
+const QString addUsage = QStringLiteral("ФАЙЛ --user НОМЕР");
+const QString setUsage = QStringLiteral("--iden НОМЕР ПОЛЕ=ЗНАЧЕНИЕ ...");
+
 int runAdd(CommandContext &context, const CommandArgs &args)
 {
     if (args.positional().size() != 1)
-        throw Error(QStringLiteral("Укажите один файл статталона: coupon add FILE --user N"));
+        throw Error(QStringLiteral("Укажите один файл статталона: coupon add ") + addUsage);
     bool ok = false;
     const int user = args.required(QStringLiteral("--user")).toInt(&ok);
     if (!ok)
@@ -42,7 +45,7 @@ int runAdd(CommandContext &context, const CommandArgs &args)
     return 0;
 }
 
-const CommandRegistrar addCommand({ QStringLiteral("coupon add"), QStringLiteral("FILE --user N"),
+const CommandRegistrar addCommand({ QStringLiteral("coupon add"), addUsage,
     QStringLiteral("ввести статталон из файла JSON по правилам окна ввода и сохранить; печатает Iden"),
     { QStringLiteral("--user") }, {}, runAdd });
 
@@ -100,12 +103,12 @@ int runSet(CommandContext &context, const CommandArgs &args)
 {
     const qint64 iden = idenOf(args);
     if (args.positional().isEmpty())
-        throw Error(QStringLiteral("Укажите поля: coupon set --iden N FIELD=VALUE ..."));
+        throw Error(QStringLiteral("Укажите поля: coupon set ") + setUsage);
     auto db = ClinicDatabase::open(context.config);
     for (const QString &assignment : args.positional()) {
         const qsizetype eq = assignment.indexOf(QLatin1Char('='));
         if (eq <= 0)
-            throw Error(QStringLiteral("Ожидается FIELD=VALUE: %1").arg(assignment));
+            throw Error(QStringLiteral("Ожидается ПОЛЕ=ЗНАЧЕНИЕ: %1").arg(assignment));
         CouponCorrections::setField(*db, iden, assignment.left(eq), assignment.mid(eq + 1));
     }
     if (CouponCorrections::state(*db, iden).identified())
@@ -203,23 +206,24 @@ int runLineDelete(CommandContext &context, const CommandArgs &args)
 const QString idenOption = QStringLiteral("--iden");
 
 const CommandRegistrar findCommand(
-    { QStringLiteral("coupon find"), QStringLiteral("(--card X | --policy X | --filled D)"),
+    { QStringLiteral("coupon find"), QStringLiteral("(--card НОМЕР | --policy ПОЛИС | --filled ДД.ММ.ГГГГ)"),
         QStringLiteral(
             "найти статталоны по № амб.карты, полису или дате заполнения; печатает Iden, карту, полис, ФИО, "
             "даты, диагноз, Mkod, K_SUM, МЭК, VIB"),
         { QStringLiteral("--card"), QStringLiteral("--policy"), QStringLiteral("--filled") }, {}, runFind });
-const CommandRegistrar setCommand({ QStringLiteral("coupon set"), QStringLiteral("--iden N FIELD=VALUE ..."),
+const CommandRegistrar setCommand({ QStringLiteral("coupon set"), setUsage,
     QStringLiteral("исправить поля статталона (смена данных пациента снимает идентификацию)"), { idenOption },
     {}, runSet });
-const CommandRegistrar deleteCommand({ QStringLiteral("coupon delete"), QStringLiteral("--iden N"),
+const CommandRegistrar deleteCommand({ QStringLiteral("coupon delete"), QStringLiteral("--iden НОМЕР"),
     QStringLiteral("удалить статталон со всеми его строками"), { idenOption }, {}, runDelete });
 const CommandRegistrar resubmitCommand(
-    { QStringLiteral("coupon resubmit"), QStringLiteral("--iden N [--off]"),
+    { QStringLiteral("coupon resubmit"), QStringLiteral("--iden НОМЕР [--off]"),
         QStringLiteral("предъявить повторно статталон, отказанный по МЭК (--off: отказаться от повторного)"),
         { idenOption }, { QStringLiteral("--off") }, runResubmit });
 const CommandRegistrar lineAddCommand({ QStringLiteral("coupon line add"),
-    QStringLiteral("--iden N [--diag D] --date D --doctor X [--nurse X] [--code K_usl_mz] [--older K_usl] "
-                   "[--count N] [--level 3|4|5] [--round-the-clock] [--dental]"),
+    QStringLiteral("--iden НОМЕР [--diag ДИАГНОЗ] --date ДД.ММ.ГГГГ --doctor КОД_ВРАЧА [--nurse КОД_МС] "
+                   "[--code K_usl_mz] [--older K_usl] [--count ЧИСЛО] [--level 3|4|5] [--round-the-clock] "
+                   "[--dental]"),
     QStringLiteral(
         "добавить услугу по основному (или сопутствующему --diag) диагнозу по правилам окна услуг"),
     { idenOption, QStringLiteral("--diag"), QStringLiteral("--date"), QStringLiteral("--doctor"),
@@ -227,8 +231,8 @@ const CommandRegistrar lineAddCommand({ QStringLiteral("coupon line add"),
         QStringLiteral("--count"), QStringLiteral("--level") },
     { QStringLiteral("--round-the-clock"), QStringLiteral("--dental") }, runLineAdd });
 const CommandRegistrar lineDeleteCommand({ QStringLiteral("coupon line delete"),
-    QStringLiteral(
-        "--iden N [--diag D] [--date D] [--doctor X] [--nurse X] [--code K_usl_mz] [--older K_usl]"),
+    QStringLiteral("--iden НОМЕР [--diag ДИАГНОЗ] [--date ДД.ММ.ГГГГ] [--doctor КОД_ВРАЧА] [--nurse КОД_МС] "
+                   "[--code K_usl_mz] [--older K_usl]"),
     QStringLiteral("удалить услугу по её ключу (вид, врач, коды, дата, м/с, диагноз)"),
     { idenOption, QStringLiteral("--diag"), QStringLiteral("--date"), QStringLiteral("--doctor"),
         QStringLiteral("--nurse"), QStringLiteral("--code"), QStringLiteral("--older") },

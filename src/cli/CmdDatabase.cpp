@@ -59,14 +59,18 @@ int reindex(CommandContext &c, const CommandArgs &args)
     return 0;
 }
 
-const CommandRegistrar initCommand({ QStringLiteral("init"), QString(),
-    QStringLiteral("create the database of IBDBase if absent; run the structure upgrade"), {}, {}, init });
-const CommandRegistrar upgradeCommand(
-    { QStringLiteral("upgrade"), QString(), QStringLiteral("structure upgrade only"), {}, {},
-        [](CommandContext &c, const CommandArgs &) { return upgrade(c); } });
+const CommandRegistrar initCommand({ QStringLiteral("db init"), QString(),
+    QStringLiteral("создать базу данных в каталоге IBDBase, если ее там нет, и привести ее структуру к "
+                   "текущей"),
+    {}, {}, init });
+const CommandRegistrar upgradeCommand({ QStringLiteral("db upgrade"), QString(),
+    QStringLiteral("только привести структуру базы данных к текущей"), {}, {},
+    [](CommandContext &c, const CommandArgs &) { return upgrade(c); } });
 const CommandRegistrar reindexCommand(
-    { QStringLiteral("reindex"), QStringLiteral("[--db] [--registry] [--directories] [--archive]"),
-        QStringLiteral("rebuild the indexes of the chosen groups of tables"), {},
+    { QStringLiteral("db reindex"), QStringLiteral("[--db] [--registry] [--directories] [--archive]"),
+        QStringLiteral("индексация файлов базы данных: --db база, --registry регистратура, --directories "
+                       "справочники, --archive архив"),
+        {},
         { QStringLiteral("--db"), QStringLiteral("--registry"), QStringLiteral("--directories"),
             QStringLiteral("--archive") },
         reindex });

@@ -9,6 +9,8 @@
 
 namespace {
 
+const QString usage = QStringLiteral("КАТАЛОГ [--persons ЧИСЛО] [--seed ЧИСЛО] [--coupons ЧИСЛО]");
+
 int number(const CommandArgs &args, const QString &option, qint64 fallback)
 {
     if (!args.has(option))
@@ -23,8 +25,7 @@ int number(const CommandArgs &args, const QString &option, qint64 fallback)
 int runDemo(CommandContext &context, const CommandArgs &args)
 {
     if (args.positional().size() != 1)
-        throw Error(QStringLiteral(
-            "Укажите одну папку: veldora-cli demo DIR [--persons M] [--seed S] [--coupons N]"));
+        throw Error(QStringLiteral("Укажите один каталог: veldora-cli demo make ") + usage);
     DemoOptions options;
     options.persons = number(args, QStringLiteral("--persons"), options.persons);
     options.seed = std::uint64_t(number(args, QStringLiteral("--seed"), qint64(options.seed)));
@@ -43,10 +44,10 @@ int runDemo(CommandContext &context, const CommandArgs &args)
     return 0;
 }
 
-const CommandRegistrar demoCommand({ QStringLiteral("demo"),
-    QStringLiteral("DIR [--persons M] [--seed S] [--coupons N]"),
-    QStringLiteral("make a start directory with a made-up clinic (directories and M insured persons) and N "
-                   "coupons of last month entered by the rules of coupon entry"),
+const CommandRegistrar demoCommand({ QStringLiteral("demo make"), usage,
+    QStringLiteral(
+        "создать стартовый каталог вымышленной поликлиники: справочники, файлы фонда, --persons "
+        "застрахованных и --coupons статталонов прошлого месяца, введенных по правилам окна ввода"),
     { QStringLiteral("--persons"), QStringLiteral("--seed"), QStringLiteral("--coupons") }, {}, runDemo });
 
 } // namespace

@@ -40,8 +40,9 @@ int runFind(CommandContext &context, const CommandArgs &args)
 const CommandRegistrar indexCommand({ QStringLiteral("polis index"), QString(),
     QStringLiteral("построить SnPol.ntx и Fio.ntx для polis.dbf"), {}, {}, runIndex });
 
-const CommandRegistrar findCommand({ QStringLiteral("polis find"), QStringLiteral("[--series S] --number N"),
-    QStringLiteral("найти застрахованного по полису, как при вводе статталона"),
-    { QStringLiteral("--series"), QStringLiteral("--number") }, {}, runFind });
+const CommandRegistrar findCommand(
+    { QStringLiteral("polis find"), QStringLiteral("[--series СЕРИЯ] --number НОМЕР"),
+        QStringLiteral("найти застрахованного по полису, как при вводе статталона"),
+        { QStringLiteral("--series"), QStringLiteral("--number") }, {}, runFind });
 
 } // namespace

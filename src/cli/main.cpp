@@ -10,7 +10,9 @@ namespace {
 
 void printHelp(QTextStream &out)
 {
-    out << "veldora-cli [--start DIR] [--today DD.MM.YYYY] COMMAND ...\n\nCommands:\n";
+    out << "veldora-cli [--start КАТАЛОГ] [--today ДД.ММ.ГГГГ] КОМАНДА ...\n"
+           "  --start КАТАЛОГ     стартовый каталог (по умолчанию текущий)\n"
+           "  --today ДД.ММ.ГГГГ  дата, которую программа считает сегодняшней\n\nКоманды:\n";
     QList<CommandDefinition> commands = registeredCommands();
     std::sort(commands.begin(), commands.end(), [](const auto &a, const auto &b) { return a.name < b.name; });
     for (const CommandDefinition &c : commands)

@@ -1,6 +1,8 @@
 // The local register in case mode on a month whose register and invoice were
 // worked out by hand: selection, pricing, cases, work table, both workbooks.
+#include "LibreOffice.h"
 #include "RegisterFixture.h"
+#include "WorkbookRows.h"
 #include "billing/Calendar.h"
 #include "billing/LocalRegister.h"
 #include "platform/Clock.h"
@@ -10,8 +12,6 @@
 #include "reports/Workbook.h"
 #include "testkit/JobDriver.h"
 
-#include <QProcess>
-#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -29,23 +29,6 @@ LocalRegisterRequest marchOf(const QString &insurer)
     r.to = march(31);
     r.insurer = insurer;
     return r;
-}
-
-// The cells of a row as shown, columns 1 to last.
-QStringList rowTexts(Workbook &wb, int row, int last)
-{
-    QStringList cells;
-    for (int c = 1; c <= last; ++c)
-        cells << wb.cellText(row, c);
-    return cells;
-}
-
-QString soffice()
-{
-    QString path = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (path.isEmpty())
-        path = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
-    return path;
 }
 
 // The formats of one sheet of a written workbook, read from its parts: the
@@ -670,20 +653,14 @@ void TestLocalRegister::commandLine()
 
 void TestLocalRegister::libreOfficeOpensBoth()
 {
-    const QString office = soffice();
-    if (office.isEmpty())
-        QSKIP("LibreOffice (soffice) is not installed: scripts/install-deps installs libreoffice-calc-nogui");
+    LibreOffice office;
+    if (!office.installed())
+        QSKIP(LibreOffice::notInstalled);
     QTemporaryDir work;
     for (const QString &path : { m_outcome.registerPath, m_outcome.invoicePath }) {
-        QProcess process;
-        process.start(office,
-            { QStringLiteral("-env:UserInstallation=file://") + work.filePath(QStringLiteral("profile")),
-                QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                QStringLiteral("xlsx:Calc MS Excel 2007 XML"), QStringLiteral("--outdir"), work.path(),
-                path });
-        QVERIFY(process.waitForFinished(180000));
+        QVERIFY(office.resaveAsXlsx({ path }, work.path()));
         const QString converted = work.filePath(QFileInfo(path).fileName());
-        QVERIFY2(QFile::exists(converted), process.readAllStandardError().constData());
+        QVERIFY2(QFile::exists(converted), office.errors().constData());
         Workbook back = Workbook::openExisting(converted);
         if (path == m_outcome.registerPath) {
             QCOMPARE(back.cellText(7, 3), QStringLiteral("Петрова Анна Сергеевна"));

@@ -3,6 +3,7 @@
 // babies, war veterans, per-clinic rows, the summary block) and of all
 // insurers (the earlier pricing, the visit totals), through the command too.
 #include "RegisterFixture.h"
+#include "WorkbookRows.h"
 #include "billing/LocalRegister.h"
 #include "platform/Clock.h"
 #include "platform/Version.h"
@@ -23,15 +24,6 @@ LocalRegisterRequest marchRequest(RegisterMode mode, const QString &insurer = QS
     r.to = march(31);
     r.insurer = insurer;
     return r;
-}
-
-// The cells of a row as shown, columns 1 to last.
-QStringList rowTexts(Workbook &wb, int row, int last)
-{
-    QStringList cells;
-    for (int c = 1; c <= last; ++c)
-        cells << wb.cellText(row, c);
-    return cells;
 }
 
 // Column 1 from row 6 down to the first empty cell.

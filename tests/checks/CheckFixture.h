@@ -4,7 +4,7 @@
 // more tariffs, staff and diagnoses; March 2019 as the period; today fixed at
 // 10.04.2019; a patient whose coupons pass every check unless a case changes them.
 #include "platform/Clock.h"
-#include "platform/Dbf.h"
+#include "testkit/DocsDbf.h"
 #include "testkit/TestKit.h"
 
 #include <QDir>
@@ -113,24 +113,11 @@ inline void copyErrorTemplate(const QString &startDir)
 // docs.dbf with the document types the non-resident check reads.
 inline void writeDocumentTypes(const QString &dbDir)
 {
-    DbfWriter w(QDir(dbDir).filePath(QStringLiteral("docs.dbf")),
-        { { QStringLiteral("C_DOC"), 'N', 4, 0, 0 }, { QStringLiteral("NAIM_PFR"), 'C', 16, 0, 0 },
-            { QStringLiteral("NAIM_FULL"), 'C', 75, 0, 0 }, { QStringLiteral("SH_SER"), 'C', 8, 0, 0 },
-            { QStringLiteral("SH_NOM"), 'C', 8, 0, 0 } },
-        CodePage::Cp866);
-    const auto row = [&w](int code, const QString &name, const QString &series, const QString &number) {
-        w.setValue(0, code);
-        w.setText(1, name);
-        w.setText(2, name);
-        w.setText(3, series);
-        w.setText(4, number);
-        w.appendRecord();
-    };
-    row(3, QStringLiteral("СВИД О РОЖДЕНИИ"), QStringLiteral("R-ББ"), QStringLiteral("999999"));
-    row(9, QStringLiteral("ИНОСТР ПАСПОРТ"), QStringLiteral("SSSSSSSS"), QStringLiteral("00000000"));
-    row(14, QStringLiteral("ПАСПОРТ РОССИИ"), QStringLiteral("99 99"), QStringLiteral("999999"));
-    row(21, QStringLiteral("БЕЗ МАСКИ"), QString(), QStringLiteral("999999"));
-    w.commit();
+    writeDocsDbf(dbDir,
+        { { 3, QStringLiteral("СВИД О РОЖДЕНИИ"), QStringLiteral("R-ББ"), QStringLiteral("999999") },
+            { 9, QStringLiteral("ИНОСТР ПАСПОРТ"), QStringLiteral("SSSSSSSS"), QStringLiteral("00000000") },
+            { 14, QStringLiteral("ПАСПОРТ РОССИИ"), QStringLiteral("99 99"), QStringLiteral("999999") },
+            { 21, QStringLiteral("БЕЗ МАСКИ"), QString(), QStringLiteral("999999") } });
 }
 
 } // namespace CheckFixture

@@ -3,6 +3,7 @@
 // A small clinic for the coupon entry tests: the test kit's directories plus
 // what entry reads (social statuses, a non-resident insurer, benefit codes,
 // veterans' tariffs, docs.dbf) and a polis.dbf of two people with its index.
+#include "DocsDbf.h"
 #include "TestKit.h"
 #include "db/PolisFile.h"
 #include "platform/Clock.h"
@@ -52,21 +53,9 @@ inline void writePolis(const QString &dbDir)
 
 inline void writeDocs(const QString &dbDir)
 {
-    const QList<DbfField> fields = { { QStringLiteral("C_DOC"), 'N', 2, 0, 0 },
-        { QStringLiteral("NAIM_PFR"), 'C', 16, 0, 0 }, { QStringLiteral("NAIM_FULL"), 'C', 75, 0, 0 },
-        { QStringLiteral("SH_SER"), 'C', 8, 0, 0 }, { QStringLiteral("SH_NOM"), 'C', 8, 0, 0 } };
-    DbfWriter w(QDir(dbDir).filePath(QStringLiteral("docs.dbf")), fields, CodePage::Cp866);
-    auto row = [&](int code, const QString &name, const QString &series, const QString &number) {
-        w.setValue(0, code);
-        w.setText(1, name);
-        w.setText(2, name);
-        w.setText(3, series);
-        w.setText(4, number);
-        w.appendRecord();
-    };
-    row(3, QStringLiteral("СВИД О РОЖДЕНИИ"), QStringLiteral("RR-ББ"), QStringLiteral("999999"));
-    row(14, QStringLiteral("ПАСПОРТ РОССИИ"), QStringLiteral("99 99"), QStringLiteral("999999"));
-    w.commit();
+    writeDocsDbf(dbDir,
+        { { 3, QStringLiteral("СВИД О РОЖДЕНИИ"), QStringLiteral("RR-ББ"), QStringLiteral("999999") },
+            { 14, QStringLiteral("ПАСПОРТ РОССИИ"), QStringLiteral("99 99"), QStringLiteral("999999") } });
 }
 
 inline void fill(TestClinic &clinic)

@@ -260,12 +260,12 @@ void TestCard::commandLine()
     CardClinic c;
     const qint64 iden = savePatient(c.clinic().db(), QStringLiteral("1137"), QStringLiteral("2779"));
     const QString path = c.clinic().startDir() + QStringLiteral("/Отчеты/карта.xlsx");
-    const CliRun run = runCli(c.clinic().startDir(), { "card", "--iden", QString::number(iden) });
+    const CliRun run = runCli(c.clinic().startDir(), { "card", "print", "--iden", QString::number(iden) });
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out.trimmed(), QStringLiteral("Карта: ") + QDir::toNativeSeparators(path));
     QVERIFY(writtenCells(path).contains(QStringLiteral("14,3=Жукова")));
 
-    const CliRun missing = runCli(c.clinic().startDir(), { "card", "--iden", "999" });
+    const CliRun missing = runCli(c.clinic().startDir(), { "card", "print", "--iden", "999" });
     QVERIFY(missing.exitCode != 0);
     QVERIFY(missing.err.contains(QStringLiteral("Статталон 999 не найден в базе статталонов")));
 }

@@ -1,7 +1,9 @@
 // The oncology cases of entered coupons: the list written on the register
 // template for the operator, and the reasons read back from the filled list.
+#include "LibreOffice.h"
 #include "ModalAnswerer.h"
 #include "TestKit.h"
+#include "WorkbookRows.h"
 #include "app/WindowFactory.h"
 #include "widgets/Fields.h"
 #include "entry/OncologyCases.h"
@@ -12,10 +14,8 @@
 #include "reports/Workbook.h"
 
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QSqlRecord>
-#include <QStandardPaths>
 #include <QTest>
 
 namespace {
@@ -53,22 +53,6 @@ QStringList oncologyRows(TableSet &db)
 {
     return rows(db,
         QStringLiteral("SELECT IDENT, DS1_T, STAD, ONK_T, ONK_N, ONK_M, MTSTZ FROM onko_sl ORDER BY IDENT"));
-}
-
-QStringList rowTexts(Workbook &wb, int row, int first, int last)
-{
-    QStringList cells;
-    for (int c = first; c <= last; ++c)
-        cells << wb.cellText(row, c);
-    return cells;
-}
-
-QString soffice()
-{
-    QString path = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (path.isEmpty())
-        path = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
-    return path;
 }
 
 // A clinic whose March holds coupons of every kind the selection tells apart;
@@ -293,23 +277,17 @@ void TestOnko::missingListDoesNothing()
 
 void TestOnko::readsBackAListSavedByLibreOffice()
 {
-    const QString office = soffice();
-    if (office.isEmpty())
-        QSKIP("LibreOffice (soffice) is not installed: scripts/install-deps installs libreoffice-calc-nogui");
+    LibreOffice office;
+    if (!office.installed())
+        QSKIP(LibreOffice::notInstalled);
     OncologyClinic c;
     c.writeMarch();
     fillIn(c.listPath(), { { 0, 2, "3" }, { "1" }, { 3 }, { 4, {}, {}, {}, {}, "1" }, { 2 } });
 
     QTemporaryDir work;
-    QProcess process;
-    process.start(office,
-        { QStringLiteral("-env:UserInstallation=file://") + work.filePath(QStringLiteral("profile")),
-            QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-            QStringLiteral("xlsx:Calc MS Excel 2007 XML"), QStringLiteral("--outdir"), work.path(),
-            c.listPath() });
-    QVERIFY(process.waitForFinished(180000));
+    QVERIFY(office.resaveAsXlsx({ c.listPath() }, work.path()));
     const QString converted = work.filePath(QStringLiteral("Реестр.xlsx"));
-    QVERIFY2(QFile::exists(converted), process.readAllStandardError().constData());
+    QVERIFY2(QFile::exists(converted), office.errors().constData());
     // What LibreOffice writes: texts in the shared string table, numbers as numbers.
     QTemporaryDir parts;
     extractZip(converted, parts.path());

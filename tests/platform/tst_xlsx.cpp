@@ -1,10 +1,9 @@
+#include "LibreOffice.h"
 #include "platform/Error.h"
 #include "platform/XlsxWorkbook.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -80,14 +79,6 @@ QList<QByteArray> elementsNamed(const QByteArray &xml, const QByteArray &name)
         at = end;
     }
     return found;
-}
-
-QString soffice()
-{
-    QString path = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (path.isEmpty())
-        path = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
-    return path;
 }
 
 } // namespace
@@ -521,9 +512,9 @@ void TestXlsx::savingReplacesOnlyACompleteFile()
 
 void TestXlsx::libreOfficeOpensOursAndWeReadItsFile()
 {
-    const QString office = soffice();
-    if (office.isEmpty())
-        QSKIP("LibreOffice (soffice) is not installed: scripts/install-deps installs libreoffice-calc-nogui");
+    LibreOffice office;
+    if (!office.installed())
+        QSKIP(LibreOffice::notInstalled);
     XlsxWorkbook book = XlsxWorkbook::create({ QStringLiteral("Счет"), QStringLiteral("Второй") });
     book.setText(0, 1, 1, QStringLiteral("РЕЕСТР пролеченных больных от \"01.03.2024\""));
     book.setText(0, 2, 1, QStringLiteral("                за период с 01.02.2024 по 29.02.2024"));
@@ -541,14 +532,9 @@ void TestXlsx::libreOfficeOpensOursAndWeReadItsFile()
     book.saveAs(ours);
 
     const QString outDir = m_dir.filePath(QStringLiteral("converted"));
-    QProcess process;
-    process.start(office,
-        { QStringLiteral("-env:UserInstallation=file://") + m_dir.filePath(QStringLiteral("profile")),
-            QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-            QStringLiteral("xlsx:Calc MS Excel 2007 XML"), QStringLiteral("--outdir"), outDir, ours });
-    QVERIFY(process.waitForFinished(180000));
+    QVERIFY(office.resaveAsXlsx({ ours }, outDir));
     const QString theirs = outDir + QStringLiteral("/ours.xlsx");
-    QVERIFY2(QFile::exists(theirs), process.readAllStandardError().constData());
+    QVERIFY2(QFile::exists(theirs), office.errors().constData());
 
     XlsxWorkbook back = XlsxWorkbook::open(theirs);
     QVERIFY(members(theirs, false).contains(QStringLiteral("xl/sharedStrings.xml")));

@@ -1,11 +1,10 @@
+#include "LibreOffice.h"
 #include "platform/Error.h"
 #include "reports/Workbook.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -272,9 +271,9 @@ void TestWorkbook::readsBackAWorkbookTheOperatorSaved()
 
 void TestWorkbook::libreOfficeOpensEveryFilledTemplate()
 {
-    QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (office.isEmpty())
-        QSKIP("LibreOffice (soffice) is not installed: scripts/install-deps installs libreoffice-calc-nogui");
+    LibreOffice office;
+    if (!office.installed())
+        QSKIP(LibreOffice::notInstalled);
     QStringList filled;
     for (const QString &name : { QStringLiteral("карта"), QStringLiteral("Реестр"),
              QStringLiteral("Счет-факт"), QStringLiteral("ошибки") }) {
@@ -289,14 +288,7 @@ void TestWorkbook::libreOfficeOpensEveryFilledTemplate()
         filled.append(book.outputPath());
     }
     const QString outDir = m_dir.filePath(QStringLiteral("converted"));
-    QProcess process;
-    process.start(office,
-        QStringList {
-            QStringLiteral("-env:UserInstallation=file://") + m_dir.filePath(QStringLiteral("profile")),
-            QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-            QStringLiteral("xlsx:Calc MS Excel 2007 XML"), QStringLiteral("--outdir"), outDir }
-            + filled);
-    QVERIFY(process.waitForFinished(300000));
+    QVERIFY(office.resaveAsXlsx(filled, outDir, 300000));
     for (const QString &path : filled) {
         const QString converted = outDir + QLatin1Char('/') + QFileInfo(path).fileName();
         QVERIFY2(QFile::exists(converted), qPrintable(converted));

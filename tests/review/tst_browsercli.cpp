@@ -79,7 +79,7 @@ void TestBrowserCli::refusals_data()
     QTest::newRow("set a bad date") << QStringList { "coupon", "set", "--iden", "1", "D_za=30.02.2024" }
                                     << "Неверное значение поля D_za: 30.02.2024";
     QTest::newRow("set without a value")
-        << QStringList { "coupon", "set", "--iden", "1", "Fam" } << "Ожидается FIELD=VALUE: Fam";
+        << QStringList { "coupon", "set", "--iden", "1", "Fam" } << "Ожидается ПОЛЕ=ЗНАЧЕНИЕ: Fam";
     QTest::newRow("delete a missing coupon")
         << QStringList { "coupon", "delete", "--iden", "77" } << "Статталон 77 не найден в базе статталонов";
     QTest::newRow("line under a missing companion") << QStringList { "coupon", "line", "add", "--iden", "1",
