@@ -59,15 +59,15 @@ int reindex(CommandContext &c, const CommandArgs &args)
     return 0;
 }
 
-const CommandRegistrar initCommand({ QStringLiteral("db init"), QString(),
+const CommandRegistrar initCommand({ QStringLiteral("init"), QString(),
     QStringLiteral("создать базу данных в каталоге IBDBase, если ее там нет, и привести ее структуру к "
                    "текущей"),
     {}, {}, init });
-const CommandRegistrar upgradeCommand({ QStringLiteral("db upgrade"), QString(),
+const CommandRegistrar upgradeCommand({ QStringLiteral("upgrade"), QString(),
     QStringLiteral("только привести структуру базы данных к текущей"), {}, {},
     [](CommandContext &c, const CommandArgs &) { return upgrade(c); } });
 const CommandRegistrar reindexCommand(
-    { QStringLiteral("db reindex"), QStringLiteral("[--db] [--registry] [--directories] [--archive]"),
+    { QStringLiteral("reindex"), QStringLiteral("[--db] [--registry] [--directories] [--archive]"),
         QStringLiteral("индексация файлов базы данных: --db база, --registry регистратура, --directories "
                        "справочники, --archive архив"),
         {},

@@ -25,7 +25,7 @@ int number(const CommandArgs &args, const QString &option, qint64 fallback)
 int runDemo(CommandContext &context, const CommandArgs &args)
 {
     if (args.positional().size() != 1)
-        throw Error(QStringLiteral("Укажите один каталог: veldora-cli demo make ") + usage);
+        throw Error(QStringLiteral("Укажите один каталог: veldora-cli demo ") + usage);
     DemoOptions options;
     options.persons = number(args, QStringLiteral("--persons"), options.persons);
     options.seed = std::uint64_t(number(args, QStringLiteral("--seed"), qint64(options.seed)));
@@ -44,7 +44,7 @@ int runDemo(CommandContext &context, const CommandArgs &args)
     return 0;
 }
 
-const CommandRegistrar demoCommand({ QStringLiteral("demo make"), usage,
+const CommandRegistrar demoCommand({ QStringLiteral("demo"), usage,
     QStringLiteral(
         "создать стартовый каталог вымышленной поликлиники: справочники, файлы фонда, --persons "
         "застрахованных и --coupons статталонов прошлого месяца, введенных по правилам окна ввода"),

@@ -65,7 +65,7 @@ private Q_SLOTS:
 void TestCatalogue::initCreatesTheCatalogueLayout()
 {
     TestClinic clinic(TestClinic::WithoutDatabase);
-    const CliRun run = runCli(clinic.startDir(), { QStringLiteral("db"), QStringLiteral("init") });
+    const CliRun run = runCli(clinic.startDir(), { QStringLiteral("init") });
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QVERIFY(QFile::exists(QDir(clinic.dbDir()).filePath(QStringLiteral("veldora.sqlite"))));
 

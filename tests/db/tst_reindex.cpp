@@ -113,7 +113,7 @@ void TestReindex::cancelStopsBeforeTheNextTable()
 void TestReindex::commandLinePrintsTheLabels()
 {
     TestClinic clinic;
-    const CliRun run = runCli(clinic.startDir(), { "db", "reindex", "--directories" });
+    const CliRun run = runCli(clinic.startDir(), { "reindex", "--directories" });
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, QString("Справочники переиндексированы\n"));
 }

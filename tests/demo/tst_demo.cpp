@@ -117,7 +117,7 @@ void TestDemo::commandLineMakesTheSameClinic()
     const QString dir = m_root.filePath(QStringLiteral("by-cli"));
     const CliRun run = runCli(m_root.path(),
         { QStringLiteral("--today"), demoDay.toString(QStringLiteral("dd.MM.yyyy")), QStringLiteral("demo"),
-            QStringLiteral("make"), dir, QStringLiteral("--persons"), QString::number(persons),
+            dir, QStringLiteral("--persons"), QString::number(persons),
             QStringLiteral("--seed"), QStringLiteral("7") });
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QVERIFY(run.out.contains(QStringLiteral("Создан стартовый каталог")));
@@ -133,7 +133,7 @@ void TestDemo::databaseHoldsTheCatalogue()
             expected << f.name;
         QCOMPARE(m_db->columnNames(t.name), expected);
     }
-    const CliRun run = runCli(m_start, { QStringLiteral("db"), QStringLiteral("upgrade") });
+    const CliRun run = runCli(m_start, { QStringLiteral("upgrade") });
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QVERIFY2(run.out.contains(QStringLiteral("выполнено шагов 0")), qPrintable(run.out));
 }

@@ -91,7 +91,7 @@ void TestDemoMonth::sameSeedAndDayGiveTheSameCoupons()
     const QString dir = m_root.filePath(QStringLiteral("by-cli"));
     const CliRun run = runCli(m_root.path(),
         { QStringLiteral("--today"), demoDay.toString(QStringLiteral("dd.MM.yyyy")), QStringLiteral("demo"),
-            QStringLiteral("make"), dir, QStringLiteral("--persons"), QString::number(persons),
+            dir, QStringLiteral("--persons"), QString::number(persons),
             QStringLiteral("--seed"), QStringLiteral("7"), QStringLiteral("--coupons"),
             QString::number(coupons) });
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
