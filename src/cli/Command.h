@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Config.h"
+#include "platform/Period.h"
 
 #include <QDate>
 #include <QHash>
@@ -17,6 +18,7 @@ public:
     QString value(const QString &option) const; // empty when absent
     bool has(const QString &option) const;
     QDate date(const QString &option) const; // dd.mm.yyyy; invalid when absent, Error when malformed
+    Period period() const;                   // --from and --to
     QString required(const QString &option) const;
     const QStringList &positional() const { return m_positional; }
 

@@ -19,15 +19,13 @@ struct ArchiveRun
     QString label;   // what the window shows after the run
 };
 
-// The message shown when a date of the period is missing.
-QString archiveMissingDatesMessage();
 // "Данных за период с " + from + "по " + to + "в архив убраны" / "добавлены из архива".
 QString archiveLabel(ArchiveDirection direction, const QDate &from, const QDate &to);
 
 // Moves the coupons of the period (by filling date, both ends included; on the
 // way out also every coupon refused by MEK and not marked for re-submission),
 // in batches of whole coupons, each batch in a short transaction of its own.
-// Throws Error with the missing-dates message when a date is not given, and
+// Throws Error with missingConditionsMessage() when a date is not given, and
 // with the storage's message when a move fails: coupons moved before it stay moved.
 ArchiveRun moveCoupons(
     TableSet &db, ArchiveDirection direction, const QDate &from, const QDate &to, int batchSize = 10000);

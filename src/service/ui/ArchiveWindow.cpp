@@ -2,6 +2,7 @@
 
 #include "widgets/Fields.h"
 #include "db/ClinicDatabase.h"
+#include "platform/Period.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -27,8 +28,8 @@ ArchiveWindow::ArchiveWindow(
 
 void ArchiveWindow::move()
 {
-    if (!m_from->date().isValid() || !m_to->date().isValid()) {
-        m_result->setText(archiveMissingDatesMessage());
+    if (!Period { m_from->date(), m_to->date() }.isComplete()) {
+        m_result->setText(missingConditionsMessage());
         m_from->setFocus();
         return;
     }
