@@ -40,6 +40,7 @@ struct RegisterSelectionMode
     QStringList ownColumns;
 };
 
-// The selection of the mode for the period and the insurers taken together.
+// The selection of the mode for the period and the insurers (one or more)
+// taken together.
 RegisterSelection registerSelection(
     const RegisterSelectionMode &mode, const Period &period, const QList<InsurerCode> &insurers);
