@@ -248,15 +248,13 @@ int main(int argc, char **argv)
     };
     qint64 selected = 0;
     double floor = 1e300, floorCpu = 1e300;
-    selectionPass(caseModeSelectionSql(),
-        { QStringLiteral("2019-03-01"), QStringLiteral("2019-03-31"), QStringLiteral("2778") }, selected,
-        floor, floorCpu);
-
     LocalRegisterRequest request;
     request.scope = InsurerScope::One;
     request.from = QDate(2019, 3, 1);
     request.to = QDate(2019, 3, 31);
-    request.insurer = QStringLiteral("2778");
+    request.insurer = InsurerCode("2778");
+    const RegisterSelection caseSelection = caseModeSelection(request.period(), request.insurer);
+    selectionPass(caseSelection.sql, caseSelection.params, selected, floor, floorCpu);
     double pricing = 1e300, documents = 1e300, whole = 1e300;
     double pricingCpu = 1e300, documentsCpu = 1e300, wholeCpu = 1e300;
     LocalRegisterOutcome outcome;
@@ -280,8 +278,8 @@ int main(int argc, char **argv)
 
     qint64 olderSelected = 0;
     double olderFloor = 1e300, olderFloorCpu = 1e300;
-    selectionPass(allInsurersSelectionSql(), { QStringLiteral("2019-03-01"), QStringLiteral("2019-03-31") },
-        olderSelected, olderFloor, olderFloorCpu);
+    const RegisterSelection olderSelection = allInsurersSelection(request.period());
+    selectionPass(olderSelection.sql, olderSelection.params, olderSelected, olderFloor, olderFloorCpu);
     LocalRegisterRequest older = request;
     older.mode = RegisterMode::PatientRegister;
     older.scope = InsurerScope::All;

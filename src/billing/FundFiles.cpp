@@ -49,12 +49,13 @@ Money readEmergencyTariff(const QString &dbDir, const QDate &from, const QDate &
 }
 
 PerHeadNorm readPerHeadNorm(
-    const QString &dbDir, const QString &ogrn, const QDate &monthStart, const QString &insurer)
+    const QString &dbDir, const QString &ogrn, const QDate &monthStart, const InsurerCode &insurer)
 {
     const DbfTable table(requireFile(dbDir, QStringLiteral("norm_pd.dbf")), CodePage::Cp866);
     const int ogrnField = table.requireField(u"OGRN");
     const int dN = table.requireField(u"D_N");
-    const int population = table.requireField(insurer == QLatin1String("2778") ? u"CHIS_2778" : u"CHIS_2779");
+    const int population
+        = table.requireField(insurer == InsurerCode(CodedValues::insurer2778) ? u"CHIS_2778" : u"CHIS_2779");
     const int tar = table.requireField(u"TAR");
     PerHeadNorm norm;
     table.forEach([&](const DbfRecord &r) {

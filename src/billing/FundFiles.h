@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/InsurerCode.h"
 #include "platform/Money.h"
 
 #include <QDate>
@@ -18,10 +19,10 @@ Money readEmergencyTariff(const QString &dbDir, const QDate &from, const QDate &
 // for the insurer and the norm per person.
 struct PerHeadNorm
 {
-    qint64 population = 0; // CHIS_2778 for insurer "2778", else CHIS_2779
+    qint64 population = 0; // CHIS_2778 for insurer 2778, else CHIS_2779
     Money rate;            // TAR
 
     Money amount() const { return rate * population; }
 };
 PerHeadNorm readPerHeadNorm(
-    const QString &dbDir, const QString &ogrn, const QDate &monthStart, const QString &insurer);
+    const QString &dbDir, const QString &ogrn, const QDate &monthStart, const InsurerCode &insurer);

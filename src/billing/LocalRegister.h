@@ -1,7 +1,10 @@
 #pragma once
 
+#include "billing/RegisterSelection.h"
+#include "db/InsurerCode.h"
 #include "platform/Feedback.h"
 #include "platform/Money.h"
+#include "platform/Period.h"
 
 #include <QDate>
 #include <QString>
@@ -23,9 +26,11 @@ struct LocalRegisterRequest
 {
     RegisterMode mode = RegisterMode::Cases;
     InsurerScope scope = InsurerScope::All;
-    QDate from;      // d1
-    QDate to;        // d2
-    QString insurer; // Kod_Kom of the chosen insurer
+    QDate from;          // d1
+    QDate to;            // d2
+    InsurerCode insurer; // Kod_Kom of the chosen insurer
+
+    Period period() const { return { from, to }; }
 };
 
 struct LocalRegisterOutcome
@@ -39,10 +44,12 @@ struct LocalRegisterOutcome
     Money otherTotal;
 };
 
-// The selection the case mode walks (parameters d1, d2, insurer): the
-// service lines of one insurer's local OMS coupons of the period with their
-// coupon, doctor and clinic, in the order of the register.
-QString caseModeSelectionSql();
+// The selection the case mode walks: the service lines of one insurer's
+// local OMS coupons of the period with their coupon, doctor and attachment
+// clinic, in the order of the register: clinic, card, visit date, main
+// diagnosis, coupon, doctor's specialty, doctor, date rendered, service code.
+// Coupons of an unknown attachment clinic and lines of an unknown doctor stay out.
+RegisterSelection caseModeSelection(const Period &period, const InsurerCode &insurer);
 
 // The case mode with all insurers makes nothing at all.
 bool makesNothing(const LocalRegisterRequest &request);
@@ -59,7 +66,3 @@ bool makesNothing(const LocalRegisterRequest &request);
 // and stops between them once cancelled, before any workbook is written.
 LocalRegisterOutcome makeLocalRegister(TableSet &db, const Config &config,
     const LocalRegisterRequest &request, Feedback &feedback = Feedback::none());
-
-// Refuses, naming it, an insurer code that is none of the local territory's
-// insurers (compan rows of Kod_ter "1137").
-void requireLocalInsurer(const TableSet &db, const QString &insurer);

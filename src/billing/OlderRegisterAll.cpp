@@ -11,22 +11,9 @@
 namespace {
 
 // A line whose doctor is unknown has no specialty and so no licence.
-const char *const allInsurersSelection
-    = "SELECT P.\"Iden\", P.\"Nub_k\", P.\"D_os\", P.\"D_za\", P.\"D_P_Usl\", P.\"D_zapol\", P.\"VIB\","
-      " P.\"W\", P.\"Dr\", P.\"Fam\", P.\"Im\", P.\"Ot\", P.\"Sn_pol\", P.\"Mkod\", '' AS \"SL\","
-      " '' AS \"NAME_S\", U.\"K_usl_mz\", U.\"Kol\", U.\"Diag\", U.\"K_vr\", U.\"D_okaz\", U.\"Urov\","
-      " U.\"pr_tr\", U.\"Pr_stom\", FU.\"Spez\", P.\"K_Mes\""
-      " FROM \"stat\" P"
-      " JOIN \"usl_od\" U ON P.\"Iden\" = U.\"Iden\""
-      " JOIN \"ffiov\" F ON F.\"ShFiov\" = P.\"Sp1\""
-      " LEFT JOIN \"ffiov\" FU ON FU.\"ShFiov\" = U.\"K_vr\""
-      " WHERE ((P.\"D_zapol\" >= ? AND P.\"D_zapol\" <= ?) OR (P.\"VIB\" = 1 AND P.\"St_Mek\" > 0))"
-      " AND P.\"W\" <> '' AND U.\"K_vr\" <> ''"
-      " AND (P.\"Company\" = '2778' OR P.\"Company\" = '2779' OR P.\"Company\" = '2989')"
-      " AND P.\"Terr\" = '1137' AND P.\"Vid_o\" = '1' AND U.\"Diag\" <> '' AND P.\"D_os\" <> ''"
-      " AND U.\"O_s\" <> '3'"
-      " ORDER BY P.\"Company\", P.\"Nub_k\", P.\"D_za\", P.\"D_os\", P.\"Iden\", U.\"K_vr\", U.\"D_okaz\","
-      " U.\"K_usl_mz\"";
+const RegisterSelectionMode allInsurersMode {
+    .linesOfUnknownDoctors = true, .insurerFirst = true, .ownColumns = { QStringLiteral("P.\"K_Mes\"") }
+};
 
 // The column group of the earlier pricing: at level Р the R column only
 // with GS "1" and the S column only with GS "2".
@@ -319,25 +306,27 @@ QString writeAllInsurersInvoice(const QString &startDir, const ClinicData &clini
 
 } // namespace
 
-QString allInsurersSelectionSql()
+RegisterSelection allInsurersSelection(const Period &period)
 {
-    return QString::fromUtf8(allInsurersSelection);
+    return registerSelection(allInsurersMode, period,
+        { InsurerCode(CodedValues::insurer2778), InsurerCode(CodedValues::insurer2779),
+            InsurerCode(CodedValues::insurer2989) });
 }
 
 LocalRegisterOutcome makeAllInsurersRegister(
     TableSet &db, const Config &config, const LocalRegisterRequest &request)
 {
     const ClinicData clinic = ClinicData::load(db);
-    const QDate endMonth(request.to.year(), request.to.month(), 1);
-    const TariffBook tariffs = TariffBook::load(db, endMonth, endMonth.addMonths(1).addDays(-1));
+    const Period endMonth = request.period().endMonth();
+    const TariffBook tariffs = TariffBook::load(db, endMonth.from, endMonth.to);
     const LicenceBook licences = LicenceBook::load(db, clinic.ogrn);
     const DiagnosisBook diagnoses = DiagnosisBook::load(db);
     const HolidayCalendar holidays = HolidayCalendar::load(db);
     const PatientNotes patients = PatientNotes::load(db);
     const EarlyLinePricer pricer(clinic, tariffs, licences, diagnoses);
     SelectionCouponReader reader(diagnoses, holidays, billingCutoff(request.from));
-    QSqlQuery q
-        = db.exec(allInsurersSelectionSql(), { Stored::date(request.from), Stored::date(request.to) });
+    const RegisterSelection selection = allInsurersSelection(request.period());
+    QSqlQuery q = db.exec(selection.sql, selection.params);
     const AllInsurersTotals totals = AllInsurersWalk(pricer, reader, patients).walk(q);
 
     LocalRegisterOutcome outcome;

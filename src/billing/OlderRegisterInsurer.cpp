@@ -10,29 +10,15 @@
 
 namespace {
 
-// Coupons whose first doctor or attachment clinic is unknown stay out (inner
-// joins); a line whose doctor is unknown has no specialty and so no licence.
-const char *const insurerSelection
-    = "SELECT P.\"Iden\", P.\"Nub_k\", P.\"D_os\", P.\"D_za\", P.\"D_P_Usl\", P.\"D_zapol\", P.\"VIB\","
-      " P.\"W\", P.\"Dr\", P.\"Fam\", P.\"Im\", P.\"Ot\", P.\"Sn_pol\", P.\"Mkod\", '' AS \"SL\", "
-      "M.\"NAME_S\","
-      " U.\"K_usl_mz\", U.\"Kol\", U.\"Diag\", U.\"K_vr\", U.\"D_okaz\", U.\"Urov\", U.\"pr_tr\", "
-      "U.\"Pr_stom\","
-      " FU.\"Spez\", P.\"K_Mes\""
-      " FROM \"stat\" P"
-      " JOIN \"usl_od\" U ON P.\"Iden\" = U.\"Iden\""
-      " JOIN \"ffiov\" F ON F.\"ShFiov\" = P.\"Sp1\""
-      " LEFT JOIN \"ffiov\" FU ON FU.\"ShFiov\" = U.\"K_vr\""
-      " JOIN \"mo_reestr\" M ON P.\"Mkod\" = M.\"KOD_MO\""
-      " WHERE ((P.\"D_zapol\" >= ? AND P.\"D_zapol\" <= ?) OR P.\"VIB\" = 1)"
-      " AND (P.\"Company\" = ? OR P.\"Company\" = ?) AND P.\"W\" <> '' AND U.\"K_vr\" <> ''"
-      " AND P.\"Terr\" = '1137' AND P.\"Vid_o\" = '1' AND U.\"Diag\" <> '' AND P.\"D_os\" <> ''"
-      " AND U.\"O_s\" <> '3' AND P.\"Mkod\" <> ''"
-      " ORDER BY P.\"Mkod\", P.\"Nub_k\", P.\"D_za\", P.\"D_os\", P.\"Iden\", U.\"K_vr\", U.\"D_okaz\","
-      " U.\"K_usl_mz\"";
+// Coupons whose first doctor or attachment clinic is unknown stay out; a
+// line whose doctor is unknown has no specialty and so no licence.
+const RegisterSelectionMode insurerMode { .attachmentClinic = true,
+    .linesOfUnknownDoctors = true,
+    .billingAgainNeedsMek = false,
+    .ownColumns = { QStringLiteral("P.\"K_Mes\"") } };
 
-const QString joinedInsurer = QStringLiteral("2778");
-const QString joinedWith = QStringLiteral("1775");
+const InsurerCode joinedInsurer(CodedValues::insurer2778);
+const InsurerCode joinedWith(CodedValues::insurer1775);
 
 bool hasClass(const WorkRow &row, std::initializer_list<const char16_t *> classes)
 {
@@ -191,27 +177,29 @@ QString writeInsurerRegister(const QString &startDir, const InsurerRegister &r)
 
 } // namespace
 
-QString billedInsurer(const QString &insurer)
+InsurerCode billedInsurer(const InsurerCode &insurer)
 {
     return insurer == joinedWith ? joinedInsurer : insurer;
 }
 
-QString insurerRegisterSelectionSql()
+RegisterSelection insurerRegisterSelection(const Period &period, const InsurerCode &billed)
 {
-    return QString::fromUtf8(insurerSelection);
+    QList<InsurerCode> insurers = { billed };
+    if (billed == joinedInsurer)
+        insurers << joinedWith;
+    return registerSelection(insurerMode, period, insurers);
 }
 
 LocalRegisterOutcome makeInsurerRegister(
     TableSet &db, const Config &config, const LocalRegisterRequest &request)
 {
-    const QString insurer = billedInsurer(request.insurer.trimmed());
-    const QString second = insurer == joinedInsurer ? joinedWith : insurer;
+    const InsurerCode insurer = billedInsurer(request.insurer);
     const ClinicData clinic = ClinicData::load(db);
-    const QDate endMonth(request.to.year(), request.to.month(), 1);
+    const Period endMonth = request.period().endMonth();
     PerHeadNorm norm;
     if (clinic.financedPerHead())
-        norm = readPerHeadNorm(config.dbDir(), clinic.ogrn, endMonth, insurer);
-    const TariffBook tariffs = TariffBook::load(db, endMonth, endMonth.addMonths(1).addDays(-1));
+        norm = readPerHeadNorm(config.dbDir(), clinic.ogrn, endMonth.from, insurer);
+    const TariffBook tariffs = TariffBook::load(db, endMonth.from, endMonth.to);
     const LicenceBook licences = LicenceBook::load(db, clinic.ogrn);
     const DiagnosisBook diagnoses = DiagnosisBook::load(db);
     const HolidayCalendar holidays = HolidayCalendar::load(db);
@@ -221,16 +209,15 @@ LocalRegisterOutcome makeInsurerRegister(
     SelectionCouponReader reader(diagnoses, holidays, billingCutoff(request.from));
     WorkTable table;
     QList<CouponNotes> notes;
-    QSqlQuery q = db.exec(insurerRegisterSelectionSql(),
-        { Stored::date(request.from), Stored::date(request.to), Stored::text(insurer),
-            Stored::text(second) });
+    const RegisterSelection selection = insurerRegisterSelection(request.period(), insurer);
+    QSqlQuery q = db.exec(selection.sql, selection.params);
     RegisterSelectionWalk(pricer, reader, table).walk(q, [&](const QSqlQuery &row, const WorkCoupon &coupon) {
         notes << patients.notesOf(coupon, Stored::toText(row.value(SelFirstOwnColumn)));
     });
 
     const RegisterTotals totals = summariseRegister(table, clinic);
-    const CaseModeReport report { clinic, table, totals, norm, request.from, request.to, insurer,
-        PayerData::load(db, insurer) };
+    const CaseModeReport report { clinic, table, totals, norm, request.from, request.to, insurer.text(),
+        PayerData::load(db, insurer.text()) };
     LocalRegisterOutcome outcome;
     outcome.ran = true;
     if (request.mode == RegisterMode::PatientRegister)

@@ -9,7 +9,6 @@
 #include "checks/OmsCheck.h"
 #include "db/CodedValues.h"
 #include "platform/Config.h"
-#include "platform/Error.h"
 #include "platform/Listing.h"
 #include "platform/TableSet.h"
 
@@ -282,8 +281,7 @@ void writePaymentCheckListing(const QString &path, const CheckSelection &selecti
 
 PaymentCheckOutcome runPaymentCheck(const TableSet &db, const PaymentCheckRequest &request)
 {
-    if (!request.from.isValid() || !request.to.isValid())
-        throw Error(missingConditionsMessage());
+    request.period().requireComplete();
     PaymentCheckOutcome outcome;
     outcome.listingPath = joinPath(request.listingDir, paymentCheckListingName(request.check));
     const CheckSelection selection

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Period.h"
+
 #include <QDate>
 #include <QHash>
 #include <QList>
@@ -55,6 +57,8 @@ struct PaymentCheckRequest
     QDate from; // the filling dates of the period, both included
     QDate to;
     QString listingDir; // where the listing goes: the current directory
+
+    Period period() const { return { from, to }; }
 };
 
 struct PaymentCheckOutcome

@@ -7,13 +7,7 @@
 #include "db/CodedValues.h"
 #include "platform/Clock.h"
 #include "platform/Config.h"
-#include "platform/Error.h"
 #include "platform/Listing.h"
-
-QString missingConditionsMessage()
-{
-    return QStringLiteral("Заданы не все условия выбора");
-}
 
 bool needsPeriod(OmsCheck check)
 {
@@ -82,8 +76,8 @@ void writeCouponListing(const QString &path, const TableSet &db, const CheckSele
 
 OmsCheckOutcome runOmsCheck(const TableSet &db, const Config &config, const OmsCheckRequest &request)
 {
-    if (needsPeriod(request.check) && (!request.from.isValid() || !request.to.isValid()))
-        throw Error(missingConditionsMessage());
+    if (needsPeriod(request.check))
+        request.period().requireComplete();
     OmsCheckOutcome outcome;
     outcome.listingPath = joinPath(request.listingDir, listingFileName(request.check));
     const QString &path = outcome.listingPath;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Period.h"
+
 #include <QDate>
 #include <QString>
 
@@ -24,6 +26,8 @@ struct OmsCheckRequest
     QDate to;
     bool nurses = false; // "с проверкой м/сестер", for Coupons only
     QString listingDir;  // where the listing goes: the current directory
+
+    Period period() const { return { from, to }; }
 };
 
 struct OmsCheckOutcome
@@ -33,8 +37,6 @@ struct OmsCheckOutcome
     QString workbookPath; // "ошибки.xlsx" for Coupons, else empty
 };
 
-// The message shown when the period of a check that needs one is incomplete.
-QString missingConditionsMessage();
 // Whether a check needs both dates: Coupons and PolicySeries do; the others
 // run with what they are given (an empty date selects nothing).
 bool needsPeriod(OmsCheck check);

@@ -1,7 +1,7 @@
 // "Соответствие серии полиса страховой компании" and "Поиск в архиве дублей статталонов".
 #include "checks/CheckText.h"
 #include "checks/OmsCheck.h"
-#include "db/CodedValues.h"
+#include "db/InsurerCode.h"
 #include "platform/Listing.h"
 #include "platform/TableSet.h"
 
@@ -18,20 +18,21 @@ QString policySeries(const QString &policy)
 }
 
 // Whether the series belongs to another insurer or territory than the coupon's.
-bool seriesMismatch(const QString &series, const QString &insurer, const QString &territory)
+bool seriesMismatch(const QString &series, const InsurerCode &insurer, const QString &territory)
 {
     if (series == QStringLiteral("КГ"))
-        return insurer != QLatin1String("2779");
+        return insurer != InsurerCode(CodedValues::insurer2779);
     if (series == QStringLiteral("УА"))
-        return insurer != QLatin1String("2778");
+        return insurer != InsurerCode(CodedValues::insurer2778);
     if (series == QStringLiteral("АА") || series == QStringLiteral("АБ"))
         return territory != QLatin1String(CodedValues::localTerritory);
     return false;
 }
 
-bool localInsurerElsewhere(const QString &insurer, const QString &territory)
+bool localInsurerElsewhere(const InsurerCode &insurer, const QString &territory)
 {
-    return (insurer == QLatin1String("2778") || insurer == QLatin1String("2779"))
+    return (insurer == InsurerCode(CodedValues::insurer2778)
+               || insurer == InsurerCode(CodedValues::insurer2779))
         && territory != QLatin1String(CodedValues::localTerritory);
 }
 
@@ -47,12 +48,13 @@ void writePolicySeriesListing(const QString &path, const TableSet &db, const QDa
         { Stored::date(from), Stored::date(to), QLatin1String(CodedValues::paymentOms) });
     while (q.next()) {
         const QString policy = Stored::toText(q.value(5));
-        const QString insurer = Stored::toText(q.value(6));
+        const QString company = Stored::toText(q.value(6));
+        const InsurerCode insurer(company);
         const QString territory = Stored::toText(q.value(7));
         const QString line = Stored::toText(q.value(0)) + QLatin1Char(' ') + Stored::toText(q.value(1))
             + QLatin1Char(' ') + Stored::toText(q.value(2)) + QStringLiteral("  № карты в статталоне ")
             + Stored::toText(q.value(3)) + QStringLiteral(" дата обр ") + date(Stored::toDate(q.value(4)))
-            + QStringLiteral(" полис ") + policy + QStringLiteral(" код компании ") + insurer;
+            + QStringLiteral(" полис ") + policy + QStringLiteral(" код компании ") + company;
         if (seriesMismatch(policySeries(policy), insurer, territory))
             listing.writeLine(line);
         if (localInsurerElsewhere(insurer, territory))

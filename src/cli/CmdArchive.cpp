@@ -1,20 +1,15 @@
 #include "cli/Command.h"
 #include "db/ClinicDatabase.h"
-#include "platform/Error.h"
 #include "service/Archive.h"
 
 namespace {
 
 int archive(CommandContext &c, const CommandArgs &args, ArchiveDirection direction)
 {
-    const QDate from = args.date(QStringLiteral("--from"));
-    const QDate to = args.date(QStringLiteral("--to"));
-    if (!from.isValid() || !to.isValid()) {
-        c.out << archiveMissingDatesMessage() << "\n";
-        return 1;
-    }
+    const Period period = args.period();
+    period.requireComplete();
     auto db = ClinicDatabase::open(c.config);
-    c.out << moveCoupons(*db, direction, from, to, c.progress).label << "\n";
+    c.out << moveCoupons(*db, direction, period.from, period.to, c.progress).label << "\n";
     return 0;
 }
 

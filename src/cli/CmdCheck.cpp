@@ -43,10 +43,8 @@ int runOms(CommandContext &c, const CommandArgs &args)
     request.listingDir = QDir::currentPath();
     if (request.nurses && request.check != OmsCheck::Coupons)
         throw Error(QStringLiteral("--nurses задается только с проверкой coupons"));
-    if (needsPeriod(request.check) && (!request.from.isValid() || !request.to.isValid())) {
-        c.out << missingConditionsMessage() << "\n";
-        return 1;
-    }
+    if (needsPeriod(request.check))
+        request.period().requireComplete();
     auto db = ClinicDatabase::open(c.config);
     c.out << runOmsCheck(*db, c.config, request).caption << "\n";
     return 0;
@@ -67,10 +65,7 @@ int runPayment(CommandContext &c, const CommandArgs &args, PaymentCheck check)
     request.from = args.date(QStringLiteral("--from"));
     request.to = args.date(QStringLiteral("--to"));
     request.listingDir = QDir::currentPath();
-    if (!request.from.isValid() || !request.to.isValid()) {
-        c.out << missingConditionsMessage() << "\n";
-        return 1;
-    }
+    request.period().requireComplete();
     auto db = ClinicDatabase::open(c.config);
     c.out << runPaymentCheck(*db, request).caption << "\n";
     return 0;

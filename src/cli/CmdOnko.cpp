@@ -6,15 +6,10 @@ namespace {
 
 int runList(CommandContext &c, const CommandArgs &args)
 {
-    const QDate from = args.date(QStringLiteral("--from"));
-    const QDate to = args.date(QStringLiteral("--to"));
-    const QString problem = oncologyPeriodProblem(from, to);
-    if (!problem.isEmpty()) {
-        c.out << problem << "\n";
-        return 1;
-    }
+    const Period period = args.period();
+    period.requireComplete();
     auto db = ClinicDatabase::open(c.config);
-    c.out << writeOncologyList(*db, c.config, from, to).summary() << "\n";
+    c.out << writeOncologyList(*db, c.config, period.from, period.to).summary() << "\n";
     return 0;
 }
 

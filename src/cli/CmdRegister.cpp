@@ -24,10 +24,10 @@ int runLocal(CommandContext &c, const CommandArgs &args)
 {
     LocalRegisterRequest request;
     request.mode = modeOf(args);
-    if (args.has(QStringLiteral("--all")) && args.has(QStringLiteral("--insurer")))
+    if (args.has(QStringLiteral("--all")) == args.has(QStringLiteral("--insurer")))
         throw Error(QStringLiteral("Задайте либо --insurer, либо --all"));
     request.scope = args.has(QStringLiteral("--insurer")) ? InsurerScope::One : InsurerScope::All;
-    request.insurer = args.value(QStringLiteral("--insurer"));
+    request.insurer = InsurerCode(args.value(QStringLiteral("--insurer")));
     request.from = args.date(QStringLiteral("--from"));
     request.to = args.date(QStringLiteral("--to"));
     if (makesNothing(request))

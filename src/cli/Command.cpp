@@ -102,6 +102,11 @@ QDate CommandArgs::date(const QString &option) const
     return d;
 }
 
+Period CommandArgs::period() const
+{
+    return { date(QStringLiteral("--from")), date(QStringLiteral("--to")) };
+}
+
 QString CommandArgs::required(const QString &option) const
 {
     if (!has(option))

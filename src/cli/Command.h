@@ -2,6 +2,7 @@
 
 #include "platform/Config.h"
 #include "platform/Feedback.h"
+#include "platform/Period.h"
 
 #include <QDate>
 #include <QHash>
@@ -18,6 +19,7 @@ public:
     QString value(const QString &option) const; // empty when absent
     bool has(const QString &option) const;
     QDate date(const QString &option) const; // dd.mm.yyyy; invalid when absent, Error when malformed
+    Period period() const;                   // --from and --to
     QString required(const QString &option) const;
     const QStringList &positional() const { return m_positional; }
 

@@ -19,6 +19,11 @@ QString textOf(const QString &tableField, const QString &code);
 
 // Fixed codes other operations test against.
 inline constexpr const char *localTerritory = "1137";
+// Insurers of the local territory that the registers and checks name.
+inline constexpr const char *insurer2778 = "2778"; // its attached population is counted apart (CHIS_2778)
+inline constexpr const char *insurer2779 = "2779";
+inline constexpr const char *insurer2989 = "2989";
+inline constexpr const char *insurer1775 = "1775"; // billed together with 2778
 inline constexpr const char *paymentOms = "1";
 inline constexpr const char *paymentBudget = "2";
 inline constexpr const char *paymentPaid = "3";

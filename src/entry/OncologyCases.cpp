@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Config.h"
 #include "platform/Error.h"
+#include "platform/Period.h"
 #include "platform/RowInserter.h"
 #include "platform/TableSet.h"
 #include "reports/Workbook.h"
@@ -170,7 +171,7 @@ QString readOncologyRow(Workbook &wb, int row, QVariantMap *values)
 
 QString oncologyPeriodProblem(const QDate &from, const QDate &to)
 {
-    return from.isValid() && to.isValid() ? QString() : QStringLiteral("Заданы не все условия выбора");
+    return Period { from, to }.isComplete() ? QString() : missingConditionsMessage();
 }
 
 QString OncologyList::summary() const

@@ -24,7 +24,7 @@ struct OncologyCase
 // main diagnosis of C or D00 to D09; in the order of Iden.
 QList<OncologyCase> selectOncologyCases(const TableSet &db, const QDate &from, const QDate &to);
 
-// "Заданы не все условия выбора" unless both dates of the period are given.
+// missingConditionsMessage() unless both dates of the period are given.
 QString oncologyPeriodProblem(const QDate &from, const QDate &to);
 
 struct OncologyList

@@ -1,8 +1,10 @@
 #include "exports/InsurerExport.h"
 
 #include "db/Catalogue.h"
+#include "db/CodedValues.h"
 #include "platform/Config.h"
 #include "platform/Error.h"
+#include "platform/Period.h"
 #include "platform/TableSet.h"
 
 #include <QDir>
@@ -11,7 +13,6 @@
 
 namespace {
 
-const char *const localTerritory = "1137";
 const char *const buildFileName = "veldora-export.sqlite";
 const int couponsPerBatch = 500;
 
@@ -172,7 +173,7 @@ QList<qint64> ExportWriter::selectCoupons() const
                        "OR \"VIB\" = 1) AND \"Vid_o\" = '1' AND \"Company\" = ? AND \"Terr\" = ? "
                        "AND \"Mkod\" <> '' ORDER BY \"D_zapol\", \"Iden\""),
         { Stored::date(m_request.from), Stored::date(m_request.to), m_request.insurer.trimmed(),
-            QString::fromLatin1(localTerritory) });
+            QString::fromLatin1(CodedValues::localTerritory) });
     QList<qint64> keys;
     while (q.next())
         keys << q.value(0).toLongLong();
@@ -313,7 +314,7 @@ QString insurerExportFolder(const Config &config, const QString &insurer)
 
 bool insurerExportCanStart(const InsurerExportRequest &request)
 {
-    return request.from.isValid() && request.to.isValid() && request.insurer > QLatin1String("13");
+    return Period { request.from, request.to }.isComplete() && request.insurer > QLatin1String("13");
 }
 
 InsurerExportOutcome exportInsurerData(
@@ -321,7 +322,7 @@ InsurerExportOutcome exportInsurerData(
 {
     InsurerExportOutcome outcome;
     if (!insurerExportCanStart(request)) {
-        outcome.message = QStringLiteral("Заданы не все условия выбора");
+        outcome.message = missingConditionsMessage();
         return outcome;
     }
     outcome.ran = true;

@@ -2,6 +2,7 @@
 
 #include "db/Catalogue.h"
 #include "platform/Error.h"
+#include "platform/Period.h"
 #include "platform/TableSet.h"
 
 #include <QDir>
@@ -162,11 +163,6 @@ int moveUpToFailure(CouponMover &mover, const QList<qint64> &keys)
 
 } // namespace
 
-QString archiveMissingDatesMessage()
-{
-    return QStringLiteral("Заданы не все условия выбора");
-}
-
 QString archiveLabel(ArchiveDirection direction, const QDate &from, const QDate &to)
 {
     const QString format = QStringLiteral("dd.MM.yyyy");
@@ -179,8 +175,7 @@ QString archiveLabel(ArchiveDirection direction, const QDate &from, const QDate 
 ArchiveRun moveCoupons(TableSet &db, ArchiveDirection direction, const QDate &from, const QDate &to,
     Feedback &feedback, int batchSize)
 {
-    if (!from.isValid() || !to.isValid())
-        throw Error(archiveMissingDatesMessage());
+    Period { from, to }.requireComplete();
     CouponMover mover(db, direction);
     const QList<qint64> keys = mover.select(from, to);
     ArchiveRun run;

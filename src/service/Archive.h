@@ -21,8 +21,6 @@ struct ArchiveRun
     QString label;   // what the window shows after the run
 };
 
-// The message shown when a date of the period is missing.
-QString archiveMissingDatesMessage();
 // "Данных за период с " + from + "по " + to + "в архив убраны" / "добавлены из архива".
 QString archiveLabel(ArchiveDirection direction, const QDate &from, const QDate &to);
 
@@ -31,7 +29,7 @@ QString archiveLabel(ArchiveDirection direction, const QDate &from, const QDate 
 // in batches of whole coupons, each batch in a short transaction of its own
 // (sized to last about 0.2 s, at most batchSize coupons) with a pause after
 // it for the other workstations' saves.
-// Throws Error with the missing-dates message when a date is not given, and
+// Throws Error with missingConditionsMessage() when a date is not given, and
 // with the storage's message when a move fails: coupons moved before it stay moved.
 // The feedback follows the coupons moved; cancelled, the run stops before the
 // next batch with "Прервано", the batches moved staying moved.

@@ -27,7 +27,7 @@ LocalRegisterRequest marchOf(const QString &insurer)
     r.scope = InsurerScope::One;
     r.from = march(1);
     r.to = march(31);
-    r.insurer = insurer;
+    r.insurer = InsurerCode(insurer);
     return r;
 }
 
@@ -143,6 +143,8 @@ private Q_SLOTS:
     void emptyDatesSelectNothing();
     void moreThanFiftyOtherClinics();
     void commandLine();
+    void insurerWithTrailingBlank_data();
+    void insurerWithTrailingBlank();
     void libreOfficeOpensBoth();
     void cleanupTestCase();
 
@@ -649,6 +651,38 @@ void TestLocalRegister::commandLine()
     const CliRun unknown = runCli(clinic.startDir(), period + QStringList { "--insurer", "9999" });
     QVERIFY(unknown.exitCode != 0);
     QVERIFY(unknown.err.contains(QStringLiteral("9999")));
+}
+
+void TestLocalRegister::insurerWithTrailingBlank_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("case mode") << "cases";
+    QTest::newRow("invoice of one insurer") << "invoice";
+}
+
+// A code as a DBF field gives it ("2778 ") is the same insurer: the per-head
+// norm counts its attached population (1000), not that of the others (500).
+void TestLocalRegister::insurerWithTrailingBlank()
+{
+    QFETCH(QString, mode);
+    TestClinic clinic;
+    fillClinic(clinic);
+    addMonth(clinic);
+    const auto perHeadRows = [&clinic, &mode](const QString &insurer) {
+        const CliRun run = runCli(clinic.startDir(),
+            { "register", "local", "--from", "01.03.2019", "--to", "31.03.2019", "--mode", mode, "--insurer",
+                insurer });
+        if (run.exitCode != 0)
+            return QList<QStringList> { { run.err } };
+        Workbook wb
+            = Workbook::openExisting(clinic.startDir() + QStringLiteral("/Отчеты/2778/Счет-факт.xlsx"));
+        wb.selectSheet(QStringLiteral("прикреприленному"));
+        return QList<QStringList> { rowTexts(wb, 17, 8), rowTexts(wb, 18, 8) };
+    };
+    const QList<QStringList> exact = perHeadRows(QStringLiteral("2778"));
+    QCOMPARE(exact.value(1).value(2), QStringLiteral("1000"));
+    QCOMPARE(exact.value(1).value(4), QStringLiteral("12500"));
+    QCOMPARE(perHeadRows(QStringLiteral("2778 ")), exact);
 }
 
 void TestLocalRegister::libreOfficeOpensBoth()

@@ -22,7 +22,7 @@ LocalRegisterRequest marchRequest(RegisterMode mode, const QString &insurer = QS
     r.scope = insurer.isEmpty() ? InsurerScope::All : InsurerScope::One;
     r.from = march(1);
     r.to = march(31);
-    r.insurer = insurer;
+    r.insurer = InsurerCode(insurer);
     return r;
 }
 

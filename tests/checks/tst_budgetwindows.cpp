@@ -155,7 +155,7 @@ void TestBudgetWindows::cliRefusals()
     const QString start = m_clinic->startDir();
     const CliRun noEnd = runCli(start, { "check", "budget", "--from", "01.03.2019" });
     QCOMPARE(noEnd.exitCode, 1);
-    QCOMPARE(noEnd.out.trimmed(), QStringLiteral("Заданы не все условия выбора"));
+    QCOMPARE(noEnd.err.trimmed(), QStringLiteral("Заданы не все условия выбора"));
     QVERIFY(!QFile::exists(QDir(start).filePath("статалоныбюд.prn")));
 
     const CliRun extra

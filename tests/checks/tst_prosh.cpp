@@ -196,7 +196,7 @@ void TestPrOsh::cliRefusals()
     const QString start = m_clinic->startDir();
     const CliRun noDates = runCli(start, { "check", "oms", "--from", "01.03.2019", "policy-series" });
     QCOMPARE(noDates.exitCode, 1);
-    QCOMPARE(noDates.out.trimmed(), QStringLiteral("Заданы не все условия выбора"));
+    QCOMPARE(noDates.err.trimmed(), QStringLiteral("Заданы не все условия выбора"));
     QVERIFY(!QFile::exists(QDir(start).filePath("полис.prn")));
 
     const CliRun nurses = runCli(start, { "check", "oms", "veterans", "--nurses" });

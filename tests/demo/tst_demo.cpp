@@ -262,8 +262,8 @@ void TestDemo::entryAndBillingReadTheDirectories()
 
     const QString ogrn = entry.clinicOgrn();
     QVERIFY(!readEmergencyTariff(dbDir(), QDate(2026, 3, 1), QDate(2026, 3, 31)).isZero());
-    const PerHeadNorm norm2778 = readPerHeadNorm(dbDir(), ogrn, QDate(2026, 3, 1), QStringLiteral("2778"));
-    const PerHeadNorm normOthers = readPerHeadNorm(dbDir(), ogrn, QDate(2026, 3, 1), QStringLiteral("2779"));
+    const PerHeadNorm norm2778 = readPerHeadNorm(dbDir(), ogrn, QDate(2026, 3, 1), InsurerCode("2778"));
+    const PerHeadNorm normOthers = readPerHeadNorm(dbDir(), ogrn, QDate(2026, 3, 1), InsurerCode("2779"));
     QCOMPARE(norm2778.population, qint64(m_summary.population.attachedTo2778));
     QCOMPARE(normOthers.population, qint64(m_summary.population.attachedToOthers));
     QVERIFY(!norm2778.rate.isZero());

@@ -311,7 +311,7 @@ void TestOnko::commandLine()
     const CliRun incomplete
         = runCli(c.clinic.startDir(), today + QStringList { "onko", "list", "--from", "01.03.2024" });
     QVERIFY(incomplete.exitCode != 0);
-    QCOMPARE(incomplete.out.trimmed(), QStringLiteral("Заданы не все условия выбора"));
+    QCOMPARE(incomplete.err.trimmed(), QStringLiteral("Заданы не все условия выбора"));
     QVERIFY(!QFile::exists(c.listPath()));
 
     const CliRun list = runCli(c.clinic.startDir(),

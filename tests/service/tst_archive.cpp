@@ -290,7 +290,7 @@ void TestArchive::missingDatesAndEmptyPeriod()
         Error, moveCoupons(clinic.db(), ArchiveDirection::Out, QDate(), QDate(2019, 3, 1)));
     const CliRun missing = runCli(clinic.startDir(), { "archive", "out", "--to", "31.03.2019" });
     QCOMPARE(missing.exitCode, 1);
-    QCOMPARE(missing.out, QString("Заданы не все условия выбора\n"));
+    QCOMPARE(missing.err, QString("Заданы не все условия выбора\n"));
     const CliRun empty
         = runCli(clinic.startDir(), { "archive", "back", "--from", "01.03.2019", "--to", "31.03.2019" });
     QCOMPARE(empty.exitCode, 0);

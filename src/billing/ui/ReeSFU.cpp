@@ -2,7 +2,9 @@
 
 #include "billing/LocalRegister.h"
 #include "db/ClinicDatabase.h"
+#include "db/InsurerCode.h"
 #include "exports/InsurerExport.h"
+#include "platform/Period.h"
 #include "platform/TableSet.h"
 #include "widgets/Fields.h"
 #include "widgets/JobRunner.h"
@@ -85,9 +87,10 @@ TFReeSF::TFReeSF(QWidget *parent)
             m_make->setText(phase);
     });
     guarded([this] {
-        m_insurers->fillFromQuery(database(),
-            QStringLiteral(
-                "SELECT \"Kod_Kom\", \"Name\" FROM \"Compan\" WHERE \"Kod_ter\" = '1137' ORDER BY rowid"));
+        QList<std::pair<QString, QString>> rows;
+        for (const CodedValue &insurer : localInsurers(database()))
+            rows.append({ insurer.code, insurer.text });
+        m_insurers->setRows(rows);
     });
     resize(460, 420);
 }
@@ -114,7 +117,7 @@ void TFReeSF::chooseInsurerScope()
 void TFReeSF::make()
 {
     if (!m_modes->checkedButton()) {
-        m_message->setText(QStringLiteral("Заданы не все условия выбора"));
+        m_message->setText(missingConditionsMessage());
         m_patientRegister->setFocus();
         return;
     }
@@ -125,7 +128,7 @@ void TFReeSF::make()
     request.scope = m_oneInsurer->isChecked() ? InsurerScope::One : InsurerScope::All;
     request.from = m_from->date();
     request.to = m_to->date();
-    request.insurer = m_insurers->currentCode();
+    request.insurer = InsurerCode(m_insurers->currentCode());
     if (makesNothing(request))
         return;
     m_message->clear();
@@ -149,7 +152,7 @@ void TFReeSF::exportData()
     request.to = m_to->date();
     request.insurer = m_insurers->currentCode();
     if (!insurerExportCanStart(request)) {
-        m_message->setText(QStringLiteral("Заданы не все условия выбора"));
+        m_message->setText(missingConditionsMessage());
         return;
     }
     m_message->clear();

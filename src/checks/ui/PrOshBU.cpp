@@ -37,7 +37,7 @@ void PaymentCheckWindow::run()
     request.from = m_from->date();
     request.to = m_to->date();
     request.listingDir = QDir::currentPath();
-    if (!request.from.isValid() || !request.to.isValid()) {
+    if (!request.period().isComplete()) {
         m_message->setText(missingConditionsMessage());
         m_from->setFocus();
         return;

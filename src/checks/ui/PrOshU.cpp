@@ -52,7 +52,7 @@ void TFPrOsh::run(OmsCheck check)
     request.to = m_to->date();
     request.nurses = check == OmsCheck::Coupons && m_nurses->isChecked();
     request.listingDir = QDir::currentPath();
-    if (needsPeriod(check) && (!request.from.isValid() || !request.to.isValid())) {
+    if (needsPeriod(check) && !request.period().isComplete()) {
         m_message->setText(missingConditionsMessage());
         m_from->setFocus();
         return;

@@ -1,6 +1,7 @@
 #include "service/ui/ArchiveWindow.h"
 
 #include "widgets/Fields.h"
+#include "platform/Period.h"
 #include "widgets/JobRunner.h"
 #include "widgets/ProgressPanel.h"
 
@@ -31,8 +32,8 @@ ArchiveWindow::ArchiveWindow(
 
 void ArchiveWindow::move()
 {
-    if (!m_from->date().isValid() || !m_to->date().isValid()) {
-        m_result->setText(archiveMissingDatesMessage());
+    if (!Period { m_from->date(), m_to->date() }.isComplete()) {
+        m_result->setText(missingConditionsMessage());
         m_from->setFocus();
         return;
     }
