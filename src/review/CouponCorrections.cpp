@@ -136,7 +136,7 @@ void setField(TableSet &db, qint64 iden, const QString &field, const QString &ty
     if (!def)
         throw Error(QStringLiteral("Поля %1 нет в таблице stat").arg(field));
     const QVariant value = typedValue(*def, typed);
-    const QString column = QLatin1Char('"') + def->name + QLatin1Char('"');
+    const QString column = quotedName(def->name);
 
     WriteTransaction tx(db);
     QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM stat WHERE Iden = ?").arg(column), { iden });

@@ -6,18 +6,13 @@
 
 namespace {
 
-QString quoted(const QString &name)
-{
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
-
 // Fields of a table other than its link to the coupon, quoted and joined.
 QString otherFields(const TableLayout &layout, const QString &link, const QString &prefix)
 {
     QStringList cols;
     for (const FieldDef &f : layout.fields) {
         if (f.name.compare(link, Qt::CaseInsensitive) != 0)
-            cols << prefix + quoted(f.name);
+            cols << prefix + quotedName(f.name);
     }
     return cols.join(QStringLiteral(", "));
 }
@@ -52,7 +47,7 @@ private:
 QList<qint64> CouponMover::select(const QDate &from, const QDate &to) const
 {
     QString sql = QStringLiteral("SELECT \"Iden\" FROM %1 WHERE (\"D_zapol\" >= ? AND \"D_zapol\" <= ?)")
-                      .arg(quoted(source(Catalogue::couponTables().front())));
+                      .arg(quotedName(source(Catalogue::couponTables().front())));
     if (m_direction == ArchiveDirection::Out)
         sql += QStringLiteral(" OR (coalesce(\"VIB\", 0) = 0 AND \"St_Mek\" > 0)");
     sql += QStringLiteral(" ORDER BY \"D_zapol\", \"Iden\"");
@@ -67,7 +62,7 @@ QList<qint64> CouponMover::select(const QDate &from, const QDate &to) const
 qint64 CouponMover::nextKey(const QString &table) const
 {
     const qint64 used
-        = m_db.scalar(QStringLiteral("SELECT max(\"Iden\") FROM %1").arg(quoted(table))).toLongLong();
+        = m_db.scalar(QStringLiteral("SELECT max(\"Iden\") FROM %1").arg(quotedName(table))).toLongLong();
     return qMax(used, m_db.counterValue(table)) + 1;
 }
 
@@ -87,20 +82,20 @@ void CouponMover::moveBatch(const QList<qint64> &keys)
     }
     for (const Catalogue::CouponTable &p : Catalogue::couponTables()) {
         const TableLayout &layout = Catalogue::table(QString::fromLatin1(p.work));
-        const QString link = quoted(QString::fromLatin1(p.link));
+        const QString link = quotedName(QString::fromLatin1(p.link));
         const QString fields = otherFields(layout, QString::fromLatin1(p.link), QString());
         // The batch's keys drive the join, so each batch reads only its own rows.
         m_db.exec(QStringLiteral("INSERT INTO %1 (%2, %3) SELECT m.\"new\", %4 FROM \"move_keys\" m "
                                  "CROSS JOIN %5 s WHERE s.%2 = m.\"old\" ORDER BY m.\"new\", s.rowid")
-                      .arg(quoted(target(p)), link, fields,
+                      .arg(quotedName(target(p)), link, fields,
                           otherFields(layout, QString::fromLatin1(p.link), QStringLiteral("s.")),
-                          quoted(source(p))));
+                          quotedName(source(p))));
     }
     // Dependent rows go first, the coupon last, as a single move would.
     for (auto it = Catalogue::couponTables().rbegin(); it != Catalogue::couponTables().rend(); ++it) {
         const Catalogue::CouponTable &p = *it;
         m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT \"old\" FROM \"move_keys\")")
-                      .arg(quoted(source(p)), quoted(QString::fromLatin1(p.link))));
+                      .arg(quotedName(source(p)), quotedName(QString::fromLatin1(p.link))));
     }
     tx.commit();
 }
