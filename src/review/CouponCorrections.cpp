@@ -220,6 +220,15 @@ void deleteServiceLine(TableSet &db, qint64 iden, const ServiceLineKey &key)
     tx.commit();
 }
 
+void requireCompanion(const TableSet &db, qint64 iden, const QString &diagnosis)
+{
+    if (!db.scalar(QStringLiteral("SELECT 1 FROM soput WHERE Iden = ? AND Diag = ?"),
+               { iden, Stored::text(diagnosis) })
+             .isValid())
+        throw Error(
+            QStringLiteral("Сопутствующий диагноз %1 не найден у статталона %2").arg(diagnosis).arg(iden));
+}
+
 void deleteCompanion(TableSet &db, qint64 iden, const QString &diagnosis)
 {
     WriteTransaction tx(db);
