@@ -2,6 +2,7 @@
 
 #include "db/Catalogue.h"
 #include "platform/Error.h"
+#include "platform/GridQuery.h"
 #include "platform/RowInserter.h"
 
 #include <QDir>

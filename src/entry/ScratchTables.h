@@ -1,12 +1,13 @@
 #pragma once
 
-#include "platform/GridQuery.h"
 #include "platform/TableSet.h"
 
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <memory>
+
+class GridQuery;
 
 // A service line as the service dialog accepts it (table temp).
 struct EnteredService

@@ -36,8 +36,6 @@ public:
     GridQuery(const TableLayout &table, const QList<CaptionedField> &fields, const QString &tail = {},
         const QVariantList &params = {});
 
-    const QString &sql() const { return m_sql; }
-    const QVariantList &params() const { return m_params; }
     const QList<GridColumn> &columns() const { return m_columns; }
 
     // The stored values of every row, in the statement's order.

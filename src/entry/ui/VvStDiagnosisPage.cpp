@@ -4,6 +4,7 @@
 #include "entry/ScratchTables.h"
 #include "entry/ui/VvodU.h"
 #include "entry/ui/VvodVU.h"
+#include "platform/GridQuery.h"
 #include "widgets/Fields.h"
 
 #include <QFormLayout>

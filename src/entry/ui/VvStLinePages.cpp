@@ -4,6 +4,7 @@
 #include "entry/ScratchTables.h"
 #include "entry/ui/VVReU.h"
 #include "entry/ui/VVSoputU.h"
+#include "platform/GridQuery.h"
 #include "widgets/Fields.h"
 
 #include <QEvent>
