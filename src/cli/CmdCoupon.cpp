@@ -8,9 +8,8 @@
 #include "platform/Error.h"
 #include "platform/TableSet.h"
 #include "review/CouponCorrections.h"
+#include "review/CouponSummary.h"
 #include "review/CouponView.h"
-
-#include <QSqlRecord>
 
 namespace {
 
@@ -61,18 +60,8 @@ qint64 idenOf(const CommandArgs &args)
 
 void printCoupon(QTextStream &out, const TableSet &db, qint64 iden)
 {
-    QSqlQuery q
-        = db.exec(QStringLiteral("SELECT Iden, Nub_k, Sn_pol, Fam, Im, Ot, D_za, D_os, D_zapol, D_P_Usl, "
-                                 "Mkod, K_SUM, St_Mek, VIB FROM stat WHERE Iden = ?"),
-            { iden });
-    if (!q.next())
-        return;
-    QStringList values;
-    for (int i = 0; i < q.record().count(); ++i) {
-        const QDate date = i >= 6 && i <= 9 && i != 7 ? Stored::toDate(q.value(i)) : QDate();
-        values << (date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : Stored::toText(q.value(i)));
-    }
-    out << values.join(QLatin1Char('\t')) << "\n";
+    if (const std::optional<QString> line = CouponSummary::line(db, iden))
+        out << *line << "\n";
 }
 
 int runFind(CommandContext &context, const CommandArgs &args)
@@ -138,12 +127,7 @@ QString lineDiagnosis(const TableSet &db, const SavedCoupon &coupon, const QStri
 {
     if (companion.isEmpty())
         return coupon.mainDiagnosis;
-    if (!db.scalar(QStringLiteral("SELECT 1 FROM soput WHERE Iden = ? AND Diag = ?"),
-               { coupon.iden, Stored::text(companion) })
-             .isValid())
-        throw Error(QStringLiteral("Сопутствующий диагноз %1 не найден у статталона %2")
-                        .arg(companion)
-                        .arg(coupon.iden));
+    CouponCorrections::requireCompanion(db, coupon.iden, companion);
     return companion;
 }
 

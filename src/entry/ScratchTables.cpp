@@ -2,6 +2,7 @@
 
 #include "db/Catalogue.h"
 #include "platform/Error.h"
+#include "platform/GridQuery.h"
 #include "platform/RowInserter.h"
 
 #include <QDir>
@@ -161,3 +162,78 @@ void ScratchTables::empty()
         m_set->emptyTable(name);
     tx.commit();
 }
+
+namespace ScratchGrids {
+
+namespace {
+
+GridQuery inEntryOrder(const QString &table, const QList<GridQuery::CaptionedField> &fields)
+{
+    return GridQuery(Catalogue::workTable(table), fields, QStringLiteral("ORDER BY rowid"));
+}
+
+} // namespace
+
+GridQuery services()
+{
+    return inEntryOrder(QStringLiteral("temp"),
+        { { QStringLiteral("Дата"), QStringLiteral("Data_ok") },
+            { QStringLiteral("Диагноз"), QStringLiteral("Diag") },
+            { QStringLiteral("Врач"), QStringLiteral("Kod_vr") },
+            { QStringLiteral("М/сестра"), QStringLiteral("Kod_ss") },
+            { QStringLiteral("Услуга 2015"), QStringLiteral("Kod_ys_mz") },
+            { QStringLiteral("Услуга"), QStringLiteral("Kod_ys") },
+            { QStringLiteral("Кол-во"), QStringLiteral("Kol") },
+            { QStringLiteral("Уровень"), QStringLiteral("Urov") },
+            { QStringLiteral("Кругл."), QStringLiteral("Pr_tr") },
+            { QStringLiteral("Стом."), QStringLiteral("Pr_stom") } });
+}
+
+GridQuery veterans()
+{
+    return inEntryOrder(QStringLiteral("temp_ve"),
+        { { QStringLiteral("Дата"), QStringLiteral("Data_ok") },
+            { QStringLiteral("Диагноз"), QStringLiteral("Diag") },
+            { QStringLiteral("Врач"), QStringLiteral("Kod_vr") },
+            { QStringLiteral("М/сестра"), QStringLiteral("Kod_ss") },
+            { QStringLiteral("Услуга"), QStringLiteral("Kod_ys") },
+            { QStringLiteral("Кол-во"), QStringLiteral("Kol") },
+            { QStringLiteral("Уровень"), QStringLiteral("Urov") } });
+}
+
+GridQuery companions()
+{
+    return inEntryOrder(QStringLiteral("temp_sop"),
+        { { QStringLiteral("Диагноз"), QStringLiteral("Diag") },
+            { QStringLiteral("Характер"), QStringLiteral("XarZab") },
+            { QStringLiteral("Дисп.учет"), QStringLiteral("Disp") },
+            { QStringLiteral("Впервые"), QStringLiteral("ZA_g") },
+            { QStringLiteral("МЭС"), QStringLiteral("K_mes") },
+            { QStringLiteral("Дата"), QStringLiteral("Data_ok") },
+            { QStringLiteral("Врач"), QStringLiteral("Kod_Vr") },
+            { QStringLiteral("М/сестра"), QStringLiteral("Kod_ss") },
+            { QStringLiteral("Услуга 2015"), QStringLiteral("Kod_usl_mz") },
+            { QStringLiteral("Услуга"), QStringLiteral("Kod_usl") },
+            { QStringLiteral("Кол-во"), QStringLiteral("Kol") },
+            { QStringLiteral("Уровень"), QStringLiteral("Urov") } });
+}
+
+GridQuery prescriptions()
+{
+    return inEntryOrder(QStringLiteral("temp_rec"),
+        { { QStringLiteral("Серия"), QStringLiteral("RSer") },
+            { QStringLiteral("Номер"), QStringLiteral("RNumb") },
+            { QStringLiteral("Дата выписки"), QStringLiteral("Data_v") } });
+}
+
+GridQuery referrals()
+{
+    return inEntryOrder(QStringLiteral("temp_napr"),
+        { { QStringLiteral("Дата"), QStringLiteral("NAPR_DATE") },
+            { QStringLiteral("МО"), QStringLiteral("NAPR_MO") },
+            { QStringLiteral("Вид"), QStringLiteral("NAPR_V") },
+            { QStringLiteral("Метод"), QStringLiteral("MET_ISSL") },
+            { QStringLiteral("Услуга"), QStringLiteral("NAPR_USL") } });
+}
+
+} // namespace ScratchGrids

@@ -7,6 +7,8 @@
 #include <QString>
 #include <memory>
 
+class GridQuery;
+
 // A service line as the service dialog accepts it (table temp).
 struct EnteredService
 {
@@ -90,3 +92,12 @@ public:
 private:
     std::unique_ptr<TableSet> m_set;
 };
+
+// The grids of the entry window over the working tables, in the order of entry.
+namespace ScratchGrids {
+GridQuery services();      // temp: the main diagnosis's lines
+GridQuery veterans();      // temp_ve: "Доп.услуги для участников ВОВ"
+GridQuery companions();    // temp_sop
+GridQuery prescriptions(); // temp_rec
+GridQuery referrals();     // temp_napr
+} // namespace ScratchGrids

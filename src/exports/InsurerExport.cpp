@@ -16,11 +16,6 @@ namespace {
 const char *const buildFileName = "veldora-export.sqlite";
 const int couponsPerBatch = 500;
 
-QString quoted(const QString &name)
-{
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
-
 QList<TableLayout> makeLayouts()
 {
     using Catalogue::layout;
@@ -142,7 +137,7 @@ QStringList ExportWriter::fieldsToCopy(const TableLayout &layout, const QString 
         if (f.name.compare(keyField, Qt::CaseInsensitive) == 0 || staysEmpty(layout.name, f.name)
             || !present.contains(f.name, Qt::CaseInsensitive))
             continue;
-        fields << quoted(f.name);
+        fields << quotedName(f.name);
     }
     return fields;
 }
@@ -152,7 +147,7 @@ void ExportWriter::copyDirectory(const QString &table, const QString &where, con
     const QString fields = fieldsToCopy(exportLayout(table), QString()).join(QStringLiteral(", "));
     m_out.exec(
         QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM clinic.%1 %3 ORDER BY rowid")
-            .arg(quoted(table), fields, where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where),
+            .arg(quotedName(table), fields, where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where),
         params);
 }
 
@@ -189,7 +184,7 @@ void ExportWriter::copyDependent(const QString &table, const QString &keyField, 
         sourceFields << QStringLiteral("s.") + f;
     m_out.exec(QStringLiteral("INSERT INTO main.%1 (%2, %3) SELECT m.\"new\", %4 FROM \"export_keys\" m "
                               "CROSS JOIN clinic.%1 s WHERE s.%2 = m.\"old\"%5 ORDER BY m.\"new\", s.rowid")
-                   .arg(quoted(table), quoted(keyField), fields.join(QStringLiteral(", ")),
+                   .arg(quotedName(table), quotedName(keyField), fields.join(QStringLiteral(", ")),
                        sourceFields.join(QStringLiteral(", ")),
                        where.isEmpty() ? QString() : QStringLiteral(" AND ") + where));
 }

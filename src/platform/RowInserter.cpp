@@ -29,12 +29,12 @@ RowInserter::RowInserter(const TableSet &set, const TableLayout &layout, const Q
         if (!f)
             throw Error(QStringLiteral("Таблица %1: поле %2 не найдено").arg(layout.name, name));
         m_fields << *f;
-        cols << QLatin1Char('"') + f->name + QLatin1Char('"');
+        cols << quotedName(f->name);
         marks << QStringLiteral("?");
     }
     m_query = set.prepare(
-        QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-            .arg(layout.name, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(quotedName(layout.name), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
 }
 
 qint64 RowInserter::insert(const QVariantMap &values)

@@ -19,11 +19,6 @@ namespace {
 QAtomicInt connectionCounter;
 int busyTimeoutMs = 10000;
 
-QString quoted(const QString &name)
-{
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
-
 QString sqlType(const FieldDef &f)
 {
     switch (f.type) {
@@ -75,6 +70,13 @@ bool isAutoIncrementKey(const TableLayout &layout, const IndexDef &index)
 }
 
 } // namespace
+
+QString quotedName(const QString &name)
+{
+    QString inner = name;
+    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
 
 QString TableSet::fileName()
 {
@@ -266,8 +268,8 @@ qint64 TableSet::tableSize(const QString &table) const
     const qint64 fileSize = QFileInfo(path()).size();
     qint64 all = 0;
     for (const QString &t : tableNames())
-        all += scalar(QStringLiteral("SELECT count(*) FROM %1").arg(quoted(t))).toLongLong();
-    const qint64 rows = scalar(QStringLiteral("SELECT count(*) FROM %1").arg(quoted(table))).toLongLong();
+        all += scalar(QStringLiteral("SELECT count(*) FROM %1").arg(quotedName(t))).toLongLong();
+    const qint64 rows = scalar(QStringLiteral("SELECT count(*) FROM %1").arg(quotedName(table))).toLongLong();
     return all == 0 ? 0 : fileSize * rows / all;
 }
 
@@ -287,8 +289,9 @@ QString TableSet::createTableSql(const TableLayout &layout) const
 {
     QStringList cols;
     for (const FieldDef &f : layout.fields)
-        cols << quoted(f.name) + QLatin1Char(' ') + sqlType(f);
-    return QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(layout.name), cols.join(QStringLiteral(", ")));
+        cols << quotedName(f.name) + QLatin1Char(' ') + sqlType(f);
+    return QStringLiteral("CREATE TABLE %1 (%2)")
+        .arg(quotedName(layout.name), cols.join(QStringLiteral(", ")));
 }
 
 QString TableSet::createIndexSql(const TableLayout &layout, const IndexDef &index) const
@@ -298,14 +301,15 @@ QString TableSet::createIndexSql(const TableLayout &layout, const IndexDef &inde
         const FieldDef *f = layout.field(name);
         if (!f)
             throw Error(QStringLiteral("Таблица %1: поле %2 индекса не найдено").arg(layout.name, name));
-        QString col = quoted(f->name);
+        QString col = quotedName(f->name);
         if (index.caseInsensitive && f->type == FieldType::Text)
             col += QStringLiteral(" COLLATE RU_NOCASE");
         cols << col;
     }
     return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-        .arg(index.primary ? QStringLiteral("UNIQUE ") : QString(), quoted(layout.physicalIndexName(index)),
-            quoted(layout.name), cols.join(QStringLiteral(", ")));
+        .arg(index.primary ? QStringLiteral("UNIQUE ") : QString(),
+            quotedName(layout.physicalIndexName(index)), quotedName(layout.name),
+            cols.join(QStringLiteral(", ")));
 }
 
 void TableSet::createTable(const TableLayout &layout, bool withIndexes)
@@ -319,17 +323,17 @@ void TableSet::createTable(const TableLayout &layout, bool withIndexes)
 
 void TableSet::dropTable(const QString &table)
 {
-    exec(QStringLiteral("DROP TABLE %1").arg(quoted(table)));
+    exec(QStringLiteral("DROP TABLE %1").arg(quotedName(table)));
 }
 
 void TableSet::renameTable(const QString &from, const QString &to)
 {
-    exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoted(from), quoted(to)));
+    exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quotedName(from), quotedName(to)));
 }
 
 void TableSet::emptyTable(const QString &table)
 {
-    exec(QStringLiteral("DELETE FROM %1").arg(quoted(table)));
+    exec(QStringLiteral("DELETE FROM %1").arg(quotedName(table)));
     if (scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_sequence'")).toInt()
         > 0)
         exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE lower(name) = lower(?)"), { table });
@@ -338,7 +342,7 @@ void TableSet::emptyTable(const QString &table)
 void TableSet::addColumn(const QString &table, const FieldDef &field)
 {
     exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-             .arg(quoted(table), quoted(field.name), sqlType(field)));
+             .arg(quotedName(table), quotedName(field.name), sqlType(field)));
 }
 
 void TableSet::createIndexes(const TableLayout &layout, bool includeDelivered)
@@ -355,7 +359,7 @@ void TableSet::dropIndexes(const TableLayout &layout, bool includeDelivered)
     for (const IndexDef &index : layout.indexes) {
         if ((index.delivered && !includeDelivered) || isAutoIncrementKey(layout, index))
             continue;
-        exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(quoted(layout.physicalIndexName(index))));
+        exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(quotedName(layout.physicalIndexName(index))));
     }
 }
 
@@ -365,14 +369,14 @@ void TableSet::copyTableTo(const TableLayout &layout, TableSet &target, bool wit
     QStringList cols;
     for (const FieldDef &f : layout.fields) {
         if (sourceCols.contains(f.name, Qt::CaseInsensitive))
-            cols << quoted(f.name);
+            cols << quotedName(f.name);
     }
     target.exec(QStringLiteral("ATTACH DATABASE ? AS copysrc"), { path() });
     try {
         WriteTransaction tx(target);
         target.createTable(layout, withIndexes);
         target.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM copysrc.%1")
-                        .arg(quoted(layout.name), cols.join(QStringLiteral(", "))));
+                        .arg(quotedName(layout.name), cols.join(QStringLiteral(", "))));
         tx.commit();
     } catch (...) {
         target.exec(QStringLiteral("DETACH DATABASE copysrc"));
@@ -384,7 +388,8 @@ void TableSet::copyTableTo(const TableLayout &layout, TableSet &target, bool wit
 void TableSet::syncCounter(const QString &table, const QString &keyField)
 {
     const qint64 maxKey
-        = scalar(QStringLiteral("SELECT max(%1) FROM %2").arg(quoted(keyField), quoted(table))).toLongLong();
+        = scalar(QStringLiteral("SELECT max(%1) FROM %2").arg(quotedName(keyField), quotedName(table)))
+              .toLongLong();
     const int rows
         = exec(QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE lower(name) = lower(?) AND seq < ?"),
             { maxKey, table, maxKey })

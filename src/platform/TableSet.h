@@ -10,6 +10,10 @@
 
 class Money;
 
+// A table, field or index name quoted for a statement ("name", an inner
+// double quote doubled).
+QString quotedName(const QString &name);
+
 // A table set: the tables of one folder, kept in the file veldora.sqlite of
 // that folder. One object is one connection; it registers the RU_NOCASE
 // collation before touching any table.

@@ -136,7 +136,7 @@ void setField(TableSet &db, qint64 iden, const QString &field, const QString &ty
     if (!def)
         throw Error(QStringLiteral("Поля %1 нет в таблице stat").arg(field));
     const QVariant value = typedValue(*def, typed);
-    const QString column = QLatin1Char('"') + def->name + QLatin1Char('"');
+    const QString column = quotedName(def->name);
 
     WriteTransaction tx(db);
     QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM stat WHERE Iden = ?").arg(column), { iden });
@@ -218,6 +218,15 @@ void deleteServiceLine(TableSet &db, qint64 iden, const ServiceLineKey &key)
     db.exec(QStringLiteral("UPDATE stat SET D_P_Usl = ? WHERE Iden = ? AND D_P_Usl IS NOT ?"),
         { latest, iden, latest });
     tx.commit();
+}
+
+void requireCompanion(const TableSet &db, qint64 iden, const QString &diagnosis)
+{
+    if (!db.scalar(QStringLiteral("SELECT 1 FROM soput WHERE Iden = ? AND Diag = ?"),
+               { iden, Stored::text(diagnosis) })
+             .isValid())
+        throw Error(
+            QStringLiteral("Сопутствующий диагноз %1 не найден у статталона %2").arg(diagnosis).arg(iden));
 }
 
 void deleteCompanion(TableSet &db, qint64 iden, const QString &diagnosis)

@@ -58,6 +58,8 @@ void addServiceLine(
     TableSet &db, qint64 iden, const QString &kind, const QString &diagnosis, const EnteredService &service);
 // Deletes a line; D_P_Usl becomes the latest date of the coupon's remaining lines.
 void deleteServiceLine(TableSet &db, qint64 iden, const ServiceLineKey &key);
+// Refuses a companion diagnosis the coupon does not have.
+void requireCompanion(const TableSet &db, qint64 iden, const QString &diagnosis);
 // Deletes a companion diagnosis with its service lines.
 void deleteCompanion(TableSet &db, qint64 iden, const QString &diagnosis);
 void deleteReferral(TableSet &db, qint64 iden, int kind, const QDate &date);

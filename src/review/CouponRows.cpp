@@ -1,6 +1,7 @@
 #include "review/CouponRows.h"
 
 #include "platform/Error.h"
+#include "platform/GridQuery.h"
 #include "platform/TableSet.h"
 
 namespace {
@@ -130,14 +131,10 @@ int CouponRows::columnCount(const QModelIndex &parent) const
 
 QString CouponRows::shown(int column, const QVariant &stored) const
 {
-    switch (m_columns[column].type) {
-    case FieldType::Date:
-        return Stored::toDate(stored).toString(QStringLiteral("dd.MM.yyyy"));
-    case FieldType::Money:
+    const FieldType type = m_columns[column].type;
+    if (type == FieldType::Money)
         return stored.isNull() ? QString() : QString::number(stored.toDouble(), 'f', 2);
-    default:
-        return Stored::toText(stored);
-    }
+    return shownValue(type, stored);
 }
 
 QVariant CouponRows::data(const QModelIndex &index, int role) const

@@ -11,11 +11,6 @@
 
 namespace {
 
-QString quoted(const QString &name)
-{
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
-
 // Several workstations share the database, and a batch holds its write lock:
 // batches are sized to last about this long, and after each the lock stays
 // free for a moment, so that a coupon saved meanwhile waits for one batch at
@@ -38,7 +33,7 @@ QString otherFields(const TableLayout &layout, const QString &link, const QStrin
     QStringList cols;
     for (const FieldDef &f : layout.fields) {
         if (f.name.compare(link, Qt::CaseInsensitive) != 0)
-            cols << prefix + quoted(f.name);
+            cols << prefix + quotedName(f.name);
     }
     return cols.join(QStringLiteral(", "));
 }
@@ -74,7 +69,7 @@ private:
 QList<qint64> CouponMover::select(const QDate &from, const QDate &to) const
 {
     QString sql = QStringLiteral("SELECT \"Iden\" FROM %1 WHERE (\"D_zapol\" >= ? AND \"D_zapol\" <= ?)")
-                      .arg(quoted(source(Catalogue::couponTables().front())));
+                      .arg(quotedName(source(Catalogue::couponTables().front())));
     if (m_direction == ArchiveDirection::Out)
         sql += QStringLiteral(" OR (coalesce(\"VIB\", 0) = 0 AND \"St_Mek\" > 0)");
     sql += QStringLiteral(" ORDER BY \"D_zapol\", \"Iden\"");
@@ -89,7 +84,7 @@ QList<qint64> CouponMover::select(const QDate &from, const QDate &to) const
 qint64 CouponMover::nextKey(const QString &table) const
 {
     const qint64 used
-        = m_db.scalar(QStringLiteral("SELECT max(\"Iden\") FROM %1").arg(quoted(table))).toLongLong();
+        = m_db.scalar(QStringLiteral("SELECT max(\"Iden\") FROM %1").arg(quotedName(table))).toLongLong();
     return qMax(used, m_db.counterValue(table)) + 1;
 }
 
@@ -109,15 +104,15 @@ void CouponMover::moveBatch(const QList<qint64> &keys)
     }
     for (const Catalogue::CouponTable &p : Catalogue::couponTables()) {
         const TableLayout &layout = Catalogue::table(QString::fromLatin1(p.work));
-        const QString link = quoted(QString::fromLatin1(p.link));
+        const QString link = quotedName(QString::fromLatin1(p.link));
         const QString fields = otherFields(layout, QString::fromLatin1(p.link), QString());
         // The batch's keys drive the join, so each batch reads only its own rows.
         const QSqlQuery copied
             = m_db.exec(QStringLiteral("INSERT INTO %1 (%2, %3) SELECT m.\"new\", %4 FROM \"move_keys\" m "
                                        "CROSS JOIN %5 s WHERE s.%2 = m.\"old\" ORDER BY m.\"new\", s.rowid")
-                            .arg(quoted(target(p)), link, fields,
+                            .arg(quotedName(target(p)), link, fields,
                                 otherFields(layout, QString::fromLatin1(p.link), QStringLiteral("s.")),
-                                quoted(source(p))));
+                                quotedName(source(p))));
         if (&p == &Catalogue::couponTables().front())
             requireEveryCouponCopied(copied.numRowsAffected(), keys.size());
     }
@@ -125,7 +120,7 @@ void CouponMover::moveBatch(const QList<qint64> &keys)
     for (auto it = Catalogue::couponTables().rbegin(); it != Catalogue::couponTables().rend(); ++it) {
         const Catalogue::CouponTable &p = *it;
         m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT \"old\" FROM \"move_keys\")")
-                      .arg(quoted(source(p)), quoted(QString::fromLatin1(p.link))));
+                      .arg(quotedName(source(p)), quotedName(QString::fromLatin1(p.link))));
     }
     tx.commit();
 }

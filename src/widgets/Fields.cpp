@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Error.h"
+#include "platform/GridQuery.h"
 #include "platform/Letters.h"
 #include "platform/TableSet.h"
 
@@ -20,7 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlError>
-#include <QSqlQueryModel>
+#include <QStandardItemModel>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -356,9 +357,15 @@ void ChoiceGroup::paintEvent(QPaintEvent *event)
 
 // ---- grids -----------------------------------------------------------------
 
+namespace {
+
+constexpr int storedRole = Qt::UserRole;
+
+} // namespace
+
 TableGrid::TableGrid(QWidget *parent)
     : QTableView(parent)
-    , m_model(new QSqlQueryModel(this))
+    , m_model(new QStandardItemModel(this))
 {
     setModel(m_model);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -367,19 +374,24 @@ TableGrid::TableGrid(QWidget *parent)
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
 }
 
-void TableGrid::showQuery(
-    const TableSet &db, const QString &sql, const QVariantList &params, const QStringList &headers)
+void TableGrid::showQuery(const TableSet &db, const GridQuery &query)
 {
-    QSqlQuery q = db.prepare(sql);
-    for (const QVariant &p : params)
-        q.addBindValue(p);
-    q.setForwardOnly(false);
-    TableSet::run(q);
-    m_model->setQuery(std::move(q));
-    while (m_model->canFetchMore())
-        m_model->fetchMore();
-    for (int i = 0; i < headers.size(); ++i)
-        m_model->setHeaderData(i, Qt::Horizontal, headers[i]);
+    const QList<QVariantList> rows = query.read(db);
+    m_model->clear();
+    QStringList captions;
+    for (const GridColumn &c : query.columns())
+        captions << c.caption;
+    m_model->setHorizontalHeaderLabels(captions);
+    for (const QVariantList &row : rows) {
+        QList<QStandardItem *> items;
+        for (int column = 0; column < row.size(); ++column) {
+            auto *item = new QStandardItem(query.shown(column, row[column]));
+            item->setData(row[column], storedRole);
+            item->setEditable(false);
+            items << item;
+        }
+        m_model->appendRow(items);
+    }
     resizeColumnsToContents();
 }
 
@@ -396,6 +408,17 @@ QVariant TableGrid::value(int row, int column) const
 QVariant TableGrid::currentValue(int column) const
 {
     return currentIndex().isValid() ? value(currentIndex().row(), column) : QVariant();
+}
+
+QVariantList TableGrid::currentRow() const
+{
+    QVariantList stored;
+    if (!currentIndex().isValid())
+        return stored;
+    const int row = currentIndex().row();
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        stored << m_model->data(m_model->index(row, column), storedRole);
+    return stored;
 }
 
 void addPeriodRow(QGridLayout *grid, int row, DateField *from, DateField *to)

@@ -10,7 +10,8 @@
 class QButtonGroup;
 class QGridLayout;
 class QRadioButton;
-class QSqlQueryModel;
+class QStandardItemModel;
+class GridQuery;
 class TableSet;
 
 // Enter moves to the next field that takes Tab focus (in a closed drop-down
@@ -128,20 +129,22 @@ namespace KeyboardLayout {
 inline void selectEnglishUs() { }
 } // namespace KeyboardLayout
 
-// A read-only grid showing the rows of a query on a table set.
+// A read-only grid showing the rows of a query built in core: each value as
+// the query shows it, the stored values kept beside.
 class TableGrid : public QTableView
 {
     Q_OBJECT
 public:
     explicit TableGrid(QWidget *parent = nullptr);
-    void showQuery(
-        const TableSet &db, const QString &sql, const QVariantList &params, const QStringList &headers);
+    // Reads the rows anew; an Error leaves the rows shown before.
+    void showQuery(const TableSet &db, const GridQuery &query);
     int rowCount() const;
-    QVariant value(int row, int column) const;
-    QVariant currentValue(int column) const;
+    QVariant value(int row, int column) const; // as shown
+    QVariant currentValue(int column) const;   // as shown, of the current row
+    QVariantList currentRow() const;           // the stored values of the current row; empty when none
 
 private:
-    QSqlQueryModel *m_model;
+    QStandardItemModel *m_model;
 };
 
 // The one place an operation's error reaches the operator: runs the action

@@ -154,6 +154,7 @@ void TestEntryWindow::wholeCouponByKeys()
     QCOMPARE(d->servicesGrid()->rowCount(), 2);
     QCOMPARE(d->servicesGrid()->value(0, 4).toString(), QStringLiteral("B01.047.001"));
     QCOMPARE(d->servicesGrid()->value(1, 4).toString(), QStringLiteral("A04.16.001"));
+    QCOMPARE(d->servicesGrid()->value(0, 0).toString(), QStringLiteral("11.03.2024"));
 
     whenOpened<TFVVSoput>([](TFVVSoput *c) {
         typeInto(c->diagnosisField(), QStringLiteral("k02,1"));
@@ -391,6 +392,7 @@ void TestEntryWindow::prescriptionNeedsTheBenefitCategory()
     r->addButton()->click();
     QCOMPARE(r->grid()->rowCount(), 1);
     QCOMPARE(r->grid()->value(0, 0).toString() + r->grid()->value(0, 1).toString(), QStringLiteral("QWA12"));
+    QCOMPARE(r->grid()->value(0, 2).toString(), QStringLiteral("15.03.2024"));
 }
 
 void TestEntryWindow::veteranAndPaidCouponShowTheirFields()

@@ -21,6 +21,7 @@ private Q_SLOTS:
     void moneyAndDatesKeepTheirStoredForms();
     void duplicateCouponKeyFoldsCase();
     void tableOperations();
+    void namesAreQuotedWhole();
     void copyTableIntoAnotherSet();
     void badFolderAndFileAreNamed();
     void engineFailuresNameTheFileAndWhatToDo_data();
@@ -123,6 +124,20 @@ void TestStorage::tableOperations()
     db.dropTable("uchas_old");
     QVERIFY(!db.tableExists("uchas_old"));
     QVERIFY_THROWS_EXCEPTION(Error, db.fieldCount("uchas"));
+}
+
+void TestStorage::namesAreQuotedWhole()
+{
+    QCOMPARE(quotedName("stat"), QStringLiteral("\"stat\""));
+    QCOMPARE(quotedName("a\"b"), QStringLiteral("\"a\"\"b\""));
+    TestClinic clinic;
+    TableSet &db = clinic.db();
+    const QString odd = QStringLiteral("uchas \"old\"");
+    db.renameTable("uchas", odd);
+    QVERIFY(db.tableExists(odd));
+    db.emptyTable(odd);
+    db.dropTable(odd);
+    QVERIFY(!db.tableExists(odd));
 }
 
 void TestStorage::copyTableIntoAnotherSet()

@@ -109,7 +109,13 @@ void TestBrowserCli::deleteRemovesEveryRow()
 void TestBrowserCli::resubmit()
 {
     const QString refused = QString::number(m_coupons.refused);
-    QCOMPARE(run({ "coupon", "resubmit", "--iden", refused }).exitCode, 0);
+    const CliRun r = run({ "coupon", "resubmit", "--iden", refused });
+    QCOMPARE(r.exitCode, 0);
+    // Each field as its type shows it: dates dd.MM.yyyy, money and flags as stored.
+    QCOMPARE(r.out,
+        refused
+            + QStringLiteral("\tка12\tВГ 777\tПетров\tПётр\t\t20.02.2024\tJ06.9\t02.03.2024\t20.02.2024\t\t"
+                             "4501-77\t150\t1\n"));
     QCOMPARE(stored("SELECT VIB FROM stat WHERE Iden = ?", m_coupons.refused), QStringLiteral("1"));
     QCOMPARE(run({ "coupon", "resubmit", "--iden", refused, "--off" }).exitCode, 0);
     QCOMPARE(stored("SELECT VIB FROM stat WHERE Iden = ?", m_coupons.refused), QStringLiteral("0"));

@@ -1,9 +1,11 @@
 #include "entry/ui/VvStDiagnosisPage.h"
 
-#include "widgets/Fields.h"
 #include "entry/CouponEntry.h"
+#include "entry/ScratchTables.h"
 #include "entry/ui/VvodU.h"
 #include "entry/ui/VvodVU.h"
+#include "platform/GridQuery.h"
+#include "widgets/Fields.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -156,23 +158,9 @@ void DiagnosisPage::showVeteranServices(bool shown)
 void DiagnosisPage::showLines()
 {
     runGuarded(window(), [this] {
-        TableSet &scratch = entry().scratch().set();
-        m_services->showQuery(scratch,
-            QStringLiteral(
-                "SELECT Data_ok, Diag, Kod_vr, Kod_ss, Kod_ys_mz, Kod_ys, Kol, Urov, Pr_tr, Pr_stom"
-                " FROM temp ORDER BY rowid"),
-            {},
-            { QStringLiteral("Дата"), QStringLiteral("Диагноз"), QStringLiteral("Врач"),
-                QStringLiteral("М/сестра"), QStringLiteral("Услуга 2015"), QStringLiteral("Услуга"),
-                QStringLiteral("Кол-во"), QStringLiteral("Уровень"), QStringLiteral("Кругл."),
-                QStringLiteral("Стом.") });
-        m_veteranGrid->showQuery(scratch,
-            QStringLiteral(
-                "SELECT Data_ok, Diag, Kod_vr, Kod_ss, Kod_ys, Kol, Urov FROM temp_ve ORDER BY rowid"),
-            {},
-            { QStringLiteral("Дата"), QStringLiteral("Диагноз"), QStringLiteral("Врач"),
-                QStringLiteral("М/сестра"), QStringLiteral("Услуга"), QStringLiteral("Кол-во"),
-                QStringLiteral("Уровень") });
+        const TableSet &scratch = entry().scratch().set();
+        m_services->showQuery(scratch, ScratchGrids::services());
+        m_veteranGrid->showQuery(scratch, ScratchGrids::veterans());
     });
 }
 

@@ -1,9 +1,11 @@
 #include "entry/ui/VvStLinePages.h"
 
-#include "widgets/Fields.h"
 #include "entry/CouponEntry.h"
+#include "entry/ScratchTables.h"
 #include "entry/ui/VVReU.h"
 #include "entry/ui/VVSoputU.h"
+#include "platform/GridQuery.h"
+#include "widgets/Fields.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -51,17 +53,7 @@ void CompanionPage::addCompanion()
 
 void CompanionPage::showLines()
 {
-    runGuarded(window(), [this] {
-        m_grid->showQuery(entry().scratch().set(),
-            QStringLiteral(
-                "SELECT Diag, XarZab, Disp, ZA_g, K_mes, Data_ok, Kod_Vr, Kod_ss, Kod_usl_mz, Kod_usl,"
-                " Kol, Urov FROM temp_sop ORDER BY rowid"),
-            {},
-            { QStringLiteral("Диагноз"), QStringLiteral("Характер"), QStringLiteral("Дисп.учет"),
-                QStringLiteral("Впервые"), QStringLiteral("МЭС"), QStringLiteral("Дата"),
-                QStringLiteral("Врач"), QStringLiteral("М/сестра"), QStringLiteral("Услуга 2015"),
-                QStringLiteral("Услуга"), QStringLiteral("Кол-во"), QStringLiteral("Уровень") });
-    });
+    runGuarded(window(), [this] { m_grid->showQuery(entry().scratch().set(), ScratchGrids::companions()); });
 }
 
 void CompanionPage::load(const CouponDraft &)
@@ -105,11 +97,8 @@ void PrescriptionsPage::addPrescription()
 
 void PrescriptionsPage::showLines()
 {
-    runGuarded(window(), [this] {
-        m_grid->showQuery(entry().scratch().set(),
-            QStringLiteral("SELECT RSer, RNumb, Data_v FROM temp_rec ORDER BY rowid"), {},
-            { QStringLiteral("Серия"), QStringLiteral("Номер"), QStringLiteral("Дата выписки") });
-    });
+    runGuarded(
+        window(), [this] { m_grid->showQuery(entry().scratch().set(), ScratchGrids::prescriptions()); });
 }
 
 void PrescriptionsPage::load(const CouponDraft &)
@@ -201,14 +190,7 @@ void ReferralsPage::clearFields()
 
 void ReferralsPage::showLines()
 {
-    runGuarded(window(), [this] {
-        m_grid->showQuery(entry().scratch().set(),
-            QStringLiteral(
-                "SELECT NAPR_DATE, NAPR_MO, NAPR_V, MET_ISSL, NAPR_USL FROM temp_napr ORDER BY rowid"),
-            {},
-            { QStringLiteral("Дата"), QStringLiteral("МО"), QStringLiteral("Вид"), QStringLiteral("Метод"),
-                QStringLiteral("Услуга") });
-    });
+    runGuarded(window(), [this] { m_grid->showQuery(entry().scratch().set(), ScratchGrids::referrals()); });
 }
 
 void ReferralsPage::load(const CouponDraft &)

@@ -1,18 +1,8 @@
 #include "review/ui/PrArxU.h"
 
-#include "widgets/Fields.h"
 #include "review/CouponColumns.h"
-
-namespace {
-
-const QString serviceColumns = QStringLiteral(
-    "SELECT strftime('%d.%m.%Y', D_okaz), K_vr, K_ss, K_usl_mz, K_usl, Kol, Diag, Urov, St FROM arxusl "
-    "WHERE Iden = ? AND O_s = ?");
-const QStringList serviceHeaders = { QStringLiteral("Дата оказания"), QStringLiteral("Врач"),
-    QStringLiteral("М/с"), QStringLiteral("Услуга 2015"), QStringLiteral("Услуга"), QStringLiteral("Кол-во"),
-    QStringLiteral("Диагноз"), QStringLiteral("Уровень"), QStringLiteral("Стоимость") };
-
-} // namespace
+#include "review/CouponDetails.h"
+#include "widgets/Fields.h"
 
 TFPrArx::TFPrArx(QWidget *parent)
     : BrowserWindow(QStringLiteral("Просмотр архива"), QStringLiteral("arxstat"), archiveColumns(),
@@ -40,18 +30,9 @@ QString TFPrArx::countText(int count) const
 void TFPrArx::couponSelected(qint64 iden)
 {
     guarded([&] {
-        m_mainServices->showQuery(database(), serviceColumns + QStringLiteral(" ORDER BY D_okaz, rowid"),
-            { iden, "1" }, serviceHeaders);
-        m_prescriptions->showQuery(database(),
-            QStringLiteral(
-                "SELECT S_re, N_re, strftime('%d.%m.%Y', D_vi) FROM arxrec WHERE Iden = ? ORDER BY rowid"),
-            { iden }, { QStringLiteral("Серия"), QStringLiteral("Номер"), QStringLiteral("Дата выписки") });
-        m_companions->showQuery(database(),
-            QStringLiteral(
-                "SELECT Diag, Xar_z, Zab_G, D_uch, K_Mes FROM arxsop WHERE Iden = ? ORDER BY rowid"),
-            { iden },
-            { QStringLiteral("Диагноз"), QStringLiteral("Характер заболевания"), QStringLiteral("Впервые"),
-                QStringLiteral("Диспан.учет"), QStringLiteral("МЭС") });
+        m_mainServices->showQuery(database(), CouponDetails::mainServices(CouponSource::Archive, iden));
+        m_prescriptions->showQuery(database(), CouponDetails::prescriptions(iden));
+        m_companions->showQuery(database(), CouponDetails::companions(CouponSource::Archive, iden));
         if (m_companions->rowCount() > 0)
             m_companions->setCurrentIndex(m_companions->model()->index(0, 0));
         showCompanionServices();
@@ -62,7 +43,7 @@ void TFPrArx::showCompanionServices()
 {
     guarded([this] {
         m_companionServices->showQuery(database(),
-            serviceColumns + QStringLiteral(" AND Diag = ? ORDER BY D_okaz, rowid"),
-            { currentIden(), "2", m_companions->currentValue(0).toString() }, serviceHeaders);
+            CouponDetails::companionServices(
+                CouponSource::Archive, currentIden(), m_companions->currentValue(0).toString()));
     });
 }

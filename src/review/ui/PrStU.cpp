@@ -7,6 +7,7 @@
 #include "platform/TableSet.h"
 #include "review/CouponColumns.h"
 #include "review/CouponCorrections.h"
+#include "review/CouponDetails.h"
 #include "review/CouponRows.h"
 #include "widgets/Fields.h"
 
@@ -18,16 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The columns of the service grids; the last holds the stored date of the line.
-const QString serviceColumns = QStringLiteral(
-    "SELECT strftime('%d.%m.%Y', D_okaz), K_vr, K_ss, K_usl_mz, K_usl, Kol, Diag, Urov, St, O_s, D_okaz "
-    "FROM usl_od WHERE Iden = ? AND O_s = ?");
-const QStringList serviceHeaders = { QStringLiteral("Дата оказания"), QStringLiteral("Врач"),
-    QStringLiteral("М/с"), QStringLiteral("Услуга 2015"), QStringLiteral("Услуга"), QStringLiteral("Кол-во"),
-    QStringLiteral("Диагноз"), QStringLiteral("Уровень"), QStringLiteral("Стоимость"),
-    QStringLiteral("Вид") };
-enum ServiceColumn { Doctor = 1, Nurse, CurrentCode, OlderCode, Diagnosis = 6, Kind = 9, StoredDate };
 
 QString text(const TableGrid *grid, int column)
 {
@@ -139,32 +130,12 @@ void TFPrSt::couponSelected(qint64 iden)
 {
     guarded([&] {
         const TableSet &db = database();
-        m_mainServices->showQuery(
-            db, serviceColumns + QStringLiteral(" ORDER BY D_okaz, rowid"), { iden, "1" }, serviceHeaders);
-        m_mainServices->setColumnHidden(StoredDate, true);
-        m_referrals->showQuery(db,
-            QStringLiteral(
-                "SELECT NAPR_V, strftime('%d.%m.%Y', NAPR_DATE), NAPR_MO, MET_ISSL, NAPR_USL, NAPR_DATE "
-                "FROM napr WHERE IDENT = ? ORDER BY NAPR_DATE, rowid"),
-            { iden },
-            { QStringLiteral("Вид направления"), QStringLiteral("Дата направления"), QStringLiteral("ЛПУ"),
-                QStringLiteral("Метод"), QStringLiteral("Услуга") });
-        m_referrals->setColumnHidden(5, true);
+        m_mainServices->showQuery(db, CouponDetails::mainServices(CouponSource::Current, iden));
+        m_referrals->showQuery(db, CouponDetails::referrals(iden));
         selectFirstRow(m_mainServices);
         selectFirstRow(m_referrals);
-        m_parents->showQuery(db,
-            QStringLiteral("SELECT Fam, Im, Ot, strftime('%d.%m.%Y', Dr), Sn_pol, adr, sn_dok FROM family "
-                           "WHERE Iden = ?"),
-            { iden },
-            { QStringLiteral("Фамилия"), QStringLiteral("Имя"), QStringLiteral("Отчество"),
-                QStringLiteral("Дата рождения"), QStringLiteral("Полис"), QStringLiteral("Адрес"),
-                QStringLiteral("Документ") });
-        m_companions->showQuery(db,
-            QStringLiteral(
-                "SELECT Diag, Xar_z, Zab_G, D_uch, K_Mes FROM soput WHERE Iden = ? ORDER BY rowid"),
-            { iden },
-            { QStringLiteral("Диагноз"), QStringLiteral("Характер заболевания"), QStringLiteral("Впервые"),
-                QStringLiteral("Диспан.учет"), QStringLiteral("МЭС") });
+        m_parents->showQuery(db, CouponDetails::parents(iden));
+        m_companions->showQuery(db, CouponDetails::companions(CouponSource::Current, iden));
         selectFirstRow(m_companions);
         showCompanionServices();
         showIdentification(iden);
@@ -175,9 +146,7 @@ void TFPrSt::showCompanionServices()
 {
     guarded([this] {
         m_companionServices->showQuery(database(),
-            serviceColumns + QStringLiteral(" AND Diag = ? ORDER BY D_okaz, rowid"),
-            { currentIden(), "2", text(m_companions, 0) }, serviceHeaders);
-        m_companionServices->setColumnHidden(StoredDate, true);
+            CouponDetails::companionServices(CouponSource::Current, currentIden(), text(m_companions, 0)));
         selectFirstRow(m_companionServices);
     });
 }
@@ -245,14 +214,7 @@ void TFPrSt::deleteService(TableGrid *grid)
 {
     if (!grid->currentIndex().isValid() || !confirmDelete())
         return;
-    ServiceLineKey key;
-    key.kind = text(grid, Kind);
-    key.doctor = text(grid, Doctor);
-    key.nurse = text(grid, Nurse);
-    key.currentCode = text(grid, CurrentCode);
-    key.olderCode = text(grid, OlderCode);
-    key.diagnosis = text(grid, Diagnosis);
-    key.date = Stored::toDate(grid->currentValue(StoredDate));
+    const ServiceLineKey key = CouponDetails::serviceLineKey(grid->currentRow());
     correct([&](qint64 iden) { CouponCorrections::deleteServiceLine(database(), iden, key); });
 }
 
@@ -260,9 +222,8 @@ void TFPrSt::deleteReferral()
 {
     if (!m_referrals->currentIndex().isValid() || !confirmDelete())
         return;
-    const int kind = m_referrals->currentValue(0).toInt();
-    const QDate date = Stored::toDate(m_referrals->currentValue(5));
-    correct([&](qint64 iden) { CouponCorrections::deleteReferral(database(), iden, kind, date); });
+    const ReferralKey key = CouponDetails::referralKey(m_referrals->currentRow());
+    correct([&](qint64 iden) { CouponCorrections::deleteReferral(database(), iden, key.kind, key.date); });
 }
 
 void TFPrSt::addCompanion()
