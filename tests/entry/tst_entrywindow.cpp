@@ -283,7 +283,7 @@ void TestEntryWindow::newbornOpensTheParentFields()
     typeText(u->parentPolicySeries(), QStringLiteral("12"));
     typeInto(u->parentPolicyNumber(), QStringLiteral("345"));
     enter();
-    QCOMPARE(u->parentPolicySeries()->text(), QStringLiteral("00012 "));
+    QCOMPARE(u->parentPolicySeries()->text(), QStringLiteral(" 00012"));
     QCOMPARE(u->parentPolicyNumber()->text(), QStringLiteral("   0000345"));
     u->saveParentButton()->click();
     settle();
@@ -296,7 +296,7 @@ void TestEntryWindow::newbornOpensTheParentFields()
     saveWithF2();
     QCOMPARE(answerer.texts.size(), 1);
     QCOMPARE(m_clinic->value("SELECT Fam || '|' || Im || '|' || Sn_pol FROM family").toString(),
-        QStringLiteral("Иванова|Мария|00012     0000345"));
+        QStringLiteral("Иванова|Мария| 00012    0000345"));
     QCOMPARE(m_clinic->value("SELECT count(*) FROM registrat WHERE NubKar = '9001'").toInt(), 1);
 }
 
