@@ -38,6 +38,7 @@ UserPage::UserPage(CouponEntry &entry, QWidget *parent)
     layout->addWidget(m_userName);
     layout->addWidget(m_dental);
     layout->addWidget(m_parent);
+    layout->addStretch(1); // the fields stay together at the top of the page
     m_users->setMaximumHeight(160);
     for (const EntryUser &u : entry.directory().users()) {
         auto *item = new QListWidgetItem(u.name, m_users);
