@@ -8,6 +8,9 @@
 #include "platform/Config.h"
 #include "platform/TableSet.h"
 
+#include <QStringList>
+#include <algorithm>
+
 namespace {
 
 // A typed date: invalid and accepted when blank; refused when it is not a date.
@@ -317,6 +320,20 @@ SaveResult CouponEntry::save()
         resetDraft();
     }
     return result;
+}
+
+bool CouponEntry::holdsUnsavedCoupon() const
+{
+    const CouponDraft &d = m_draft;
+    const QStringList typed = { d.policySeries, d.policyNumber, d.snils, d.cardNumber, d.fam, d.im, d.ot,
+        d.sex, d.district, d.city, d.street, d.house, d.block, d.flat, d.benefit, d.mainDiagnosis };
+    const bool anyTyped = std::any_of(
+        typed.begin(), typed.end(), [](const QString &text) { return !text.trimmed().isEmpty(); });
+    if (anyTyped || d.visitDate.isValid() || d.birth.isValid() || d.parentSaved)
+        return true;
+    const CouponLines lines = m_scratch->read();
+    return !lines.main.isEmpty() || !lines.companions.isEmpty() || !lines.prescriptions.isEmpty()
+        || !lines.veterans.isEmpty() || !lines.referrals.isEmpty();
 }
 
 void CouponEntry::recomputeAge()

@@ -89,6 +89,10 @@ public:
     FieldCheck leaveReferralService(const QString &typed, QString *storedCode);
     void addReferral(const OncologyReferral &referral);
 
+    // Something of a coupon has been entered since the last save: a patient
+    // field, the visit date, the main diagnosis or a row of the working tables.
+    bool holdsUnsavedCoupon() const;
+
     // ---- "Сохранить статталон"
     // A finished coupon (saved or refused for consent or duplicate) empties the
     // working tables and resets the draft; the other refusals keep everything.

@@ -302,7 +302,7 @@ ParentPolicy parentPolicy(const QString &series, const QString &number)
     const QChar pad = !s.isEmpty() && isAsciiDigit(s.front()) ? QLatin1Char('0') : QLatin1Char(' ');
     QString paddedSeries = s.rightJustified(5, pad);
     if (paddedSeries.size() == 5)
-        paddedSeries += QLatin1Char(' ');
+        paddedSeries.prepend(QLatin1Char(' '));
     QString paddedNumber = n.rightJustified(7, QLatin1Char('0'));
     if (paddedNumber.size() == 7)
         paddedNumber = paddedNumber.rightJustified(10, QLatin1Char(' '));

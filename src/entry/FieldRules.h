@@ -92,8 +92,9 @@ struct ParentPolicy
     QString number;
 };
 // The series right-aligned in 5 (zeros before a leading digit, blanks
-// otherwise), then one more blank when it is 5 long; the number zero-padded
-// to 7 and, when 7 long, right-aligned in 10.
+// otherwise), then, when it is 5 long, one more blank before it (right-aligned
+// in 6, as the population key holds a series); the number zero-padded to 7
+// and, when 7 long, right-aligned in 10.
 ParentPolicy parentPolicy(const QString &series, const QString &number);
 
 // ---- diagnoses and MES

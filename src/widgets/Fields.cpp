@@ -91,6 +91,17 @@ bool EnterMovesOn::eventFilter(QObject *watched, QEvent *event)
 
 namespace {
 
+// The widget is the field or belongs to it (as a drop-down list's view does,
+// in a window of its own).
+bool isPartOf(const QObject *widget, const QObject *field)
+{
+    for (; widget; widget = widget->parent()) {
+        if (widget == field)
+            return true;
+    }
+    return false;
+}
+
 class LeaveCheck : public QObject
 {
 public:
@@ -106,9 +117,10 @@ protected:
         if (event->type() != QEvent::FocusOut || m_busy)
             return false;
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
-            return false;
         auto *field = static_cast<QWidget *>(watched);
+        if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason
+            || isPartOf(QApplication::focusWidget(), field))
+            return false;
         m_busy = true;
         const bool ok = m_check();
         m_busy = false;
@@ -214,6 +226,20 @@ void DateField::setDate(const QDate &date)
     setText(date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString());
 }
 
+void DateField::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason
+        && reason != Qt::ActiveWindowFocusReason)
+        setCursorPosition(firstEmptyPosition());
+}
+
+int DateField::firstEmptyPosition() const
+{
+    return std::max(0, int(displayText().indexOf(QLatin1Char('_'))));
+}
+
 bool DateField::isBlank() const
 {
     QString digits = text();
@@ -223,10 +249,23 @@ bool DateField::isBlank() const
 
 // ---- lookup lists ----------------------------------------------------------
 
+namespace {
+
+// Delete or Backspace: a list or choice that may be absent is emptied again.
+bool isEmptyingKey(const QKeyEvent *key)
+{
+    return (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace)
+        && key->modifiers() == Qt::NoModifier;
+}
+
+} // namespace
+
 LookupCombo::LookupCombo(QWidget *parent)
     : QComboBox(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+    // After the open list's own filter is in place, so this one sees the keys first.
+    view()->installEventFilter(this);
 }
 
 void LookupCombo::setRows(const QList<std::pair<QString, QString>> &rows)
@@ -256,6 +295,60 @@ bool LookupCombo::selectCode(const QString &code)
     const int i = findData(code);
     setCurrentIndex(i);
     return i >= 0;
+}
+
+void LookupCombo::setMayBeEmpty(bool mayBeEmpty)
+{
+    m_mayBeEmpty = mayBeEmpty;
+}
+
+void LookupCombo::showPopup()
+{
+    QComboBox::showPopup();
+    highlightValue();
+}
+
+void LookupCombo::highlightValue()
+{
+    const QModelIndex value
+        = currentIndex() < 0 ? QModelIndex() : model()->index(currentIndex(), modelColumn());
+    // Through the view, so that taking the focus does not highlight the first row instead.
+    view()->setCurrentIndex(value);
+    if (!value.isValid())
+        view()->selectionModel()->clearSelection();
+}
+
+void LookupCombo::empty()
+{
+    hidePopup();
+    setCurrentIndex(-1);
+}
+
+void LookupCombo::keyPressEvent(QKeyEvent *event)
+{
+    if (m_mayBeEmpty && isEmptyingKey(event)) {
+        empty();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
+}
+
+bool LookupCombo::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != view() || (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress))
+        return QComboBox::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (enter && !view()->currentIndex().isValid()) {
+        hidePopup(); // nothing highlighted: the list stays as it was
+        key->accept();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && m_mayBeEmpty && isEmptyingKey(key)) {
+        empty();
+        return true;
+    }
+    return QComboBox::eventFilter(watched, event);
 }
 
 void LookupCombo::focusInEvent(QFocusEvent *event)
@@ -320,8 +413,17 @@ QRadioButton *ChoiceGroup::button(int index) const
     return static_cast<QRadioButton *>(m_group->button(index));
 }
 
+void ChoiceGroup::setMayBeEmpty(bool mayBeEmpty)
+{
+    m_mayBeEmpty = mayBeEmpty;
+}
+
 void ChoiceGroup::keyPressEvent(QKeyEvent *event)
 {
+    if (m_mayBeEmpty && isEmptyingKey(event)) {
+        setCurrentIndex(-1);
+        return;
+    }
     const int step = (event->key() == Qt::Key_Down || event->key() == Qt::Key_Right) ? 1
         : (event->key() == Qt::Key_Up || event->key() == Qt::Key_Left)               ? -1
                                                                                      : 0;

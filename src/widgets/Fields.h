@@ -72,8 +72,14 @@ public:
     // The year appended once day and month are complete, given the typed month.
     void setYearRule(std::function<int(int month)> rule);
 
+protected:
+    // Entering the field by keys or by the program puts the cursor at its
+    // first empty position (the start when the date is complete).
+    void focusInEvent(QFocusEvent *event) override;
+
 private:
     void completeYear();
+    int firstEmptyPosition() const;
     std::function<int(int)> m_yearRule;
 };
 
@@ -82,6 +88,9 @@ private:
 void addPeriodRow(QGridLayout *grid, int row, DateField *from, DateField *to);
 
 // A lookup list of code and text that drops down when the operator enters it.
+// The open list highlights the list's value (nothing when it has none), so
+// Enter in it keeps what the operator sees unless the highlight was moved;
+// Enter with nothing highlighted closes the list as it is.
 class LookupCombo : public QComboBox
 {
     Q_OBJECT
@@ -93,9 +102,20 @@ public:
     void fillFromQuery(const TableSet &db, const QString &sql, const QVariantList &params = {});
     QString currentCode() const;
     bool selectCode(const QString &code);
+    // A list whose value may be absent: Delete or Backspace empties it again
+    // (open or closed), as it stands before anything is chosen.
+    void setMayBeEmpty(bool mayBeEmpty);
+    void showPopup() override;
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void highlightValue();
+    void empty();
+    bool m_mayBeEmpty = false;
 };
 
 // A titled group of exclusive choices taken as one field: Tab and Enter stop
@@ -109,6 +129,8 @@ public:
     int currentIndex() const;        // -1 when nothing is chosen
     void setCurrentIndex(int index); // -1 clears the choice
     QRadioButton *button(int index) const;
+    // A choice that may be absent: Delete or Backspace clears it again.
+    void setMayBeEmpty(bool mayBeEmpty);
 
 Q_SIGNALS:
     void chosen(int index);
@@ -121,6 +143,7 @@ protected:
 
 private:
     QButtonGroup *m_group;
+    bool m_mayBeEmpty = false;
 };
 
 // The keyboard layout switch of the entry windows ("English (United States)"):

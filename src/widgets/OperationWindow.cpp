@@ -2,7 +2,10 @@
 
 #include "widgets/Fields.h"
 
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QVBoxLayout>
 
 OperationWindow::OperationWindow(const QString &caption, QWidget *parent)
@@ -17,6 +20,39 @@ void OperationWindow::showEvent(QShowEvent *event)
 {
     EnterMovesOn::install(this);
     QDialog::showEvent(event);
+}
+
+void OperationWindow::askBeforeClosing(std::function<bool()> holdsUnsavedWork, const QString &question)
+{
+    m_holdsUnsavedWork = std::move(holdsUnsavedWork);
+    m_closeQuestion = question;
+}
+
+void OperationWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (m_holdsUnsavedWork && event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void OperationWindow::closeEvent(QCloseEvent *event)
+{
+    if (!closingConfirmed()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+bool OperationWindow::closingConfirmed()
+{
+    if (!m_holdsUnsavedWork || !isVisible() || !m_holdsUnsavedWork())
+        return true;
+    return QMessageBox::question(
+               this, windowTitle(), m_closeQuestion, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
 }
 
 bool OperationWindow::guarded(const std::function<void()> &action)

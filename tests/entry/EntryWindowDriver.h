@@ -62,26 +62,56 @@ inline void typeText(QWidget *w, const QString &text)
         QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }
 
-// Closes the open list of the combo box; the focus stays on the combo box (the
-// offscreen platform leaves it on the closed list's view otherwise).
-inline void closeList(QComboBox *combo)
+// The focus back on the combo box once its list has closed (the offscreen
+// platform leaves it on the closed list's view otherwise).
+inline void backFromList(QComboBox *combo)
 {
-    combo->hidePopup();
-    settle();
-    combo->window()->activateWindow();
-    QTest::qWaitForWindowActive(combo->window());
+    QWidget *window = combo->window();
+    window->activateWindow();
+    QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
     combo->setFocus(Qt::PopupFocusReason);
     settle();
 }
 
-// Enter in the focused field; an open list is closed first, so Enter moves on.
+// Closes the open list of the combo box as it is; the focus stays on the combo box.
+inline void closeList(QComboBox *combo)
+{
+    combo->hidePopup();
+    settle();
+    backFromList(combo);
+}
+
+inline bool isOpenList(QWidget *w)
+{
+    auto *combo = qobject_cast<QComboBox *>(w);
+    return combo && combo->view()->isVisible();
+}
+
+// Enter as the operator presses it: in an open list it selects what is
+// highlighted and the list closes with the focus on it; elsewhere it moves on.
 inline void enter()
 {
     QWidget *w = focused();
-    if (auto *combo = qobject_cast<QComboBox *>(w); combo && combo->view()->hasFocus())
-        closeList(combo);
+    if (isOpenList(w)) {
+        auto *combo = static_cast<QComboBox *>(w);
+        QTest::keyClick(combo->view(), Qt::Key_Return);
+        settle();
+        if (!combo->view()->isVisible())
+            backFromList(combo);
+        return;
+    }
     QTest::keyClick(w, Qt::Key_Return);
     settle();
+}
+
+// Enter to the next field: an open list takes one Enter to close with what it
+// shows and one more to move on.
+inline void nextField()
+{
+    const bool openList = isOpenList(focused());
+    enter();
+    if (openList)
+        enter();
 }
 
 inline void key(Qt::Key k)

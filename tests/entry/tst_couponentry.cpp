@@ -1,7 +1,7 @@
 #include "EntryFixture.h"
 #include "db/Catalogue.h"
-#include "entry/CouponEntry.h"
 #include "db/PolicyKey.h"
+#include "entry/CouponEntry.h"
 #include "platform/Error.h"
 
 #include <QFile>
@@ -452,7 +452,7 @@ void TestCouponEntry::saveWritesEveryRow()
     QCOMPARE(rows(db, QStringLiteral("SELECT * FROM napr ORDER BY rowid")),
         QStringList({ "1|1|2024-03-02|110002|0|B01.047.001", "1|3|2024-03-03|110003|2|" }));
     QCOMPARE(rows(db, QStringLiteral("SELECT * FROM family")),
-        QStringList({ "1|Жукова|Мария|Ивановна|1990-01-01|   АА     0000005|ул. Мира|45 07 654321" }));
+        QStringList({ "1|Жукова|Мария|Ивановна|1990-01-01|    АА    0000005|ул. Мира|45 07 654321" }));
     QCOMPARE(count(db, QStringLiteral("registrat")), 0);
 
     QCOMPARE(cardInPopulation(m_clinic->dbDir(), QStringLiteral("АБ"), QStringLiteral("123")),

@@ -1,7 +1,8 @@
 // The coupon entry window driven by keys as operators use it: the user,
 // identification by policy, the main diagnosis with its service lines, a
 // companion diagnosis, F2, and the rows the save writes; a duplicate, a
-// newborn's parent, a non-resident through the register, Enter's road.
+// newborn's parent, a non-resident through the register, Enter's road and the
+// lists it passes, the dental mode, Escape and closing with a coupon unsaved.
 #include "EntryWindowDriver.h"
 #include "entry/CouponEntry.h"
 #include "entry/ui/VVReU.h"
@@ -20,8 +21,10 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -57,6 +60,10 @@ private Q_SLOTS:
     void wholeCouponByKeys();
     void duplicateIsRefused();
     void enterWalksThePatientPage();
+    void enterKeepsWhatTheListsShow();
+    void dentalModeIsChosenWithTheUser();
+    void escapeAndClosingKeepTheCoupon_data();
+    void escapeAndClosingKeepTheCoupon();
     void newbornOpensTheParentFields();
     void nonResidentGoesIntoTheRegister();
     void prescriptionNeedsTheBenefitCategory();
@@ -235,10 +242,17 @@ void TestEntryWindow::enterWalksThePatientPage()
     expected.removeOne(p->territoryList());
     QList<QWidget *> walked { focused() };
     for (int i = 1; i < expected.size(); ++i) {
-        enter();
+        nextField();
         walked << focused();
     }
     QCOMPARE(walked, expected);
+    // The walk goes down a column of the page or on to a column on its right.
+    for (int i = 1; i < walked.size(); ++i) {
+        const QRect from(walked[i - 1]->mapTo(p, QPoint()), walked[i - 1]->size());
+        const QRect to(walked[i]->mapTo(p, QPoint()), walked[i]->size());
+        const bool below = to.top() > from.top() && to.left() < from.right() && to.right() > from.left();
+        QVERIFY2(below || to.left() > from.right(), qPrintable(QStringLiteral("%1 -> %2").arg(i - 1).arg(i)));
+    }
     QCOMPARE(p->policyMessage()->text(), QStringLiteral("Полис отсутствует"));
     QCOMPARE(p->territoryList()->currentCode(), QStringLiteral("1137"));
     QVERIFY(m_window->entry()->draft().unidentified);
@@ -254,6 +268,114 @@ void TestEntryWindow::enterWalksThePatientPage()
     enter();
     QCOMPARE(p->sex()->text(), QStringLiteral("Ж"));
     QCOMPARE(focused(), p->birthDate());
+}
+
+// The operator's Enter walk after the policy found the patient: the open lists
+// keep what they show (the insurer found, the social status) or stay empty
+// (district, specialist, outcome, disability, trauma), the choices are made by
+// the arrows; the save says so in the status line and the next coupon's
+// digits go into the visit date.
+void TestEntryWindow::enterKeepsWhatTheListsShow()
+{
+    openAndChooseUser();
+    PatientPage *p = m_window->patientPage();
+    DiagnosisPage *d = m_window->diagnosisPage();
+    typeText(p->visitDate(), QStringLiteral("110324"));
+    enter();
+    enter();
+    typeText(p->policySeries(), QStringLiteral("аб"));
+    enter();
+    typeText(p->policyNumber(), QStringLiteral("123"));
+    enter();
+    QCOMPARE(p->insurerList()->currentCode(), QStringLiteral("2779"));
+    QCOMPARE(p->socialStatus()->currentCode(), QStringLiteral("3"));
+    const QHash<QWidget *, std::function<void()>> onArrival {
+        { p->cardNumber(), [p] { typeText(p->cardNumber(), QStringLiteral("5001")); } },
+        { p->purposeChoice(), [] { key(Qt::Key_Down); } },
+        { p->consentChoice(), [] { key(Qt::Key_Down); } }, // "Да", after "Нет данных"
+    };
+    for (int step = 0; step < 60 && m_window->currentPage() == TFVvSt::Patient; ++step) {
+        if (const auto act = onArrival.value(focused()))
+            act();
+        nextField();
+    }
+    QCOMPARE(m_window->currentPage(), TFVvSt::MainDiagnosis);
+    QTRY_COMPARE(focused(), d->diagnosisField());
+    typeText(d->diagnosisField(), QStringLiteral("j06.9"));
+    for (int step = 0; step < 5 && focused() != d->previousDiagnosisField(); ++step)
+        nextField(); // the character, the dispensary choice, the trauma list
+    QCOMPARE(focused(), d->previousDiagnosisField());
+    QCOMPARE(p->staffList()->currentIndex(), -1);
+    QCOMPARE(p->consentChoice()->currentIndex(), 0);
+
+    ModalAnswerer answerer;
+    saveWithF2();
+    QCOMPARE(answerer.texts, QStringList());
+    QCOMPARE(
+        m_clinic
+            ->value("SELECT Nub_k || '|' || Company || '|' || Soc || '|' || coalesce(Inval, '') || '|' || "
+                    "coalesce(Ny, '') || '|' || coalesce(Travma, '') || '|' || coalesce(ISX_L, '') || "
+                    "'|' || Cel_p || '|' || Disp_ra FROM stat")
+            .toString(),
+        QStringLiteral("5001|2779|3|||||1|1"));
+    QCOMPARE(m_window->statusLine()->text(),
+        QStringLiteral("Статталон сохранен: № мед.карты 5001, дата обращения 11.03.2024"));
+    QCOMPARE(p->purposeChoice()->currentIndex(), 0);
+    QCOMPARE(p->consentChoice()->currentIndex(), 2); // "Нет данных": never the last patient's
+    QTRY_COMPARE(focused(), p->visitDate());
+    typeText(p->visitDate(), QStringLiteral("12032024"));
+    QCOMPARE(p->visitDate()->text(), QStringLiteral("12.03.2024"));
+}
+
+// The dental-mode box stands on the user page until the user is chosen; the
+// operator ticks it on the way from the list.
+void TestEntryWindow::dentalModeIsChosenWithTheUser()
+{
+    m_window = std::make_unique<TFVvSt>();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    UserPage *u = m_window->userPage();
+    QVERIFY(u->dentalModeBox()->isVisible());
+    QTRY_COMPARE(focused(), u->userList());
+    key(Qt::Key_Tab);
+    QCOMPARE(focused(), u->dentalModeBox());
+    QCOMPARE(m_window->currentPage(), TFVvSt::User); // not chosen yet
+    key(Qt::Key_Space);
+    enter();
+    QCOMPARE(m_window->currentPage(), TFVvSt::Patient);
+    QCOMPARE(m_window->entry()->draft().userNumber, 1);
+    QVERIFY(m_window->entry()->dentalMode());
+    QVERIFY(u->dentalModeBox()->isHidden());
+}
+
+void TestEntryWindow::escapeAndClosingKeepTheCoupon_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("nothing entered: closes") << "" << int(QMessageBox::No) << true;
+    QTest::newRow("a coupon kept by No") << "11032024" << int(QMessageBox::No) << false;
+    QTest::newRow("a coupon given up by Yes") << "11032024" << int(QMessageBox::Yes) << true;
+}
+
+// Escape in a field leaves the window and its coupon as they are; closing a
+// window holding an unsaved coupon asks first.
+void TestEntryWindow::escapeAndClosingKeepTheCoupon()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, answer);
+    openAndChooseUser();
+    PatientPage *p = m_window->patientPage();
+    typeText(p->visitDate(), typed);
+    enter();
+    key(Qt::Key_Escape);
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(p->visitDate()->isBlank(), typed.isEmpty());
+    ModalAnswerer answerer { QMessageBox::StandardButton(answer) };
+    m_window->close();
+    const QStringList question { QStringLiteral("Статталон не сохранен. Закрыть окно без сохранения?") };
+    QCOMPARE(answerer.texts, typed.isEmpty() ? QStringList() : question);
+    QTEST(!m_window->isVisible(), "closed");
 }
 
 void TestEntryWindow::newbornOpensTheParentFields()
@@ -284,7 +406,7 @@ void TestEntryWindow::newbornOpensTheParentFields()
     typeText(u->parentPolicySeries(), QStringLiteral("12"));
     typeInto(u->parentPolicyNumber(), QStringLiteral("345"));
     enter();
-    QCOMPARE(u->parentPolicySeries()->text(), QStringLiteral("00012 "));
+    QCOMPARE(u->parentPolicySeries()->text(), QStringLiteral(" 00012"));
     QCOMPARE(u->parentPolicyNumber()->text(), QStringLiteral("   0000345"));
     u->saveParentButton()->click();
     settle();
@@ -297,7 +419,7 @@ void TestEntryWindow::newbornOpensTheParentFields()
     saveWithF2();
     QCOMPARE(answerer.texts.size(), 1);
     QCOMPARE(m_clinic->value("SELECT Fam || '|' || Im || '|' || Sn_pol FROM family").toString(),
-        QStringLiteral("Иванова|Мария|00012     0000345"));
+        QStringLiteral("Иванова|Мария| 00012    0000345"));
     QCOMPARE(m_clinic->value("SELECT count(*) FROM registrat WHERE NubKar = '9001'").toInt(), 1);
 }
 
@@ -371,6 +493,9 @@ void TestEntryWindow::prescriptionNeedsTheBenefitCategory()
     QCOMPARE(r->messageLabel()->text(), QStringLiteral("Вы забыли ввести категорию льготы"));
     QCOMPARE(m_window->currentPage(), TFVvSt::Patient);
     QTRY_COMPARE(focused(), p->benefitCode());
+    // Readable where the operator now is: beside the field.
+    QCOMPARE(p->benefitName()->text(), QStringLiteral("Вы забыли ввести категорию льготы"));
+    QVERIFY(p->benefitName()->isVisible());
     typeText(p->benefitCode(), QStringLiteral("011")); // found at the third character
     QCOMPARE(p->benefitName()->text(), QStringLiteral("Инвалиды войны"));
     QTRY_COMPARE(focused(), p->socialStatus());
@@ -432,7 +557,7 @@ void TestEntryWindow::f5PrintsTheCard()
     QTest::keyClick(focused(), Qt::Key_F5);
     const QString card = QDir(m_clinic->startDir()).filePath(QStringLiteral("Отчеты/карта.xlsx"));
     QVERIFY(QFile::exists(card));
-    QCOMPARE(opened.paths, QStringList{card});
+    QCOMPARE(opened.paths, QStringList { card });
 }
 
 // Each page as the operator sees it; written as PNG files when

@@ -278,12 +278,16 @@ void TestFieldRules::parentPolicy_data()
     QTest::addColumn<QString>("paddedNumber");
     QTest::newRow("letters") << "АБ"
                              << "123"
-                             << "   АБ "
+                             << "    АБ"
                              << "   0000123";
     QTest::newRow("digits") << "12"
                             << "1234567"
-                            << "00012 "
+                            << " 00012"
                             << "   1234567";
+    QTest::newRow("five characters") << "АБ123"
+                                     << "0000123"
+                                     << " АБ123"
+                                     << "   0000123";
     QTest::newRow("no series") << ""
                                << "55"
                                << "      "

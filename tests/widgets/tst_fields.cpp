@@ -1,6 +1,8 @@
 // The field behaviours every window shares, driven by keys as an operator
-// types: Enter moving on, letter rules, dates completing their year, checks
-// that keep the focus, and the one catch site for an operation's error.
+// types: Enter moving on, letter rules, dates completing their year and
+// taking digits where they are empty, open lists keeping what they show, checks
+// that keep the focus, closing a window that holds work, and the one catch
+// site for an operation's error.
 #include "db/ui/IndeU.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
@@ -8,7 +10,9 @@
 #include "testkit/ModalAnswerer.h"
 #include "testkit/TestKit.h"
 #include "widgets/Fields.h"
+#include "widgets/OperationWindow.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFormLayout>
@@ -31,6 +35,22 @@ void pressEnter(QWidget *w)
     QTest::keyClick(w, Qt::Key_Return);
 }
 
+// An operation window with work closing would lose while `holdsWork` says so.
+class WorkWindow : public OperationWindow
+{
+public:
+    explicit WorkWindow(bool asks)
+        : OperationWindow("Окно")
+    {
+        auto *form = new QFormLayout(this);
+        form->addRow("Поле", field);
+        if (asks)
+            askBeforeClosing([this] { return holdsWork; }, "Закрыть окно?");
+    }
+    QLineEdit *field = new QLineEdit(this);
+    bool holdsWork = false;
+};
+
 } // namespace
 
 class TestFields : public QObject
@@ -41,8 +61,14 @@ private Q_SLOTS:
     void letterRules_data();
     void letterRules();
     void dateCompletesItsYear();
+    void dateCursorStandsAtTheFirstEmptyPosition_data();
+    void dateCursorStandsAtTheFirstEmptyPosition();
+    void openListKeepsWhatItShows_data();
+    void openListKeepsWhatItShows();
     void failedCheckKeepsTheFocus();
     void choiceGroupIsOneField();
+    void escapeAndClosingKeepUnsavedWork_data();
+    void escapeAndClosingKeepUnsavedWork();
     void errorIsShownWithItsOwnText();
     void reindexWindowWithoutGroupOnlyChangesItsCaption();
     void reindexWindowShowsTheLabels();
@@ -119,6 +145,96 @@ void TestFields::dateCompletesItsYear()
     Clock::setToday(QDate());
 }
 
+// A masked field entered by Enter or by the program after its text was set
+// (the cursor left past the mask, as after a reset) takes the digits typed.
+void TestFields::dateCursorStandsAtTheFirstEmptyPosition_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("byEnter");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("blank, entered by Enter") << "" << true << "11032024";
+    QTest::newRow("blank, entered by the program") << "" << false << "11032024";
+    QTest::newRow("day given") << "11" << false << "032024";
+    QTest::newRow("complete: typed over from the start") << "01.01.2020" << true << "11032024";
+}
+
+void TestFields::dateCursorStandsAtTheFirstEmptyPosition()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, byEnter);
+    QDialog window;
+    auto *form = new QFormLayout(&window);
+    auto *previous = new QLineEdit(&window);
+    auto *date = new DateField(&window);
+    form->addRow("Поле", previous);
+    form->addRow("Дата", date);
+    date->setYearRule({});
+    EnterMovesOn::install(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    date->setText(before);
+    date->setCursorPosition(10);
+    previous->setFocus();
+    QTRY_VERIFY(previous->hasFocus());
+    if (byEnter)
+        pressEnter(previous);
+    else
+        date->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(date->hasFocus());
+    QFETCH(QString, typed);
+    typeText(date, typed);
+    QCOMPARE(date->displayText(), QString("11.03.2024"));
+}
+
+// Enter in an open list selects what is highlighted: the list's value when
+// the operator did not move the highlight, nothing when it had none.
+void TestFields::openListKeepsWhatItShows_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("mayBeEmpty");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("kept");
+    const int enter = Qt::Key_Return;
+    QTest::newRow("value kept") << "2" << false << QList<int> { enter } << "2";
+    QTest::newRow("no value: stays empty") << "" << true << QList<int> { enter } << "";
+    QTest::newRow("highlight moved") << "2" << false << QList<int> { Qt::Key_Down, enter } << "3";
+    QTest::newRow("no value, highlight moved") << "" << true << QList<int> { Qt::Key_Down, enter } << "1";
+    QTest::newRow("Delete empties") << "2" << true << QList<int> { Qt::Key_Delete } << "";
+    QTest::newRow("Backspace empties") << "3" << true << QList<int> { Qt::Key_Backspace } << "";
+    QTest::newRow("a required list keeps its value")
+        << "2" << false << QList<int> { Qt::Key_Delete, enter } << "2";
+}
+
+void TestFields::openListKeepsWhatItShows()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, mayBeEmpty);
+    QFETCH(QList<int>, keys);
+    QDialog window;
+    auto *form = new QFormLayout(&window);
+    auto *previous = new QLineEdit(&window);
+    auto *list = new LookupCombo(&window);
+    list->setRows({ { "1", "один" }, { "2", "два" }, { "3", "три" } });
+    list->selectCode(value);
+    list->setMayBeEmpty(mayBeEmpty);
+    form->addRow("Поле", previous);
+    form->addRow("Список", list);
+    int leaves = 0;
+    checkOnLeave(list, [&leaves] { return ++leaves > 0; });
+    EnterMovesOn::install(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    previous->setFocus();
+    QTRY_VERIFY(previous->hasFocus());
+    pressEnter(previous);
+    QTRY_VERIFY(list->view()->isVisible()); // a list entered drops down
+    QCOMPARE(leaves, 0);                    // into its own list: not left
+    for (const int key : keys)
+        QTest::keyClick(list->view(), Qt::Key(key));
+    QTRY_VERIFY(!list->view()->isVisible());
+    QTEST(list->currentCode(), "kept");
+}
+
 void TestFields::failedCheckKeepsTheFocus()
 {
     QDialog window;
@@ -174,6 +290,53 @@ void TestFields::choiceGroupIsOneField()
     QTest::mouseClick(choice->button(1), Qt::LeftButton);
     QCOMPARE(choice->currentIndex(), 1);
     QTRY_VERIFY(choice->hasFocus());
+    QTest::keyClick(choice, Qt::Key_Delete); // a required choice keeps its value
+    QCOMPARE(choice->currentIndex(), 1);
+    choice->setMayBeEmpty(true);
+    QTest::keyClick(choice, Qt::Key_Backspace);
+    QCOMPARE(choice->currentIndex(), -1);
+}
+
+void TestFields::escapeAndClosingKeepUnsavedWork_data()
+{
+    QTest::addColumn<bool>("asks");
+    QTest::addColumn<bool>("holdsWork");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("escapeCloses");
+    QTest::addColumn<QStringList>("questions");
+    QTest::addColumn<bool>("closed");
+    const QStringList asked { "Закрыть окно?" };
+    QTest::newRow("no work to lose") << true << false << int(QMessageBox::No) << false << QStringList()
+                                     << true;
+    QTest::newRow("work kept by No") << true << true << int(QMessageBox::No) << false << asked << false;
+    QTest::newRow("work given up by Yes") << true << true << int(QMessageBox::Yes) << false << asked << true;
+    QTest::newRow("a window that does not ask")
+        << false << true << int(QMessageBox::No) << true << QStringList() << true;
+}
+
+// Escape in a field of a window holding work does nothing; closing it asks first.
+void TestFields::escapeAndClosingKeepUnsavedWork()
+{
+    QFETCH(bool, asks);
+    QFETCH(bool, holdsWork);
+    QFETCH(int, answer);
+    QFETCH(bool, escapeCloses);
+    WorkWindow window(asks);
+    window.holdsWork = holdsWork;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.field->setFocus();
+    QTRY_VERIFY(window.field->hasFocus());
+    typeText(window.field, "текст");
+    QTest::keyClick(window.field, Qt::Key_Escape);
+    QCOMPARE(window.isVisible(), !escapeCloses);
+    QCOMPARE(window.field->text(), QString("текст"));
+    if (escapeCloses)
+        return;
+    ModalAnswerer answerer { QMessageBox::StandardButton(answer) };
+    window.close();
+    QTEST(answerer.texts, "questions");
+    QTEST(!window.isVisible(), "closed");
 }
 
 void TestFields::errorIsShownWithItsOwnText()

@@ -52,6 +52,7 @@ DiagnosisPage::DiagnosisPage(CouponEntry &entry, QWidget *parent)
     layout->addWidget(m_services, 2);
     layout->addWidget(m_veteranGrid, 1);
     m_previousDate->setYearRule({});
+    m_trauma->setMayBeEmpty(true);
     for (QPushButton *b : { m_enterService, m_veteranButton })
         b->setAutoDefault(false);
     showVeteranServices(false);

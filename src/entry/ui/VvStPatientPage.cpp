@@ -1,8 +1,8 @@
 #include "entry/ui/VvStPatientPage.h"
 
-#include "widgets/Fields.h"
 #include "db/CodedValues.h"
 #include "entry/CouponEntry.h"
+#include "widgets/Fields.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -109,13 +109,16 @@ PatientPage::PatientPage(CouponEntry &entry, QWidget *parent)
     pageLayout()->addLayout(columns);
     columns->addWidget(buildPolicyAndPerson(), 3);
     columns->addWidget(column(this, { buildAddress(), buildCodes() }), 4);
-    columns->addWidget(column(this, { buildPaymentAndPurpose(), buildInsurer() }), 4);
+    columns->addWidget(column(this, { buildPaymentAndPurpose(), buildDisability(), buildInsurer() }), 4);
 
     const QList<QWidget *> order = fieldsInOrder();
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
     for (DateField *date : { m_birth, m_visitDate, m_fillingDate })
         date->setYearRule({});
+    for (LookupCombo *list : { m_districtNumber, m_staff, m_visitResult, m_outcome, m_social, m_disability })
+        list->setMayBeEmpty(true);
+    m_disabilityChange->setMayBeEmpty(true);
     m_benefit->setMaxLength(3);
     m_veteran->setEnabled(false);
     m_veteran->hide();
@@ -184,9 +187,17 @@ QWidget *PatientPage::buildCodes()
     form->addRow(QStringLiteral("Социальный статус"), m_social);
     form->addRow(m_socialCodeCaption, m_socialCode);
     form->addRow(QString(), m_veteran);
+    m_benefitName->setWordWrap(true);
+    return box;
+}
+
+// Right above the insurer: leaving the disability change goes on to the insurer list.
+QWidget *PatientPage::buildDisability()
+{
+    auto *box = new QWidget(this);
+    QFormLayout *form = formOn(box);
     form->addRow(QStringLiteral("Инвалидность"), m_disability);
     form->addRow(m_disabilityChange);
-    m_benefitName->setWordWrap(true);
     return box;
 }
 
@@ -217,8 +228,8 @@ QList<QWidget *> PatientPage::fieldsInOrder() const
 {
     return { m_visitDate, m_fillingDate, m_series, m_number, m_snils, m_card, m_districtNumber, m_fam, m_im,
         m_ot, m_sex, m_birth, m_area, m_city, m_street, m_house, m_block, m_flat, m_townOrVillage, m_staff,
-        m_visitResult, m_outcome, m_payment, m_workPlace, m_place, m_purpose, m_consent, m_documentCase,
-        m_benefit, m_social, m_socialCode, m_disability, m_disabilityChange, m_insurerKind, m_territory,
+        m_visitResult, m_outcome, m_documentCase, m_benefit, m_social, m_socialCode, m_payment, m_workPlace,
+        m_place, m_purpose, m_consent, m_disability, m_disabilityChange, m_insurerKind, m_territory,
         m_insurer };
 }
 
@@ -337,6 +348,11 @@ void PatientPage::store(CouponDraft &d) const
     d.fillingDate = m_fillingDate->date();
     d.consent = choiceCode(m_consent->currentIndex(), QStringLiteral("3"));
     d.documentCase = m_documentCase->currentIndex() < 0 ? QStringLiteral("0") : selected(m_documentCase);
+}
+
+void PatientPage::showBenefitReminder(const QString &reminder)
+{
+    m_benefitName->setText(reminder);
 }
 
 void PatientPage::resetChoices()

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/Fields.h"
 #include "entry/ui/EntryPage.h"
+#include "widgets/Fields.h"
 
 #include <QPointer>
 
@@ -24,6 +24,8 @@ public:
     // return to their first item, the insurer list is enabled.
     void resetChoices();
     void loadOutcomes(); // the outcome list, read when the window is shown
+    // "Добавить рецепт" without a benefit category: the reminder stays readable beside "Код льготы".
+    void showBenefitReminder(const QString &reminder);
     QString patientName() const;
     // The fields in the order Enter walks them.
     QList<QWidget *> fieldsInOrder() const;
@@ -78,6 +80,7 @@ private:
     QWidget *buildPolicyAndPerson();
     QWidget *buildAddress();
     QWidget *buildCodes();
+    QWidget *buildDisability();
     QWidget *buildPaymentAndPurpose();
     QWidget *buildInsurer();
     void connectPolicyRules();

@@ -1,8 +1,8 @@
 // The rules of the patient page's fields: what leaving or typing in each does.
-#include "widgets/Fields.h"
 #include "db/CodedValues.h"
 #include "entry/CouponEntry.h"
 #include "entry/ui/VvStPatientPage.h"
+#include "widgets/Fields.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -134,7 +134,10 @@ void PatientPage::choosePayment(int index)
 
 void PatientPage::connectInsurerRules()
 {
-    onLeave(m_insurerKind, [this] { leaveInsurerKind(); });
+    onLeave(m_insurerKind, [this] {
+        if (!m_jumpTarget) // passed on the way to the insurer list
+            leaveInsurerKind();
+    });
     connect(m_territory, &LookupCombo::currentIndexChanged, this, [this] {
         showInsurers(m_territory->currentCode());
         if (m_insurerKind->currentIndex() == 1 && m_insurer->count() > 0)
@@ -149,12 +152,13 @@ void PatientPage::connectInsurerRules()
 void PatientPage::showTerritories(bool nonResident)
 {
     const QString chosen = m_territory->currentCode();
+    // Refilling the list is no change of territory: the insurer chosen stays.
+    const QSignalBlocker blocker(m_territory);
     runGuarded(window(), [&] {
         fillList(m_territory,
             entry().directory().lookupList(
                 nonResident ? EntryList::TerritoriesByName : EntryList::TerritoriesByCode));
     });
-    const QSignalBlocker blocker(m_territory);
     m_territory->selectCode(chosen);
 }
 

@@ -1,7 +1,7 @@
 #include "entry/ui/VvStPersonPages.h"
 
-#include "widgets/Fields.h"
 #include "entry/CouponEntry.h"
+#include "widgets/Fields.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -59,6 +59,8 @@ SickLeavePage::SickLeavePage(CouponEntry &entry, QWidget *parent)
     care->addRow(QStringLiteral("Возраст лица, получившего Б/Л по уходу"), m_careAge);
     pageLayout()->addStretch(1);
     m_care->hide();
+    for (ChoiceGroup *choice : { m_kind, m_reason, m_careSex })
+        choice->setMayBeEmpty(true);
     for (DateField *date : { m_opened, m_closed })
         date->setYearRule({});
     ruleOnLeave(m_opened, [this](const QString &typed) {
@@ -128,6 +130,8 @@ NonResidentPage::NonResidentPage(CouponEntry &entry, QWidget *parent)
     form->addRow(QStringLiteral("Место работы/учебы"), m_workPlace);
     pageLayout()->addStretch(1);
     m_documentLabel->setWordWrap(true);
+    for (LookupCombo *list : { m_settlement, m_streetType, m_representative })
+        list->setMayBeEmpty(true);
     for (DateField *date : { m_policyFrom, m_policyTo })
         date->setYearRule({});
     runGuarded(this, [this] {

@@ -3,13 +3,13 @@
 #include "entry/OutpatientCard.h"
 #include "widgets/OpenWorkbook.h"
 
-#include "widgets/Fields.h"
 #include "entry/CouponEntry.h"
 #include "entry/ui/VvStDiagnosisPage.h"
 #include "entry/ui/VvStLinePages.h"
 #include "entry/ui/VvStPatientPage.h"
 #include "entry/ui/VvStPersonPages.h"
 #include "entry/ui/VvStUserPage.h"
+#include "widgets/Fields.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -20,6 +20,17 @@
 #include <QVBoxLayout>
 
 using namespace EntryUi;
+
+namespace {
+
+// The status line after a save: the card and the visit date of the coupon written.
+QString savedCouponText(const CouponDraft &draft)
+{
+    return QStringLiteral("Статталон сохранен: № мед.карты %1, дата обращения %2")
+        .arg(draft.cardNumber, FieldRules::dateText(draft.visitDate));
+}
+
+} // namespace
 
 TFVvSt::TFVvSt(QWidget *parent)
     : OperationWindow(QStringLiteral("Ввод статталона"), parent)
@@ -33,9 +44,18 @@ TFVvSt::TFVvSt(QWidget *parent)
     m_pages->setUsesScrollButtons(false); // every page's caption in full
     m_pages->setElideMode(Qt::ElideNone);
     layout->addWidget(m_pages);
+    m_statusLine = new QLabel(this);
+    m_statusLine->setObjectName(QStringLiteral("statusLine"));
+    layout->addWidget(m_statusLine);
     buildPages();
     connectPages();
     connectKeys();
+    askBeforeClosing(
+        [this] {
+            storeAll();
+            return m_entry->holdsUnsavedCoupon();
+        },
+        QStringLiteral("Статталон не сохранен. Закрыть окно без сохранения?"));
     loadAll();
     showPage(User, m_user->userList());
     resize(1300, 720);
@@ -95,8 +115,10 @@ void TFVvSt::connectPages()
     });
     connect(m_nonResident, &NonResidentPage::finished, this,
         [this] { showPage(MainDiagnosis, m_diagnosis->diagnosisField()); });
-    connect(m_prescriptions, &PrescriptionsPage::benefitWanted, this,
-        [this] { showPage(Patient, m_patient->benefitCode()); });
+    connect(m_prescriptions, &PrescriptionsPage::benefitWanted, this, [this] {
+        showPage(Patient, m_patient->benefitCode());
+        m_patient->showBenefitReminder(m_entry->canAddPrescription().message);
+    });
     connect(m_prescriptions, &PrescriptionsPage::saveRequested, this, &TFVvSt::save);
     connect(m_prescriptions, &PrescriptionsPage::printRequested, this, &TFVvSt::printCard);
     connect(m_pages, &QTabWidget::currentChanged, this, &TFVvSt::pageChanged);
@@ -156,7 +178,9 @@ void TFVvSt::pageChanged(int index)
 {
     if (index == MainDiagnosis)
         KeyboardLayout::selectEnglishUs();
-    else
+    // The dental mode is read when the user is chosen: the box stays on the
+    // user page until the first page change away from it.
+    if (index != User)
         m_user->hideDentalMode();
 }
 
@@ -165,9 +189,13 @@ void TFVvSt::save()
     if (!m_entry)
         return;
     storeAll();
+    const QString savedText = savedCouponText(m_entry->draft());
+    m_statusLine->clear();
     SaveResult result;
     if (!guarded([&] { result = m_entry->save(); }))
         return; // the rows stay in the working tables; nothing is reset
+    if (result.outcome == SaveResult::Saved)
+        m_statusLine->setText(savedText);
     switch (result.outcome) {
     case SaveResult::NoUser:
         showPage(User, m_user->userList());

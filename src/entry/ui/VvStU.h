@@ -11,6 +11,7 @@ class EntryPage;
 class NonResidentPage;
 class PatientPage;
 class PrescriptionsPage;
+class QLabel;
 class QTabWidget;
 class ReferralsPage;
 class SickLeavePage;
@@ -40,6 +41,7 @@ public:
     PrescriptionsPage *prescriptionsPage() const { return m_prescriptions; }
     NonResidentPage *nonResidentPage() const { return m_nonResident; }
     ReferralsPage *referralsPage() const { return m_referrals; }
+    QLabel *statusLine() const { return m_statusLine; } // what the last save did
 
     void save();      // "Сохранить статталон", F2
     void printCard(); // "Печать карты", F5
@@ -61,6 +63,7 @@ private:
 
     std::unique_ptr<CouponEntry> m_entry;
     QTabWidget *m_pages = nullptr;
+    QLabel *m_statusLine = nullptr;
     UserPage *m_user = nullptr;
     PatientPage *m_patient = nullptr;
     DiagnosisPage *m_diagnosis = nullptr;

@@ -1,8 +1,9 @@
 #include "entry/ui/VvStUserPage.h"
 
-#include "widgets/Fields.h"
 #include "entry/CouponEntry.h"
+#include "widgets/Fields.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -37,6 +38,7 @@ UserPage::UserPage(CouponEntry &entry, QWidget *parent)
     layout->addWidget(m_userName);
     layout->addWidget(m_dental);
     layout->addWidget(m_parent);
+    layout->addStretch(1); // the fields stay together at the top of the page
     m_users->setMaximumHeight(160);
     for (const EntryUser &u : entry.directory().users()) {
         auto *item = new QListWidgetItem(u.name, m_users);
@@ -45,8 +47,16 @@ UserPage::UserPage(CouponEntry &entry, QWidget *parent)
     if (m_users->count() > 0)
         m_users->setCurrentRow(0);
     connect(m_users, &QListWidget::activated, this, [this] { chooseUser(true); });
-    // Passing through the list on the way to the parent fields changes nothing.
-    onLeave(m_users, [this] { chooseUser(false); });
+    // Passing through the list on the way to the parent fields changes nothing;
+    // going between the list and the dental-mode box does not choose yet.
+    onLeave(m_users, [this] {
+        if (QApplication::focusWidget() != m_dental)
+            chooseUser(false);
+    });
+    onLeave(m_dental, [this] {
+        if (QApplication::focusWidget() != m_users)
+            chooseUser(false);
+    });
     buildParentFields();
 }
 
