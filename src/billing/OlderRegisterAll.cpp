@@ -239,7 +239,7 @@ QString writeAllInsurersRegister(const QString &startDir, const ClinicData &clin
     for (const AllInsurersCoupon &c : t.coupons) {
         const WorkCoupon &p = c.coupon;
         wb.setCell(row, 1, p.card);
-        wb.setCell(row, 2, registerPolicyText(p.policy));
+        wb.setCell(row, 2, p.policy); // as stored: the "енп" prefix is the newer modes'
         wb.setCell(row, 3, p.fam + QLatin1Char(' ') + p.im + QLatin1Char(' ') + p.ot);
         if (p.birth.isValid())
             wb.setCell(row, 4, p.birth);

@@ -283,7 +283,7 @@ void TestOlderRegister::allInsurersRegisterRows_data()
     // parent's policy, name and birth, veteran
     QTest::newRow("two therapy visits")
         << 6
-        << QStringList { "1001", "енп1234567890123456", "Иванов Иван Иванович", "10.05.1980", "J06.9", "6",
+        << QStringList { "1001", "1234567890123456", "Иванов Иван Иванович", "10.05.1980", "J06.9", "6",
                "701", "04.03.2019", "", "38", "15.03.2019", "", "", "", "", "", "" };
     QTest::newRow("X-ray line sets its own visit's price")
         << 7
@@ -291,7 +291,7 @@ void TestOlderRegister::allInsurersRegisterRows_data()
                "05.03.2019", "", "29", "20.03.2019" };
     QTest::newRow("dental visit priced by its visit line")
         << 8
-        << QStringList { "1003", "енп7700000000000001", "Сидоров Петр Петрович", "01.06.2012", "K02.1", "1",
+        << QStringList { "1003", "7700000000000001", "Сидоров Петр Петрович", "01.06.2012", "K02.1", "1",
                "200" };
     QTest::newRow("no surcharge") << 9
                                   << QStringList { "1004", "1111", "Кузнецов Олег Павлович", "01.01.1975",

@@ -78,10 +78,10 @@ void TestCliRefusals::refusals_data()
         << QStringList { "register", "local", "--insurer", "9999 " } + march << 1 << "\"9999\"";
 
     QTest::newRow("card of a malformed coupon number")
-        << QStringList { "card", "--iden", "x" } << 1 << "Неверный Iden";
+        << QStringList { "card", "print", "--iden", "x" } << 1 << "Неверный номер статталона";
     QTest::newRow("policy search without a policy")
         << QStringList { "polis", "find", "--number", " " } << 1 << "Полис отсутствует";
-    QTest::newRow("demo without a folder") << QStringList { "demo" } << 1 << "Укажите одну папку";
+    QTest::newRow("demo without a folder") << QStringList { "demo" } << 1 << "Укажите один каталог";
 }
 
 void TestCliRefusals::refusals()
