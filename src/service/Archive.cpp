@@ -14,10 +14,13 @@ namespace {
 // Several workstations share the database, and a batch holds its write lock:
 // batches are sized to last about this long, and after each the lock stays
 // free for a moment, so that a coupon saved meanwhile waits for one batch at
-// most (waiting writers retry every few milliseconds, see TableSet).
-constexpr qint64 BatchMilliseconds = 200;
+// most (waiting writers retry every few milliseconds, see TableSet). Much of
+// a batch's time is fixed (the pages of the indexes it touches are rewritten
+// whatever its size), so shorter batches would slow the move several times
+// while a save waits well under a second either way.
+constexpr qint64 BatchMilliseconds = 500;
 constexpr int PauseMilliseconds = 10;
-constexpr qsizetype FirstBatch = 500;
+constexpr qsizetype FirstBatch = 2000;
 
 // The size of the next batch from how long the last one took, changing by
 // at most half or double at a time and never above the largest size asked.

@@ -27,7 +27,7 @@ QString archiveLabel(ArchiveDirection direction, const QDate &from, const QDate 
 // Moves the coupons of the period (by filling date, both ends included; on the
 // way out also every coupon refused by MEK and not marked for re-submission),
 // in batches of whole coupons, each batch in a short transaction of its own
-// (sized to last about 0.2 s, at most batchSize coupons) with a pause after
+// (sized to last about half a second, at most batchSize coupons) with a pause after
 // it for the other workstations' saves.
 // Throws Error with missingConditionsMessage() when a date is not given, and
 // with the storage's message when a move fails: coupons moved before it stay moved.
