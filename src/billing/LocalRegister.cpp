@@ -12,6 +12,7 @@
 #include "platform/TableSet.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -106,6 +107,18 @@ RegisterSelection caseModeSelection(const Period &period, const InsurerCode &ins
 bool makesNothing(const LocalRegisterRequest &request)
 {
     return request.mode == RegisterMode::Cases && request.scope == InsurerScope::All;
+}
+
+QString makesNothingMessage()
+{
+    return QStringLiteral(
+        "Реестр с учетом обращений формируется по отдельной страховой компании: выберите её");
+}
+
+QString writtenMessage(const LocalRegisterOutcome &outcome)
+{
+    const QString written = outcome.registerPath.isEmpty() ? outcome.invoicePath : outcome.registerPath;
+    return QStringLiteral("Записано в папку ") + QDir::toNativeSeparators(QFileInfo(written).absolutePath());
 }
 
 LocalRegisterOutcome makeLocalRegister(

@@ -53,6 +53,10 @@ RegisterSelection caseModeSelection(const Period &period, const InsurerCode &ins
 
 // The case mode with all insurers makes nothing at all.
 bool makesNothing(const LocalRegisterRequest &request);
+// What the form and the command say of that choice instead of doing nothing silently.
+QString makesNothingMessage();
+// What they say after a run: the folder the documents went to.
+QString writtenMessage(const LocalRegisterOutcome &outcome);
 
 // Makes the documents of the local population for the choice of the form.
 // The case mode with one insurer prices the coupons of the period, forms the

@@ -31,7 +31,7 @@ int runLocal(CommandContext &c, const CommandArgs &args)
     request.from = args.date(QStringLiteral("--from"));
     request.to = args.date(QStringLiteral("--to"));
     if (makesNothing(request))
-        return 0;
+        throw Error(makesNothingMessage());
     auto db = ClinicDatabase::open(c.config);
     if (request.scope == InsurerScope::One)
         requireLocalInsurer(*db, request.insurer);

@@ -631,8 +631,9 @@ void TestLocalRegister::commandLine()
     const QStringList period
         = { "--today", "02.04.2019", "register", "local", "--from", "01.03.2019", "--to", "31.03.2019" };
     const CliRun nothing = runCli(clinic.startDir(), period + QStringList { "--mode", "cases", "--all" });
-    QCOMPARE(nothing.exitCode, 0);
-    QCOMPARE(nothing.out, QString());
+    QCOMPARE(nothing.exitCode, 1);
+    QVERIFY2(nothing.err.contains(QStringLiteral("формируется по отдельной страховой компании")),
+        qPrintable(nothing.err));
     QVERIFY(!QDir(clinic.startDir() + QStringLiteral("/Отчеты")).exists());
 
     const CliRun run = runCli(clinic.startDir(), period + QStringList { "--insurer", "2778" });

@@ -139,11 +139,13 @@ void TestReeSF::caseModeForOneInsurer()
     QVERIFY(w.progressPanel()->isVisible());
     QVERIFY(waitForJob(&w));
     QCOMPARE(answerer.texts, QStringList());
-    QCOMPARE(w.makeButton()->text(), QStringLiteral("Формируем реестр"));
+    QCOMPARE(w.makeButton()->text(), QStringLiteral("Сформировать")); // the caption back after the run
     QVERIFY(w.makeButton()->isEnabled());
     QCOMPARE(w.progressPanel()->phaseLabel()->text(), QStringLiteral("Формируем реестр"));
     QCOMPARE(w.progressPanel()->bar()->value(), 100);
     const QString folder = m_clinic->startDir() + QStringLiteral("/Отчеты/2778/");
+    QCOMPARE(w.messageLabel()->text(),
+        QStringLiteral("Записано в папку ") + QDir::toNativeSeparators(folder.chopped(1)));
     QCOMPARE(m_opened->paths, (QStringList { folder + "Реестр.xlsx", folder + "Счет-факт.xlsx" }));
     QCOMPARE(Workbook::openExisting(folder + "Реестр.xlsx").cellText(7, 7), QStringLiteral("1900"));
     QVERIFY(QFile::exists(m_clinic->startDir() + QStringLiteral("/ошибки.prn")));
@@ -159,10 +161,19 @@ void TestReeSF::caseModeForAllInsurersDoesNothing()
     QTest::mouseClick(w.makeButton(), Qt::LeftButton);
     QVERIFY(!w.progressPanel()->isVisible()); // no job started
     QCOMPARE(w.makeButton()->text(), QStringLiteral("Сформировать"));
-    QCOMPARE(w.messageLabel()->text(), QString());
+    QCOMPARE(w.messageLabel()->text(),
+        QStringLiteral("Реестр с учетом обращений формируется по отдельной страховой компании: выберите её"));
     QVERIFY(!QDir(m_clinic->startDir() + QStringLiteral("/Отчеты")).exists());
     QVERIFY(!QFile::exists(m_clinic->startDir() + QStringLiteral("/ошибки.prn")));
     QVERIFY(m_opened->paths.isEmpty());
+
+    // an insurer picked before "all" was chosen is not exported
+    w.oneInsurerButton()->click();
+    QVERIFY(w.insurerList()->selectCode(QStringLiteral("2778")));
+    w.allInsurersButton()->click();
+    QVERIFY(w.exportButton()->isHidden());
+    QTest::mouseClick(w.exportButton(), Qt::LeftButton);
+    QCOMPARE(w.messageLabel()->text(), QStringLiteral("Заданы не все условия выбора"));
 }
 
 void TestReeSF::noModeChosen()

@@ -34,6 +34,8 @@ QGroupBox *radioGroup(QWidget *parent, QButtonGroup *group, const QList<QRadioBu
     return box;
 }
 
+const QString makeCaption = QStringLiteral("Сформировать");
+
 } // namespace
 
 TFReeSF::TFReeSF(QWidget *parent)
@@ -47,7 +49,7 @@ TFReeSF::TFReeSF(QWidget *parent)
     , m_from(new DateField(this))
     , m_to(new DateField(this))
     , m_insurers(new LookupCombo(this))
-    , m_make(new QPushButton(QStringLiteral("Сформировать"), this))
+    , m_make(new QPushButton(makeCaption, this))
     , m_export(new QPushButton(QStringLiteral("Выгрузка данных по компании"), this))
     , m_message(new QLabel(this))
     , m_exportDone(new QLabel(this))
@@ -81,7 +83,7 @@ TFReeSF::TFReeSF(QWidget *parent)
     connect(m_allInsurers, &QRadioButton::toggled, this, &TFReeSF::chooseInsurerScope);
     connect(m_make, &QPushButton::clicked, this, &TFReeSF::make);
     connect(m_export, &QPushButton::clicked, this, &TFReeSF::exportData);
-    // the button's caption shows the phase and keeps the last one after the run
+    // the button's caption shows the phase while the register is made
     connect(m_progress, &ProgressPanel::phaseShown, this, [this](const QString &phase) {
         if (!phase.isEmpty())
             m_make->setText(phase);
@@ -111,6 +113,7 @@ void TFReeSF::chooseInsurerScope()
         m_export->show();
     } else {
         m_insurers->hide();
+        m_export->hide();
     }
 }
 
@@ -129,15 +132,19 @@ void TFReeSF::make()
     request.from = m_from->date();
     request.to = m_to->date();
     request.insurer = InsurerCode(m_insurers->currentCode());
-    if (makesNothing(request))
+    if (makesNothing(request)) {
+        m_message->setText(makesNothingMessage());
         return;
+    }
     m_message->clear();
     const Config settings = config();
     m_runner->start<LocalRegisterOutcome>(
         settings,
         [settings, request](
             TableSet &db, Feedback &feedback) { return makeLocalRegister(db, settings, request, feedback); },
-        [](const LocalRegisterOutcome &outcome) {
+        [this](const LocalRegisterOutcome &outcome) {
+            m_make->setText(makeCaption);
+            m_message->setText(writtenMessage(outcome));
             for (const QString &path : { outcome.registerPath, outcome.invoicePath }) {
                 if (!path.isEmpty())
                     openWorkbook(path);
@@ -151,7 +158,8 @@ void TFReeSF::exportData()
     request.from = m_from->date();
     request.to = m_to->date();
     request.insurer = m_insurers->currentCode();
-    if (!insurerExportCanStart(request)) {
+    // The export is of the insurer chosen, never of one picked before "all" was.
+    if (!m_oneInsurer->isChecked() || !insurerExportCanStart(request)) {
         m_message->setText(missingConditionsMessage());
         return;
     }
