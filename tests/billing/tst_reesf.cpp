@@ -167,11 +167,10 @@ void TestReeSF::caseModeForAllInsurersDoesNothing()
     QVERIFY(!QFile::exists(m_clinic->startDir() + QStringLiteral("/ошибки.prn")));
     QVERIFY(m_opened->paths.isEmpty());
 
-    // an insurer picked before "all" was chosen is not exported
+    // the export button stays, but an insurer picked before "all" was chosen is not exported
     w.oneInsurerButton()->click();
     QVERIFY(w.insurerList()->selectCode(QStringLiteral("2778")));
     w.allInsurersButton()->click();
-    QVERIFY(w.exportButton()->isHidden());
     QTest::mouseClick(w.exportButton(), Qt::LeftButton);
     QCOMPARE(w.messageLabel()->text(), QStringLiteral("Заданы не все условия выбора"));
 }

@@ -113,7 +113,6 @@ void TFReeSF::chooseInsurerScope()
         m_export->show();
     } else {
         m_insurers->hide();
-        m_export->hide();
     }
 }
 
