@@ -43,6 +43,7 @@ private Q_SLOTS:
     void caseModeForOneInsurer();
     void caseModeForAllInsurersDoesNothing();
     void noModeChosen();
+    void oneInsurerNotChosen();
     void olderModesMakeOneWorkbook_data();
     void olderModesMakeOneWorkbook();
     void olderModeErrorKeepsTheWindow();
@@ -188,6 +189,19 @@ void TestReeSF::noModeChosen()
     QCOMPARE(w.messageLabel()->text(), QStringLiteral("Заданы не все условия выбора"));
     QVERIFY(w.patientRegisterButton()->hasFocus());
     QVERIFY(!QFile::exists(m_clinic->startDir() + QStringLiteral("/ошибки.prn")));
+}
+
+void TestReeSF::oneInsurerNotChosen()
+{
+    TFReeSF w;
+    w.show();
+    w.fromField()->setDate(march(1));
+    w.toField()->setDate(march(31));
+    w.oneInsurerButton()->click();
+    w.insurerList()->setCurrentIndex(-1);
+    QTest::mouseClick(w.makeButton(), Qt::LeftButton);
+    QCOMPARE(w.messageLabel()->text(), QStringLiteral("Заданы не все условия выбора"));
+    QVERIFY(!w.progressPanel()->isVisible()); // no job started
 }
 
 void TestReeSF::olderModesMakeOneWorkbook_data()

@@ -123,6 +123,11 @@ void TFReeSF::make()
         m_patientRegister->setFocus();
         return;
     }
+    if (m_oneInsurer->isChecked() && m_insurers->currentCode().isEmpty()) {
+        m_message->setText(missingConditionsMessage());
+        m_insurers->setFocus();
+        return;
+    }
     LocalRegisterRequest request;
     request.mode = m_patientRegister->isChecked() ? RegisterMode::PatientRegister
         : m_invoice->isChecked()                  ? RegisterMode::Invoice
