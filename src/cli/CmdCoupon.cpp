@@ -187,6 +187,32 @@ int runLineDelete(CommandContext &context, const CommandArgs &args)
     return 0;
 }
 
+// The browser's "Удалить" under the companion diagnoses: the diagnosis with its lines.
+int runDiagnosisDelete(CommandContext &context, const CommandArgs &args)
+{
+    const qint64 iden = idenOf(args);
+    const QString diagnosis = args.value(QStringLiteral("--diag"));
+    auto db = ClinicDatabase::open(context.config);
+    CouponCorrections::requireCompanion(*db, iden, diagnosis);
+    CouponCorrections::deleteCompanion(*db, iden, diagnosis);
+    printCoupon(context.out, *db, iden);
+    return 0;
+}
+
+// The browser's "Удалить" under the referrals: the referral of that kind and date.
+int runReferralDelete(CommandContext &context, const CommandArgs &args)
+{
+    const qint64 iden = idenOf(args);
+    bool number = false;
+    const int kind = args.value(QStringLiteral("--kind")).toInt(&number);
+    if (!number)
+        throw Error(QStringLiteral("Неверный вид направления: %1").arg(args.value(QStringLiteral("--kind"))));
+    auto db = ClinicDatabase::open(context.config);
+    CouponCorrections::deleteReferral(*db, iden, kind, args.date(QStringLiteral("--date")));
+    printCoupon(context.out, *db, iden);
+    return 0;
+}
+
 const QString idenOption = QStringLiteral("--iden");
 
 const CommandRegistrar findCommand(
@@ -221,5 +247,13 @@ const CommandRegistrar lineDeleteCommand({ QStringLiteral("coupon line delete"),
     { idenOption, QStringLiteral("--diag"), QStringLiteral("--date"), QStringLiteral("--doctor"),
         QStringLiteral("--nurse"), QStringLiteral("--code"), QStringLiteral("--older") },
     {}, runLineDelete });
+const CommandRegistrar diagnosisDeleteCommand(
+    { QStringLiteral("coupon diagnosis delete"), QStringLiteral("--iden НОМЕР --diag ДИАГНОЗ"),
+        QStringLiteral("удалить сопутствующий диагноз статталона вместе с его услугами"),
+        { idenOption, QStringLiteral("--diag") }, {}, runDiagnosisDelete });
+const CommandRegistrar referralDeleteCommand(
+    { QStringLiteral("coupon referral delete"), QStringLiteral("--iden НОМЕР --kind ВИД [--date ДД.ММ.ГГГГ]"),
+        QStringLiteral("удалить направление статталона по его виду и дате"),
+        { idenOption, QStringLiteral("--kind"), QStringLiteral("--date") }, {}, runReferralDelete });
 
 } // namespace

@@ -17,6 +17,7 @@ private Q_SLOTS:
     void deleteRemovesEveryRow();
     void resubmit();
     void lineAddAndDelete();
+    void companionAndReferralDelete();
 
 private:
     CliRun run(const QStringList &args) { return runCli(m_clinic->startDir(), args); }
@@ -154,6 +155,26 @@ void TestBrowserCli::lineAddAndDelete()
         "B01.047.001", "--older", "1001" });
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(last(), QStringLiteral("2024-03-04"));
+}
+
+void TestBrowserCli::companionAndReferralDelete()
+{
+    const QString iden = QString::number(m_coupons.local);
+    const QString companionRows
+        = "SELECT (SELECT count(*) FROM soput WHERE Iden = ?1 AND Diag = 'K05.0') || '/' || "
+          "(SELECT count(*) FROM usl_od WHERE Iden = ?1 AND O_s = '2' AND Diag = 'K05.0')";
+    QVERIFY(stored(companionRows, m_coupons.local) != QStringLiteral("0/0"));
+    CliRun r = run({ "coupon", "diagnosis", "delete", "--iden", iden, "--diag", "K05.0" });
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(stored(companionRows, m_coupons.local), QStringLiteral("0/0"));
+    QCOMPARE(stored("SELECT count(*) FROM soput WHERE Iden = ?", m_coupons.local), QStringLiteral("1"));
+    r = run({ "coupon", "diagnosis", "delete", "--iden", iden, "--diag", "K05.0" });
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("Сопутствующий диагноз K05.0 не найден")), qPrintable(r.err));
+
+    r = run({ "coupon", "referral", "delete", "--iden", iden, "--kind", "1", "--date", "01.03.2024" });
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(stored("SELECT count(*) FROM napr WHERE IDENT = ?", m_coupons.local), QStringLiteral("0"));
 }
 
 QTEST_GUILESS_MAIN(TestBrowserCli)
