@@ -160,13 +160,15 @@ void TestBrowserCli::lineAddAndDelete()
 void TestBrowserCli::companionAndReferralDelete()
 {
     const QString iden = QString::number(m_coupons.local);
-    const QString companionRows
-        = "SELECT (SELECT count(*) FROM soput WHERE Iden = ?1 AND Diag = 'K05.0') || '/' || "
-          "(SELECT count(*) FROM usl_od WHERE Iden = ?1 AND O_s = '2' AND Diag = 'K05.0')";
-    QVERIFY(stored(companionRows, m_coupons.local) != QStringLiteral("0/0"));
+    auto companionRows = [&] {
+        return stored("SELECT count(*) FROM soput WHERE Iden = ? AND Diag = 'K05.0'", m_coupons.local) + '/'
+            + stored("SELECT count(*) FROM usl_od WHERE Iden = ? AND O_s = '2' AND Diag = 'K05.0'",
+                m_coupons.local);
+    };
+    QVERIFY(companionRows() != QStringLiteral("0/0"));
     CliRun r = run({ "coupon", "diagnosis", "delete", "--iden", iden, "--diag", "K05.0" });
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-    QCOMPARE(stored(companionRows, m_coupons.local), QStringLiteral("0/0"));
+    QCOMPARE(companionRows(), QStringLiteral("0/0"));
     QCOMPARE(stored("SELECT count(*) FROM soput WHERE Iden = ?", m_coupons.local), QStringLiteral("1"));
     r = run({ "coupon", "diagnosis", "delete", "--iden", iden, "--diag", "K05.0" });
     QCOMPARE(r.exitCode, 1);
