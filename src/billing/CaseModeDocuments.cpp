@@ -42,7 +42,8 @@ void writeSummary(Workbook &wb, int row, const CaseModeReport &report)
     RegisterSummaryWriter s(wb, row);
     s.perHeadRows(report);
     s.amount(oncology, visits,
-        { t.oncology.quantity + t.dentalOncology.quantity / 3, t.oncology.cost + t.dentalOncology.cost });
+        { t.oncology.quantity + unitsAsVisits(t.dentalOncology.quantity),
+            t.oncology.cost + t.dentalOncology.cost });
     Amount obstetrics = t.obstetricVisits;
     obstetrics += t.obstetricCases;
     s.amount(QStringLiteral("акушерство-гинекология"), visits, obstetrics);
@@ -60,9 +61,9 @@ void writeSummary(Workbook &wb, int row, const CaseModeReport &report)
     s.amount(QStringLiteral("неотложная медицинская помощь(прочие специальности)"), visits, t.emergencyOther);
 
     s.boldCost(QStringLiteral("Неприкрепленному населению, всего"), t.otherCost(),
-        t.otherVisits.quantity + t.otherDental.quantity / 3);
+        t.otherVisits.quantity + unitsAsVisits(t.otherDental.quantity));
     s.amount(oncology, visits,
-        { t.otherOncologyVisits.quantity + t.otherOncologyDental.quantity / 3,
+        { t.otherOncologyVisits.quantity + unitsAsVisits(t.otherOncologyDental.quantity),
             t.otherOncologyVisits.cost + t.otherOncologyDental.cost });
     s.label(QStringLiteral("из них"));
     s.amount(QStringLiteral("стоматология"), units, t.otherDental);
@@ -108,7 +109,7 @@ void invoiceRow(Workbook &wb, int row, const QString &label, const QString &unit
         wb.setCell(row, 1, label);
     if (!unit.isEmpty())
         wb.setCell(row, 2, unit);
-    wb.setCell(row, 3, a.quantity);
+    wb.setCell(row, 3, a.quantity.toDouble());
     wb.setCell(row, 5, roubles(a.cost));
     wb.setCell(row, 8, roubles(a.cost));
 }
@@ -155,7 +156,7 @@ void writeOtherClinicsSheet(Workbook &wb, const CaseModeReport &report)
     wb.setCell(16, 8, roubles(t.otherCost()));
     const auto quantityRow = [&wb](int row, const QString &unit, const Amount &a) {
         wb.setCell(row, 2, unit);
-        wb.setCell(row, 3, a.quantity);
+        wb.setCell(row, 3, a.quantity.toDouble());
         wb.setCell(row, 8, roubles(a.cost));
     };
     quantityRow(17, QStringLiteral("посещ."), t.otherVisits);
@@ -215,7 +216,7 @@ void writeRegisterCouponRow(Workbook &wb, int row, const WorkTable &table, const
     setDate(wb, row, 8, coupon.visitDate);
     wb.setCell(row, 9, coupon.age);
     setDate(wb, row, 10, coupon.filled);
-    wb.setCell(row, 12, c.labourUnits);
+    wb.setCell(row, 12, c.labourUnits.toDouble());
     wb.setCell(row, 13, coupon.clinicName);
     wb.setCell(row, 14, roubles(c.fullCost));
     if (c.hasCase)
@@ -250,11 +251,11 @@ void RegisterSummaryWriter::label(const QString &text)
     m_wb.setCell(m_row++, 1, text);
 }
 
-void RegisterSummaryWriter::boldCost(const QString &text, Money cost, std::optional<double> quantity)
+void RegisterSummaryWriter::boldCost(const QString &text, Money cost, std::optional<Quantity> quantity)
 {
     m_wb.setCell(m_row, 1, text);
     if (quantity)
-        m_wb.setCell(m_row, 3, *quantity);
+        m_wb.setCell(m_row, 3, quantity->toDouble());
     m_wb.setCell(m_row, 4, roubles(cost));
     m_wb.setFont(XlsxRange(m_row, 1, m_row, 5), boldTimes());
     ++m_row;
@@ -277,7 +278,7 @@ void RegisterSummaryWriter::amount(const QString &text, const QString &unit, con
 {
     m_wb.setCell(m_row, 1, text);
     m_wb.setCell(m_row, 2, unit);
-    m_wb.setCell(m_row, 3, a.quantity);
+    m_wb.setCell(m_row, 3, a.quantity.toDouble());
     m_wb.setCell(m_row++, 4, roubles(a.cost));
 }
 

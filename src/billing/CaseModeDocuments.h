@@ -77,7 +77,7 @@ public:
     void header(); // "Единица объема", "Количество", "Стоимость"
     void label(const QString &text);
     // Bold "Times New Roman" 10 over columns A to E.
-    void boldCost(const QString &text, Money cost, std::optional<double> quantity = std::nullopt);
+    void boldCost(const QString &text, Money cost, std::optional<Quantity> quantity = std::nullopt);
     void cost(const QString &text, Money cost);
     void quantity(const QString &text, const QString &unit, double quantity);
     void amount(const QString &text, const QString &unit, const Amount &a);

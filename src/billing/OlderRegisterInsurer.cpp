@@ -84,7 +84,7 @@ int writeClinicRows(Workbook &wb, int row, const OtherClinicTotals &clinic)
     const auto line = [&wb](int r, const QString &label, const QString &unit, const Amount &a) {
         wb.setCell(r, 1, label);
         wb.setCell(r, 2, unit);
-        wb.setCell(r, 3, a.quantity);
+        wb.setCell(r, 3, a.quantity.toDouble());
         wb.setCell(r, 7, a.cost.toDouble());
     };
     line(row++, QStringLiteral(" в т.ч. оплата за посещение: "), QStringLiteral("посещ"), clinic.visits);
@@ -151,7 +151,7 @@ void writeSummary(Workbook &wb, int row, const InsurerRegister &r)
     s.amount(QStringLiteral("неотложная медицинская помощь(прочие специальности)"), visits, t.emergencyOther);
 
     s.boldCost(QStringLiteral("Неприкрепленному населению, всего"), t.otherCost(),
-        t.otherVisits.quantity + t.otherDental.quantity / 3);
+        t.otherVisits.quantity + unitsAsVisits(t.otherDental.quantity));
     s.label(QStringLiteral("из них"));
     s.amount(QStringLiteral("акушерство-гинекологоия"), visits, k.otherObstetrics);
     s.amount(QStringLiteral("стоматология"), units, t.otherDental);

@@ -41,7 +41,7 @@ public:
             const Money cost = kind == RowKind::CaseVisit ? row.caseCost : row.cost;
             c.fullCost += cost;
             if (kind == RowKind::Dental)
-                c.labourUnits = addQuantities(c.labourUnits, row.labourUnits);
+                c.labourUnits += row.labourUnits;
             if (other)
                 addOther(*other, row, kind, cost, coupon.isOncology());
             else
@@ -66,7 +66,7 @@ private:
     void addOther(OtherClinicTotals &clinic, const WorkRow &row, RowKind kind, Money cost, bool oncology)
     {
         const bool dental = kind == RowKind::Dental;
-        const double quantity = dental ? row.labourUnits : row.count;
+        const Quantity quantity = dental ? row.labourUnits : Quantity(row.count);
         Amount &perClinic = dental ? clinic.dental : clinic.visits;
         Amount &all = dental ? t.otherDental : t.otherVisits;
         perClinic.add(quantity, cost);
@@ -122,7 +122,7 @@ private:
 
 RowKind registerRowKind(const WorkRow &row)
 {
-    if (row.labourUnits > 0)
+    if (row.labourUnits > Quantity())
         return row.cost > Money() ? RowKind::Dental : RowKind::None;
     if (row.caseNumber > 0)
         return RowKind::CaseVisit;

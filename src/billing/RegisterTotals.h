@@ -4,24 +4,23 @@
 #include "billing/WorkRow.h"
 
 #include <QList>
-#include <cmath>
 
-// a + b for visits and labour units (two decimals at most), kept free of
-// binary residue so that a register shows 204.92 and not 204.91999999999996.
-inline double addQuantities(double a, double b)
+// Labour units counted as visits in the registers' totals: three units make a
+// visit, shown to hundredths.
+inline Quantity unitsAsVisits(Quantity units)
 {
-    return std::round((a + b) * 1e6) / 1e6;
+    return units.dividedToHundredths(3);
 }
 
 // A quantity (visits or labour units) and its cost.
 struct Amount
 {
-    double quantity = 0;
+    Quantity quantity;
     Money cost;
 
-    void add(double q, Money c)
+    void add(Quantity q, Money c)
     {
-        quantity = addQuantities(quantity, q);
+        quantity += q;
         cost += c;
     }
     Amount &operator+=(const Amount &o)
@@ -38,9 +37,9 @@ struct RegisterCoupon
     qsizetype firstRow = 0;
     qsizetype rowCount = 0;
     bool attached = false;
-    Money billed;           // for an attached coupon its items billed apart, else its full cost
-    Money fullCost;         // visits, cases and dental work
-    double labourUnits = 0; // of its paid dental rows
+    Money billed;         // for an attached coupon its items billed apart, else its full cost
+    Money fullCost;       // visits, cases and dental work
+    Quantity labourUnits; // of its paid dental rows
     bool hasCase = false;
     bool oncology = false; // its first row is of an oncology case
 };

@@ -84,7 +84,7 @@ public:
         bind(r.tariffSpecialty);
         bind(r.cost);
         bind(r.paid ? m_paid : QString());
-        sqlite3_bind_double(m_statement, ++m_column, r.labourUnits);
+        sqlite3_bind_double(m_statement, ++m_column, r.labourUnits.toDouble());
         bind(c.clinic);
         bind(r.roundTheClock);
         bind(c.fam);

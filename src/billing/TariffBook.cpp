@@ -18,7 +18,7 @@ Money TariffRow::price(ColumnGroup group, bool child, bool stom) const
 
 bool TariffRow::isPriceable() const
 {
-    return (pos == QLatin1String("+") || isDental() || vrvr > 0) && oms == QLatin1String("+");
+    return (pos == QLatin1String("+") || isDental() || vrvr > Quantity()) && oms == QLatin1String("+");
 }
 
 TariffBook TariffBook::load(const TableSet &db, const QDate &from, const QDate &to, Key key)
@@ -46,8 +46,8 @@ TariffBook TariffBook::load(const TableSet &db, const QDate &from, const QDate &
         row.pos = Stored::toText(q.value(2));
         row.mkr = Stored::toText(q.value(3)).trimmed();
         row.oms = Stored::toText(q.value(4));
-        row.vrvr = q.value(5).toDouble();
-        row.vrss = q.value(6).toDouble();
+        row.vrvr = Quantity::fromDouble(q.value(5).toDouble());
+        row.vrss = Quantity::fromDouble(q.value(6).toDouble());
         for (int c = 0; c < int(row.prices.size()); ++c)
             row.prices[c] = Stored::toMoney(q.value(7 + c));
         book.add(row);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "billing/Pricing.h"
+#include "platform/Quantity.h"
 
 #include <QDate>
 #include <QHash>
@@ -18,12 +19,12 @@ struct TariffRow
     QString pos;       // "+" for a visit tariff
     QString mkr;       // accounting class, trimmed
     QString oms;       // "+" when payable by OMS
-    double vrvr = 0;   // labour units of an adult
-    double vrss = 0;   // labour units of a child
+    Quantity vrvr;     // labour units of an adult
+    Quantity vrss;     // labour units of a child
     std::array<Money, columnGroupCount * 4> prices {};
 
     Money price(ColumnGroup group, bool child, bool stom) const;
-    double labourUnits(bool child) const { return child ? vrss : vrvr; }
+    Quantity labourUnits(bool child) const { return child ? vrss : vrvr; }
     bool isDental() const { return isDentalSpecialty(specialty); }
     // Priced at all: a visit tariff, or dental or with labour units, and payable by OMS.
     bool isPriceable() const;

@@ -76,7 +76,7 @@ void VisitPricing::addLine(QList<WorkRow> &rows, qsizetype row, const PricedLine
         if (line.dental && (line.ofDoctor || line.doctorDental)) {
             r.cost = p * r.count;
             r.paid = true;
-            r.labourUnits = r.count * line.rate;
+            r.labourUnits = line.rate * r.count;
             m_units = r.labourUnits;
         } else if (line.xray && line.ofDoctor) {
             r.cost = p * r.count;

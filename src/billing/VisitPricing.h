@@ -36,7 +36,7 @@ struct PatientVisit
 struct PricedLine
 {
     const TariffRow *tariff = nullptr;
-    double rate = 0;            // labour units per service: Vrss for a child, Vrvr for an adult
+    Quantity rate;              // labour units per service: Vrss for a child, Vrvr for an adult
     bool visitTariff = false;   // a "B" code with a visit tariff
     bool dental = false;        // dental tariff specialty or Pr_stom 1
     bool xray = false;          // X-ray work paid per line (specialty "039" with rent 1)
@@ -82,7 +82,7 @@ public:
 
 private:
     Money m_price;
-    double m_units = 0;
+    Quantity m_units;
     bool m_priced = false;
     qsizetype m_carrier = -1;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Money.h"
+#include "platform/Quantity.h"
 
 #include <QDate>
 #include <QList>
@@ -41,7 +42,7 @@ struct WorkRow
     QString tariffSpecialty; // Kd_sp_usl
     Money cost;              // Stoim
     bool paid = false;       // Opl "+"
-    double labourUnits = 0;  // YET
+    Quantity labourUnits;    // YET
     int roundTheClock = 0;   // Pr_tr
     Money caseCost;          // St_ob, on the first row of a case
     int caseNumber = 0;      // Obrac: 0 when the row is no case visit

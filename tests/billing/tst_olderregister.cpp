@@ -44,11 +44,6 @@ int rowOfLabel(Workbook &wb, const QString &label)
     return 0;
 }
 
-QString shortest(double value)
-{
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
-}
-
 } // namespace
 
 class TestOlderRegister : public QObject
@@ -201,8 +196,8 @@ void TestOlderRegister::insurerRegisterSummary_data()
     QTest::newRow("emergency of other specialties")
         << 42 << QStringList { "неотложная медицинская помощь(прочие специальности)", visits, "2", "1000" };
     QTest::newRow("other clinics") << 43
-                                   << QStringList { "Неприкрепленному населению, всего", "",
-                                          shortest(4 + 2.5 / 3), "1621.5" };
+                                   << QStringList { "Неприкрепленному населению, всего", "", "4.83",
+                                          "1621.5" };
     QTest::newRow("of them") << 44 << QStringList { "из них", "", "", "" };
     QTest::newRow("obstetrics of other clinics")
         << 45 << QStringList { "акушерство-гинекологоия", visits, "1", "420" };

@@ -30,8 +30,8 @@ TariffRow tariffRow(const QString &code, const QString &specialty, const QString
     t.pos = pos;
     t.mkr = mkr;
     t.oms = QStringLiteral("+");
-    t.vrvr = vrvr;
-    t.vrss = vrss;
+    t.vrvr = Quantity::fromDouble(vrvr);
+    t.vrss = Quantity::fromDouble(vrss);
     for (int g = 0; g < columnGroupCount; ++g) {
         for (int i = 0; i < 4; ++i)
             t.prices[g * 4 + i] = Money::fromUnits((g + 1) * 10000 + (i + 1) * 100);
@@ -260,12 +260,15 @@ void TestPricing::labourUnitsAddUpWithoutResidue()
 {
     Amount tenths;
     for (int i = 0; i < 10; ++i)
-        tenths.add(0.1, Money());
-    QVERIFY2(tenths.quantity == 1.0, qPrintable(QString::number(tenths.quantity, 'g', 17)));
+        tenths.add(Quantity::fromDouble(0.1), Money());
+    QCOMPARE(tenths.quantity.toDouble(), 1.0);
     Amount units;
     for (double u : { 12.34, 56.78, 0.11, 135.69 })
-        units.add(u, Money());
-    QVERIFY2(units.quantity == 204.92, qPrintable(QString::number(units.quantity, 'g', 17)));
+        units.add(Quantity::fromDouble(u), Money());
+    QCOMPARE(units.quantity.toDouble(), 204.92);
+    QCOMPARE(unitsAsVisits(units.quantity).toDouble(), 68.31); // 68.3066…
+    QCOMPARE(unitsAsVisits(Quantity::fromDouble(2.5)).toDouble(), 0.83);
+    QCOMPARE(unitsAsVisits(Quantity::fromDouble(0.025)).toDouble(), 0.01); // half a hundredth rounds up
 }
 
 void TestPricing::emergencyAmountIsExactForEveryTariff()
@@ -707,7 +710,7 @@ void TestPricing::visits()
         tariffs << tariffRow(QStringLiteral("X"), l.specialty, l.visitTariff ? "+" : "");
         PricedLine p;
         p.tariff = &tariffs.last();
-        p.rate = l.rate;
+        p.rate = Quantity::fromDouble(l.rate);
         p.visitTariff = l.visitTariff;
         p.dental = l.dental;
         p.xray = l.xray;
@@ -722,7 +725,7 @@ void TestPricing::visits()
     visit.finish(work);
     QList<RowOutcome> got;
     for (const WorkRow &r : work)
-        got << RowOutcome { r.count, r.cost, r.paid, r.labourUnits };
+        got << RowOutcome { r.count, r.cost, r.paid, r.labourUnits.toDouble() };
     QCOMPARE(got, rows);
 }
 
