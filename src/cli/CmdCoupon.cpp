@@ -1,9 +1,12 @@
 #include "cli/Command.h"
 #include "db/ClinicDatabase.h"
+#include "db/CodedValues.h"
 #include "entry/CouponEntry.h"
 #include "entry/CouponJson.h"
 #include "entry/CouponWriter.h"
 #include "entry/EntryDirectory.h"
+#include "entry/FieldRules.h"
+#include "entry/ScratchTables.h"
 #include "entry/ServiceEntry.h"
 #include "platform/Error.h"
 #include "platform/TableSet.h"
@@ -140,13 +143,11 @@ void refuseServiceOption(const FieldCheck &check, ServiceField field)
     throw Error(QStringLiteral("Неверное значение поля %1").arg(QString::fromUtf8(captions[int(field)])));
 }
 
-int runLineAdd(CommandContext &context, const CommandArgs &args)
+// A service line typed as options, passed through the rules of the service
+// dialog opened for that diagnosis.
+EnteredService serviceLineOf(const CommandArgs &args, const EntryDirectory &directory,
+    const QString &diagnosis, const QDate &visitDate)
 {
-    const qint64 iden = idenOf(args);
-    auto db = ClinicDatabase::open(context.config);
-    const SavedCoupon coupon = CouponWriter(*db).savedCoupon(iden);
-    const QString diagnosis = lineDiagnosis(*db, coupon, args.value(QStringLiteral("--diag")));
-    const EntryDirectory directory(*db, context.config.dbDir());
     ServiceLineInput typed;
     typed.date = args.required(QStringLiteral("--date"));
     typed.doctor = args.required(QStringLiteral("--doctor"));
@@ -160,8 +161,18 @@ int runLineAdd(CommandContext &context, const CommandArgs &args)
     typed.roundTheClock = args.has(QStringLiteral("--round-the-clock"));
     typed.dental = args.has(QStringLiteral("--dental"));
     const ServiceEntry rules(
-        directory, ServiceEntry::Regular, diagnosis, coupon.visitDate, directory.levelPreset(), false);
-    const EnteredService line = enterServiceLine(rules, typed, refuseServiceOption);
+        directory, ServiceEntry::Regular, diagnosis, visitDate, directory.levelPreset(), false);
+    return enterServiceLine(rules, typed, refuseServiceOption);
+}
+
+int runLineAdd(CommandContext &context, const CommandArgs &args)
+{
+    const qint64 iden = idenOf(args);
+    auto db = ClinicDatabase::open(context.config);
+    const SavedCoupon coupon = CouponWriter(*db).savedCoupon(iden);
+    const QString diagnosis = lineDiagnosis(*db, coupon, args.value(QStringLiteral("--diag")));
+    const EntryDirectory directory(*db, context.config.dbDir());
+    const EnteredService line = serviceLineOf(args, directory, diagnosis, coupon.visitDate);
     CouponCorrections::addServiceLine(*db, iden,
         args.has(QStringLiteral("--diag")) ? QStringLiteral("2") : QStringLiteral("1"), diagnosis, line);
     printCoupon(context.out, *db, iden);
@@ -183,6 +194,44 @@ int runLineDelete(CommandContext &context, const CommandArgs &args)
     key.currentCode = args.value(QStringLiteral("--code"));
     key.olderCode = args.value(QStringLiteral("--older"));
     CouponCorrections::deleteServiceLine(*db, iden, key);
+    printCoupon(context.out, *db, iden);
+    return 0;
+}
+
+// A coded option ("--character 2"), or the fallback when it is not given.
+QString codedOption(
+    const CommandArgs &args, const QString &option, const QString &tableField, const QString &fallback)
+{
+    if (!args.has(option))
+        return fallback;
+    const QString code = args.value(option).trimmed();
+    if (CodedValues::textOf(tableField, code).isEmpty())
+        throw Error(QStringLiteral("Недопустимый код %1: \"%2\"").arg(option, code));
+    return code;
+}
+
+// The browser's "Добавить соп.диагноз": a companion diagnosis with its first
+// service line, as the companion dialog writes it into a saved coupon.
+int runDiagnosisAdd(CommandContext &context, const CommandArgs &args)
+{
+    const qint64 iden = idenOf(args);
+    auto db = ClinicDatabase::open(context.config);
+    CouponWriter writer(*db);
+    const SavedCoupon coupon = writer.savedCoupon(iden);
+    const EntryDirectory directory(*db, context.config.dbDir());
+    CompanionDiagnosis companion;
+    companion.diagnosis = FieldRules::diagnosisTyped(args.required(QStringLiteral("--diag"))).trimmed();
+    if (!directory.diagnosisName(companion.diagnosis))
+        throw Error(unknownDiagnosisMessage(companion.diagnosis));
+    companion.character = codedOption(
+        args, QStringLiteral("--character"), QStringLiteral("soput.Xar_z"), companion.character);
+    companion.dispensary = codedOption(
+        args, QStringLiteral("--dispensary"), QStringLiteral("soput.D_uch"), companion.dispensary);
+    companion.firstThisYear = codedOption(
+        args, QStringLiteral("--first-this-year"), QStringLiteral("soput.Zab_G"), companion.firstThisYear);
+    companion.mes = args.value(QStringLiteral("--mes")).trimmed();
+    const EnteredService line = serviceLineOf(args, directory, companion.diagnosis, coupon.visitDate);
+    writer.addCompanionLine(iden, CompanionLine { companion, line });
     printCoupon(context.out, *db, iden);
     return 0;
 }
@@ -247,6 +296,18 @@ const CommandRegistrar lineDeleteCommand({ QStringLiteral("coupon line delete"),
     { idenOption, QStringLiteral("--diag"), QStringLiteral("--date"), QStringLiteral("--doctor"),
         QStringLiteral("--nurse"), QStringLiteral("--code"), QStringLiteral("--older") },
     {}, runLineDelete });
+const CommandRegistrar diagnosisAddCommand({ QStringLiteral("coupon diagnosis add"),
+    QStringLiteral(
+        "--iden НОМЕР --diag ДИАГНОЗ [--character 1|2|3] [--dispensary 0..4] "
+        "[--first-this-year +|-] [--mes К_МЭС] --date ДД.ММ.ГГГГ --doctor КОД_ВРАЧА [--nurse КОД_МС] "
+        "[--code K_usl_mz] [--older K_usl] [--count ЧИСЛО] [--level 3|4|5] [--round-the-clock] "
+        "[--dental]"),
+    QStringLiteral("добавить сопутствующий диагноз с его услугой по правилам окна сопутствующих диагнозов"),
+    { idenOption, QStringLiteral("--diag"), QStringLiteral("--character"), QStringLiteral("--dispensary"),
+        QStringLiteral("--first-this-year"), QStringLiteral("--mes"), QStringLiteral("--date"),
+        QStringLiteral("--doctor"), QStringLiteral("--nurse"), QStringLiteral("--code"),
+        QStringLiteral("--older"), QStringLiteral("--count"), QStringLiteral("--level") },
+    { QStringLiteral("--round-the-clock"), QStringLiteral("--dental") }, runDiagnosisAdd });
 const CommandRegistrar diagnosisDeleteCommand(
     { QStringLiteral("coupon diagnosis delete"), QStringLiteral("--iden НОМЕР --diag ДИАГНОЗ"),
         QStringLiteral("удалить сопутствующий диагноз статталона вместе с его услугами"),

@@ -231,8 +231,7 @@ FieldCheck CouponEntry::leaveMainDiagnosis(const QString &typed)
     if (!check.accepted())
         return check;
     if (!code.isEmpty() && !m_directory->diagnosisName(code))
-        return FieldCheck::refuse(
-            code, QStringLiteral("Диагноз %1 не найден в справочнике диагнозов").arg(code));
+        return FieldCheck::refuse(code, unknownDiagnosisMessage(code));
     m_draft.mainDiagnosis = code;
     return check;
 }

@@ -363,8 +363,9 @@ void enterLines(CouponEntry &entry, const Fields &f)
         CompanionDiagnosis companion;
         companion.diagnosis = FieldRules::diagnosisTyped(c.text(QStringLiteral("Diag"))).trimmed();
         if (!entry.directory().diagnosisName(companion.diagnosis))
-            throw Error(QStringLiteral("Поле %1: диагноз \"%2\" не найден в справочнике диагнозов")
-                            .arg(c.name(QStringLiteral("Diag")), companion.diagnosis));
+            throw Error(
+                QStringLiteral("Поле %1: %2")
+                    .arg(c.name(QStringLiteral("Diag")), unknownDiagnosisMessage(companion.diagnosis)));
         if (c.has(QStringLiteral("XarZab")))
             companion.character = c.code(QStringLiteral("XarZab"), QStringLiteral("soput.Xar_z"));
         if (c.has(QStringLiteral("Disp")))

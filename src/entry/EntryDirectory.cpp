@@ -126,6 +126,11 @@ std::optional<ServiceTariff> EntryDirectory::veteranTariff(const QString &code) 
         { code }));
 }
 
+QString unknownDiagnosisMessage(const QString &code)
+{
+    return QStringLiteral("Диагноз %1 не найден в справочнике диагнозов").arg(code);
+}
+
 std::optional<QString> EntryDirectory::diagnosisName(const QString &code) const
 {
     return textOf(m_db.scalar(QStringLiteral("SELECT Name FROM nozolog WHERE Code = ?"), { code }));

@@ -8,6 +8,9 @@
 
 class TableSet;
 
+// "Диагноз X не найден в справочнике диагнозов": a code missing from nozolog.
+QString unknownDiagnosisMessage(const QString &code);
+
 // The lookup lists of the entry window filled from one directory table each.
 enum class EntryList {
     Districts,         // uchas

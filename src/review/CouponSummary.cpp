@@ -5,7 +5,7 @@
 
 namespace CouponSummary {
 
-std::optional<QString> line(const TableSet &db, qint64 iden)
+std::optional<QString> line(const TableSet &db, qint64 iden, const QString &table)
 {
     QList<GridQuery::CaptionedField> fields;
     for (const char *name : { "Iden", "Nub_k", "Sn_pol", "Fam", "Im", "Ot", "D_za", "D_os", "D_zapol",
@@ -13,8 +13,7 @@ std::optional<QString> line(const TableSet &db, qint64 iden)
         const QString field = QString::fromLatin1(name);
         fields << GridQuery::CaptionedField { field, field };
     }
-    const GridQuery query(
-        Catalogue::table(QStringLiteral("stat")), fields, QStringLiteral("WHERE Iden = ?"), { iden });
+    const GridQuery query(Catalogue::table(table), fields, QStringLiteral("WHERE Iden = ?"), { iden });
     const QList<QStringList> rows = query.readShown(db);
     if (rows.isEmpty())
         return std::nullopt;

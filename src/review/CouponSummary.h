@@ -11,7 +11,7 @@ class TableSet;
 // catalogue (dates as dd.MM.yyyy), separated by tabs.
 namespace CouponSummary {
 
-// None when stat has no coupon of that Iden.
-std::optional<QString> line(const TableSet &db, qint64 iden);
+// None when the coupon table (stat, or arxstat of the archive) has no coupon of that Iden.
+std::optional<QString> line(const TableSet &db, qint64 iden, const QString &table = QStringLiteral("stat"));
 
 } // namespace CouponSummary

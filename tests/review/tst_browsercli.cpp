@@ -1,4 +1,5 @@
-// The browser's commands: coupon find, set, delete, resubmit and line add/delete.
+// The browser's commands: coupon find, set, delete, resubmit, line and diagnosis add/delete,
+// and the archive browser's search.
 #include "BrowserFixture.h"
 
 #include <QTest>
@@ -18,6 +19,9 @@ private Q_SLOTS:
     void resubmit();
     void lineAddAndDelete();
     void companionAndReferralDelete();
+    void companionAdd();
+    void archiveFind_data();
+    void archiveFind();
 
 private:
     CliRun run(const QStringList &args) { return runCli(m_clinic->startDir(), args); }
@@ -86,6 +90,14 @@ void TestBrowserCli::refusals_data()
     QTest::newRow("line under a missing companion") << QStringList { "coupon", "line", "add", "--iden", "1",
         "--diag", "Z00.0", "--date", "02.03.2024", "--doctor", "101", "--code", "B01.047.001" }
                                                     << "Сопутствующий диагноз Z00.0 не найден у статталона 1";
+    QTest::newRow("companion not in the directory") << QStringList { "coupon", "diagnosis", "add", "--iden",
+        "1", "--diag", "Z99.9", "--date", "06.03.2024", "--doctor", "101", "--code", "B01.047.001" }
+                                                    << "Диагноз Z99.9 не найден в справочнике диагнозов";
+    QTest::newRow("companion character not in its list") << QStringList { "coupon", "diagnosis", "add",
+        "--iden", "1", "--diag", "K02.1", "--character", "7", "--date", "06.03.2024", "--doctor", "101",
+        "--code", "B01.047.001" } << "Недопустимый код --character: \"7\"";
+    QTest::newRow("archive find without a key")
+        << QStringList { "archive", "find" } << "Не заданы условия поиска";
 }
 
 void TestBrowserCli::refusals()
@@ -177,6 +189,47 @@ void TestBrowserCli::companionAndReferralDelete()
     r = run({ "coupon", "referral", "delete", "--iden", iden, "--kind", "1", "--date", "01.03.2024" });
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QCOMPARE(stored("SELECT count(*) FROM napr WHERE IDENT = ?", m_coupons.local), QStringLiteral("0"));
+}
+
+void TestBrowserCli::companionAdd()
+{
+    m_clinic->insert(
+        QStringLiteral("nozolog"), { { "Code", "I10" }, { "Name", "Гипертензия" }, { "Oms", "+" } });
+    const CliRun r = run({ "coupon", "diagnosis", "add", "--iden", QString::number(m_coupons.local), "--diag",
+        "i10", "--character", "2", "--dispensary", "1", "--first-this-year", "-", "--date", "06.03.2024",
+        "--doctor", "101", "--code", "B01.047.001" });
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(
+        stored("SELECT Xar_z || D_uch || Zab_G FROM soput WHERE Iden = ? AND Diag = 'I10'", m_coupons.local),
+        QStringLiteral("21-"));
+    QCOMPARE(stored("SELECT O_s || K_usl FROM usl_od WHERE Iden = ? AND Diag = 'I10'", m_coupons.local),
+        QStringLiteral("21001"));
+    QCOMPARE(
+        stored("SELECT D_P_Usl FROM stat WHERE Iden = ?", m_coupons.local), QStringLiteral("2024-03-06"));
+}
+
+void TestBrowserCli::archiveFind_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("firstFields"); // Iden and card of each line
+    // The archive numbers its coupons anew in the order of their filling dates.
+    QTest::newRow("surname in other case, then name and birth")
+        << QStringList { "--surname", "иванов" } << QStringList { "2\t100", "3\t100" };
+    QTest::newRow("card in other case") << QStringList { "--card", "КА12" } << QStringList { "1\tка12" };
+    QTest::newRow("not archived") << QStringList { "--surname", "Сидорова" } << QStringList {};
+}
+
+void TestBrowserCli::archiveFind()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, firstFields);
+    QCOMPARE(run({ "archive", "out", "--from", "01.03.2024", "--to", "31.03.2024" }).exitCode, 0);
+    const CliRun r = run(QStringList { "archive", "find" } + args);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QStringList found;
+    for (const QString &line : r.out.split('\n', Qt::SkipEmptyParts))
+        found << line.section('\t', 0, 1);
+    QCOMPARE(found, firstFields);
 }
 
 QTEST_GUILESS_MAIN(TestBrowserCli)
