@@ -70,7 +70,7 @@ private Q_SLOTS:
     void escapeAndClosingKeepUnsavedWork_data();
     void escapeAndClosingKeepUnsavedWork();
     void errorIsShownWithItsOwnText();
-    void reindexWindowWithoutGroupOnlyChangesItsCaption();
+    void reindexWindowWithoutGroupSaysSo();
     void reindexWindowShowsTheLabels();
     void reindexWindowStaysOpenOnError();
 };
@@ -349,15 +349,15 @@ void TestFields::errorIsShownWithItsOwnText()
     QVERIFY(runGuarded(&window, [] {}));
 }
 
-void TestFields::reindexWindowWithoutGroupOnlyChangesItsCaption()
+void TestFields::reindexWindowWithoutGroupSaysSo()
 {
     TestClinic clinic;
     Config::recordStartDir(clinic.startDir());
     TFInde window;
     QCOMPARE(window.windowTitle(), "Индексация файлов базы данных");
     window.startButton()->click();
-    QCOMPARE(window.startButton()->text(), "Идет Индексация");
-    QCOMPARE(window.statusLabel()->text(), "");
+    QCOMPARE(window.startButton()->text(), "Создать индекс");
+    QCOMPARE(window.statusLabel()->text(), "Заданы не все условия выбора");
 }
 
 void TestFields::reindexWindowShowsTheLabels()
@@ -368,8 +368,10 @@ void TestFields::reindexWindowShowsTheLabels()
     window.directoriesBox()->setChecked(true);
     window.archiveBox()->setChecked(true);
     window.startButton()->click();
+    QCOMPARE(window.startButton()->text(), "Идет Индексация");
     QVERIFY(waitForJob(&window));
     QCOMPARE(window.statusLabel()->text(), "Архивы данных переиндексированы");
+    QCOMPARE(window.startButton()->text(), "Создать индекс");
     QCOMPARE(window.findChild<QProgressBar *>()->value(), 100);
 }
 

@@ -1,10 +1,12 @@
 #include "db/ui/IndeU.h"
 
 #include "db/Reindex.h"
+#include "platform/Period.h"
 #include "widgets/JobRunner.h"
 #include "widgets/ProgressPanel.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -25,6 +27,7 @@ TFInde::TFInde(QWidget *parent)
         layout->addWidget(w);
     m_start->setAutoDefault(false);
     connect(m_start, &QPushButton::clicked, this, &TFInde::createIndexes);
+    connect(m_runner, &JobRunner::finished, this, &TFInde::restoreCaption);
     resize(360, 260);
 }
 
@@ -33,16 +36,25 @@ QLabel *TFInde::statusLabel() const
     return m_progress->phaseLabel();
 }
 
+// "Идет Индексация" while the tables are rebuilt, the button's own caption
+// again once they are done or the run failed.
+void TFInde::restoreCaption()
+{
+    m_start->setText(QStringLiteral("Создать индекс"));
+}
+
 void TFInde::createIndexes()
 {
-    m_start->setText(QStringLiteral("Идет Индексация"));
     ReindexGroups groups;
     groups.database = m_database->isChecked();
     groups.directories = m_directories->isChecked();
     groups.archive = m_archive->isChecked();
     groups.registry = m_registry->isChecked();
-    if (!groups.database && !groups.directories && !groups.archive && !groups.registry)
+    if (!groups.database && !groups.directories && !groups.archive && !groups.registry) {
+        statusLabel()->setText(missingConditionsMessage());
         return;
+    }
+    m_start->setText(QStringLiteral("Идет Индексация"));
     m_runner->start<QStringList>(
         config(), [groups](TableSet &db, Feedback &feedback) { return reindexTables(db, groups, feedback); },
         [](const QStringList &) {});

@@ -25,6 +25,7 @@ public:
 
 private:
     void createIndexes();
+    void restoreCaption();
 
     QCheckBox *m_database;
     QCheckBox *m_directories;
