@@ -1,5 +1,6 @@
 // Start of the desktop program and the structure upgrade on an up-to-date
-// clinic database with a month of a large clinic (60,000 coupons, 240,000 lines).
+// clinic database with a month of a large clinic (60,000 coupons, 240,000 lines):
+// in this process, and as a whole process beside the command line's help.
 #include "app/GlavMenP.h"
 #include "common/BenchReport.h"
 #include "common/CouponMonth.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
@@ -20,6 +22,16 @@ public:
     void confirm(const QString &) override { }
     void hideTitles() override { }
 };
+
+// Runs a program of the build in the start folder to its end.
+void runProgram(const QString &name, const QStringList &args, const QString &startDir)
+{
+    QProcess p;
+    p.setWorkingDirectory(startDir);
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../") + name, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        qFatal("%s did not end well: %s", qPrintable(name), p.readAllStandardError().constData());
+}
 
 } // namespace
 
@@ -62,5 +74,13 @@ int main(int argc, char **argv)
         5);
     printRow(QStringLiteral("main window up, upgrade done (60k coupons)"), mainWindow,
         QStringLiteral("an empty main window shown"), bare);
+
+    const double desktop = timeMs(
+        [&] { runProgram(QStringLiteral("veldora"), { QStringLiteral("--quit-when-shown") }, start.path()); },
+        5);
+    const double help = timeMs(
+        [&] { runProgram(QStringLiteral("veldora-cli"), { QStringLiteral("help") }, start.path()); }, 5);
+    printRow(QStringLiteral("veldora process, window up (60k coupons)"), desktop,
+        QStringLiteral("veldora-cli help process"), help);
     return 0;
 }

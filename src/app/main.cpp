@@ -3,12 +3,21 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTimer>
 
+// "--quit-when-shown" ends the program once the main window is up and the
+// structure upgrade done: the start timed as a whole process.
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     Config::recordStartDir(QDir::currentPath());
     TFGlavMen window;
     window.show();
+    if (QApplication::arguments().contains(QStringLiteral("--quit-when-shown"))) {
+        QTimer::singleShot(0, &window, [&window] {
+            window.runStartupUpgrade();
+            QApplication::quit();
+        });
+    }
     return app.exec();
 }
