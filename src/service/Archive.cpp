@@ -50,8 +50,11 @@ public:
     {
     }
 
-    QList<qint64> select(const QDate &from, const QDate &to) const;
-    void moveBatch(const QList<qint64> &keys);
+    // Numbers the coupons to move in the order they move (filling date, then
+    // key), from 1; returns how many there are.
+    qsizetype select(const QDate &from, const QDate &to);
+    // Moves the coupons numbered first .. first + count - 1 in one transaction.
+    void moveBatch(qsizetype first, qsizetype count);
 
 private:
     QString source(const Catalogue::CouponTable &p) const
@@ -69,18 +72,20 @@ private:
     ArchiveDirection m_direction;
 };
 
-QList<qint64> CouponMover::select(const QDate &from, const QDate &to) const
+qsizetype CouponMover::select(const QDate &from, const QDate &to)
 {
-    QString sql = QStringLiteral("SELECT \"Iden\" FROM %1 WHERE (\"D_zapol\" >= ? AND \"D_zapol\" <= ?)")
+    m_db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"move_order\" (\"seq\" INTEGER PRIMARY KEY, "
+                             "\"old\" INTEGER NOT NULL)"));
+    m_db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"move_keys\" (\"old\" INTEGER PRIMARY KEY, "
+                             "\"new\" INTEGER NOT NULL)"));
+    m_db.exec(QStringLiteral("DELETE FROM \"move_order\""));
+    QString sql = QStringLiteral("INSERT INTO \"move_order\" (\"seq\", \"old\") SELECT row_number() OVER "
+                                 "(ORDER BY \"D_zapol\", \"Iden\"), \"Iden\" FROM %1 WHERE (\"D_zapol\" >= ? "
+                                 "AND \"D_zapol\" <= ?)")
                       .arg(quotedName(source(Catalogue::couponTables().front())));
     if (m_direction == ArchiveDirection::Out)
         sql += QStringLiteral(" OR (coalesce(\"VIB\", 0) = 0 AND \"St_Mek\" > 0)");
-    sql += QStringLiteral(" ORDER BY \"D_zapol\", \"Iden\"");
-    QSqlQuery q = m_db.exec(sql, { Stored::date(from), Stored::date(to) });
-    QList<qint64> keys;
-    while (q.next())
-        keys << q.value(0).toLongLong();
-    return keys;
+    return m_db.exec(sql, { Stored::date(from), Stored::date(to) }).numRowsAffected();
 }
 
 // The next key the target coupon table would assign.
@@ -91,20 +96,15 @@ qint64 CouponMover::nextKey(const QString &table) const
     return qMax(used, m_db.counterValue(table)) + 1;
 }
 
-void CouponMover::moveBatch(const QList<qint64> &keys)
+void CouponMover::moveBatch(qsizetype first, qsizetype count)
 {
     WriteTransaction tx(m_db);
-    m_db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"move_keys\" (\"old\" INTEGER PRIMARY KEY, "
-                             "\"new\" INTEGER NOT NULL)"));
     m_db.exec(QStringLiteral("DELETE FROM \"move_keys\""));
-    qint64 next = nextKey(target(Catalogue::couponTables().front()));
-    QSqlQuery mapKey
-        = m_db.prepare(QStringLiteral("INSERT INTO \"move_keys\" (\"old\", \"new\") VALUES (?, ?)"));
-    for (qint64 old : keys) {
-        mapKey.addBindValue(old);
-        mapKey.addBindValue(next++);
-        TableSet::run(mapKey);
-    }
+    // The batch's coupons take the target's next keys in their order.
+    const qint64 next = nextKey(target(Catalogue::couponTables().front()));
+    m_db.exec(QStringLiteral("INSERT INTO \"move_keys\" (\"old\", \"new\") SELECT \"old\", \"seq\" + ? FROM "
+                             "\"move_order\" WHERE \"seq\" >= ? AND \"seq\" < ?"),
+        { next - first, first, first + count });
     for (const Catalogue::CouponTable &p : Catalogue::couponTables()) {
         const TableLayout &layout = Catalogue::table(QString::fromLatin1(p.work));
         const QString link = quotedName(QString::fromLatin1(p.link));
@@ -117,7 +117,7 @@ void CouponMover::moveBatch(const QList<qint64> &keys)
                                 otherFields(layout, QString::fromLatin1(p.link), QStringLiteral("s.")),
                                 quotedName(source(p))));
         if (&p == &Catalogue::couponTables().front())
-            requireEveryCouponCopied(copied.numRowsAffected(), keys.size());
+            requireEveryCouponCopied(copied.numRowsAffected(), count);
     }
     // Dependent rows go first, the coupon last, as a single move would.
     for (auto it = Catalogue::couponTables().rbegin(); it != Catalogue::couponTables().rend(); ++it) {
@@ -146,17 +146,17 @@ void CouponMover::requireEveryCouponCopied(int copied, qsizetype keys) const
 // Moves a batch; when it fails, moves its halves in turn, so that every coupon
 // before the one that cannot move is moved in a few transactions and that one
 // stops the run with the storage's message. Returns the coupons moved.
-int moveUpToFailure(CouponMover &mover, const QList<qint64> &keys)
+int moveUpToFailure(CouponMover &mover, qsizetype first, qsizetype count)
 {
     try {
-        mover.moveBatch(keys);
-        return int(keys.size());
+        mover.moveBatch(first, count);
+        return int(count);
     } catch (const Error &) {
-        if (keys.size() == 1)
+        if (count == 1)
             throw;
     }
-    const qsizetype half = keys.size() / 2;
-    return moveUpToFailure(mover, keys.first(half)) + moveUpToFailure(mover, keys.sliced(half));
+    const qsizetype half = count / 2;
+    return moveUpToFailure(mover, first, half) + moveUpToFailure(mover, first + half, count - half);
 }
 
 } // namespace
@@ -175,19 +175,19 @@ ArchiveRun moveCoupons(TableSet &db, ArchiveDirection direction, const QDate &fr
 {
     Period { from, to }.requireComplete();
     CouponMover mover(db, direction);
-    const QList<qint64> keys = mover.select(from, to);
+    const qsizetype total = mover.select(from, to);
     ArchiveRun run;
     qsizetype size = qMin<qsizetype>(batchSize, FirstBatch);
-    for (qsizetype start = 0; start < keys.size();) {
-        feedback.setProgress(start, keys.size());
+    for (qsizetype done = 0; done < total;) {
+        feedback.setProgress(done, total);
         feedback.throwIfCancelled();
-        const qsizetype taken = qMin(size, keys.size() - start);
+        const qsizetype taken = qMin(size, total - done);
         QElapsedTimer timer;
         timer.start();
-        run.coupons += moveUpToFailure(mover, keys.mid(start, taken));
+        run.coupons += moveUpToFailure(mover, done + 1, taken);
         size = nextBatchSize(taken, timer.elapsed(), batchSize);
-        start += taken;
-        if (start < keys.size())
+        done += taken;
+        if (done < total)
             QThread::msleep(PauseMilliseconds);
     }
     feedback.setProgress(100);
