@@ -2,8 +2,8 @@
 // (or the count given as the first argument): reading every field, building
 // SnPol.ntx, and a lookup by policy. Each job is printed beside its floor.
 #include "common/BenchReport.h"
-#include "db/PolisFile.h"
 #include "db/PolicyKey.h"
+#include "db/PolisFile.h"
 #include "platform/Config.h"
 #include "platform/Dbf.h"
 #include "platform/Ntx.h"
@@ -117,6 +117,28 @@ double readAllFields(const QString &path, qint64 *checksum)
     return t.nsecsElapsed() / 1e6;
 }
 
+// The walk of the population base's searches: the policy key and the name fields only.
+double readKeyAndNames(const QString &path, qint64 *checksum)
+{
+    QElapsedTimer t;
+    t.start();
+    const DbfTable table(path, CodePage::Cp866);
+    QList<int> wanted;
+    for (const char16_t *name : { u"SERIA", u"NUMBER", u"FAMILY", u"NAME", u"FATHER" })
+        wanted << table.requireField(name);
+    QString text;
+    qint64 sum = 0;
+    table.forEach([&](const DbfRecord &r) {
+        for (int field : wanted) {
+            r.text(field, text);
+            sum += text.size();
+        }
+        return true;
+    });
+    *checksum = sum;
+    return t.nsecsElapsed() / 1e6;
+}
+
 struct Keys
 {
     std::vector<char> bytes;
@@ -180,6 +202,9 @@ int main(int argc, char **argv)
     const double readFloor = timeMs([&] { readBytes(path); }, 3);
     const double read = timeMs([&] { readAllFields(path, &checksum); }, 3);
     printRow(QStringLiteral("read polis.dbf, every field decoded"), read,
+        QStringLiteral("file bytes from page cache"), readFloor);
+    const double names = timeMs([&] { readKeyAndNames(path, &checksum); }, 3);
+    printRow(QStringLiteral("read polis.dbf, policy and names decoded"), names,
         QStringLiteral("file bytes from page cache"), readFloor);
 
     const Keys keys = policyKeys(path);

@@ -14,6 +14,7 @@
 #include "platform/Error.h"
 #include "platform/TableSet.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -21,9 +22,10 @@
 
 namespace {
 
-constexpr int caseVisits = 3;   // coupons of a block that may be one case
-constexpr int casePercent = 20; // blocks that are one case
-constexpr int userNumber = 1;   // sp_polz: the operator who enters the month
+constexpr int caseVisits = 3;             // coupons of a block that may be one case
+constexpr int casePercent = 20;           // blocks that are one case
+constexpr int userNumber = 1;             // sp_polz: the operator who enters the month
+constexpr qint64 BatchMilliseconds = 500; // a batch of coupons holds the write lock about this long
 
 QString typed(const QDate &date)
 {
@@ -337,8 +339,17 @@ DemoMonthSummary addDemoMonth(
     if (!user.accepted())
         throw Error(user.message);
     feedback.setPhase(QStringLiteral("Ввод статталонов"));
+    // The coupons go in batches of about half a second, each one transaction.
+    std::unique_ptr<CouponBatch> batch = entry.startBatch();
+    QElapsedTimer batchOpen;
+    batchOpen.start();
     for (int number = 0; number < coupons; ++number) {
         feedback.throwIfCancelled();
+        if (batchOpen.elapsed() >= BatchMilliseconds) {
+            batch->commit();
+            batch = entry.startBatch();
+            batchOpen.restart();
+        }
         const MonthMaker::Made made = maker.coupon(number);
         try {
             CouponJson::enter(entry, made.fields);
@@ -346,7 +357,7 @@ DemoMonthSummary addDemoMonth(
             throw Error(
                 QStringLiteral("Демонстрационный статталон %1 не принят: %2").arg(number + 1).arg(e.text()));
         }
-        const SaveResult saved = entry.save();
+        const SaveResult saved = entry.save(batch.get());
         if (saved.outcome == SaveResult::Duplicate)
             continue; // the same patient, day and diagnosis drawn twice
         if (saved.outcome != SaveResult::Saved)
@@ -364,6 +375,7 @@ DemoMonthSummary addDemoMonth(
         summary.faults += made.fault;
         feedback.setProgress(number + 1, coupons);
     }
+    batch->commit();
     summary.identified = recordIdentification(startDir, attachments);
     return summary;
 }

@@ -309,16 +309,22 @@ void CouponEntry::addReferral(const OncologyReferral &referral)
     m_scratch->append(referral);
 }
 
-SaveResult CouponEntry::save()
+SaveResult CouponEntry::save(CouponBatch *batch)
 {
     const CouponLines lines = m_scratch->read();
     PolisFile *polis = m_draft.foundInPopulation ? &m_identification->polis() : nullptr;
-    const SaveResult result = CouponWriter(*m_db).save(m_draft, lines, polis);
+    const SaveResult result
+        = batch ? batch->save(m_draft, lines, polis) : CouponWriter(*m_db).save(m_draft, lines, polis);
     if (result.endsCoupon()) {
         m_scratch->empty();
         resetDraft();
     }
     return result;
+}
+
+std::unique_ptr<CouponBatch> CouponEntry::startBatch()
+{
+    return std::make_unique<CouponBatch>(*m_db);
 }
 
 bool CouponEntry::holdsUnsavedCoupon() const

@@ -96,7 +96,10 @@ public:
     // ---- "Сохранить статталон"
     // A finished coupon (saved or refused for consent or duplicate) empties the
     // working tables and resets the draft; the other refusals keep everything.
-    SaveResult save();
+    // With a batch the coupon joins the batch's transaction (bulk writers).
+    SaveResult save(CouponBatch *batch = nullptr);
+    // A batch on the entry's own connection to the clinic database.
+    std::unique_ptr<CouponBatch> startBatch();
 
 private:
     void recomputeAge();

@@ -193,6 +193,17 @@ QVariantMap registerRow(const CouponDraft &d)
     };
 }
 
+// The card number into a polis.dbf record; the failure's text, empty on success.
+QString setCardNumber(PolisFile *polis, quint32 record, const QString &cardNumber)
+{
+    try {
+        polis->setCardNumber(record, cardNumber);
+    } catch (const Error &e) {
+        return e.text();
+    }
+    return {};
+}
+
 QVariant storedField(const TableLayout &layout, const QString &field, const QVariant &value)
 {
     return Stored::value(*layout.field(field), value);
@@ -212,35 +223,87 @@ QString CouponWriter::duplicateMessage()
     return QStringLiteral("Статталон по пациенту на данную дату уже введен");
 }
 
-SaveResult CouponWriter::save(const CouponDraft &draft, const CouponLines &lines, PolisFile *polis)
+std::optional<SaveResult> CouponWriter::refusal(const CouponDraft &draft)
 {
     if (draft.userNumber <= 0)
-        return { SaveResult::NoUser, 0,
+        return SaveResult { SaveResult::NoUser, 0,
             QStringLiteral(
                 "Выберите пользователя (автора ввода статталонов) на странице \"Ввод пользователя\""),
             {} };
     if (draft.consent == QStringLiteral("2"))
-        return { SaveResult::NoConsent, 0,
+        return SaveResult { SaveResult::NoConsent, 0,
             QStringLiteral("Статталон по пациенту не сохранится без согласия "), {} };
     const FieldCheck purpose = FieldRules::purpose(draft.purpose);
     if (!purpose.accepted())
-        return { SaveResult::NoPurpose, 0, purpose.message, {} };
+        return SaveResult { SaveResult::NoPurpose, 0, purpose.message, {} };
+    return std::nullopt;
+}
 
-    WriteTransaction tx(m_db);
+SaveResult CouponWriter::append(const CouponDraft &draft, const CouponLines &lines)
+{
     if (duplicateExists(draft))
         return { SaveResult::Duplicate, 0, duplicateMessage(), {} };
-    const qint64 iden = write(draft, lines);
-    tx.commit();
+    return { SaveResult::Saved, write(draft, lines), {}, {} };
+}
 
-    SaveResult result { SaveResult::Saved, iden, {}, {} };
-    if (draft.foundInPopulation && polis) {
-        try {
-            polis->setCardNumber(draft.populationRecord, draft.cardNumber);
-        } catch (const Error &e) {
-            result.warning = e.text();
-        }
-    }
+QString CouponWriter::writeCardNumber(const CouponDraft &draft, PolisFile *polis)
+{
+    if (!draft.foundInPopulation || !polis)
+        return {};
+    return setCardNumber(polis, draft.populationRecord, draft.cardNumber);
+}
+
+SaveResult CouponWriter::save(const CouponDraft &draft, const CouponLines &lines, PolisFile *polis)
+{
+    if (const std::optional<SaveResult> refused = refusal(draft))
+        return *refused;
+    WriteTransaction tx(m_db);
+    SaveResult result = append(draft, lines);
+    if (result.outcome != SaveResult::Saved)
+        return result;
+    tx.commit();
+    result.warning = writeCardNumber(draft, polis);
     return result;
+}
+
+CouponBatch::CouponBatch(TableSet &db)
+    : m_db(db)
+    , m_transaction(std::make_unique<WriteTransaction>(db))
+{
+}
+
+CouponBatch::~CouponBatch() = default;
+
+SaveResult CouponBatch::save(const CouponDraft &draft, const CouponLines &lines, PolisFile *polis)
+{
+    if (const std::optional<SaveResult> refused = CouponWriter::refusal(draft))
+        return *refused;
+    m_db.exec(QStringLiteral("SAVEPOINT coupon"));
+    SaveResult result;
+    try {
+        result = CouponWriter(m_db).append(draft, lines);
+    } catch (...) {
+        m_db.exec(QStringLiteral("ROLLBACK TO coupon"));
+        m_db.exec(QStringLiteral("RELEASE coupon"));
+        throw;
+    }
+    m_db.exec(QStringLiteral("RELEASE coupon"));
+    if (result.outcome == SaveResult::Saved && draft.foundInPopulation && polis)
+        m_cards.append({ draft.populationRecord, draft.cardNumber, polis });
+    return result;
+}
+
+QStringList CouponBatch::commit()
+{
+    m_transaction->commit();
+    QStringList warnings;
+    for (const PendingCard &card : std::as_const(m_cards)) {
+        const QString warning = setCardNumber(card.polis, card.record, card.cardNumber);
+        if (!warning.isEmpty())
+            warnings << warning;
+    }
+    m_cards.clear();
+    return warnings;
 }
 
 bool CouponWriter::duplicateExists(const CouponDraft &d) const

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QDate>
+#include <QList>
 #include <QString>
+#include <memory>
+#include <optional>
 
 class PolisFile;
 class TableSet;
+class WriteTransaction;
 struct CouponDraft;
 struct CouponLines;
 struct CompanionLine;
@@ -50,6 +54,14 @@ public:
     SaveResult save(const CouponDraft &draft, const CouponLines &lines, PolisFile *polis = nullptr);
 
     static QString duplicateMessage();
+    // Why a coupon cannot be saved at all (no user, no consent, no purpose); none when it can.
+    static std::optional<SaveResult> refusal(const CouponDraft &draft);
+    // The duplicate test and the append, inside a transaction the caller holds.
+    SaveResult append(const CouponDraft &draft, const CouponLines &lines);
+    // The card number of a patient found in the population base into polis.dbf
+    // once the coupon is committed; a failure comes back as a warning, the coupon
+    // stays saved.
+    static QString writeCardNumber(const CouponDraft &draft, PolisFile *polis);
 
     // The coupon of that identity; Error when there is none.
     SavedCoupon savedCoupon(qint64 iden) const;
@@ -66,4 +78,31 @@ private:
 
     TableSet &m_db;
     QString m_ogrn;
+};
+
+// Coupons of a bulk writer (the demo) in one write transaction, each under a
+// savepoint of its own, so that an engine error drops that coupon alone and
+// is thrown; the card numbers go into polis.dbf after the commit. The entry
+// window saves each coupon in a transaction of its own.
+class CouponBatch
+{
+public:
+    explicit CouponBatch(TableSet &db);
+    ~CouponBatch(); // rolls back what is not committed
+
+    SaveResult save(const CouponDraft &draft, const CouponLines &lines, PolisFile *polis);
+    // Commits the coupons saved; returns the warnings of their card numbers.
+    QStringList commit();
+
+private:
+    struct PendingCard
+    {
+        quint32 record = 0;
+        QString cardNumber;
+        PolisFile *polis = nullptr;
+    };
+
+    TableSet &m_db;
+    std::unique_ptr<WriteTransaction> m_transaction;
+    QList<PendingCard> m_cards;
 };

@@ -123,6 +123,7 @@ private slots:
     void rejections();
     void sameCardAnotherDiagnosis();
     void failureInTheMiddleWritesNothing();
+    void batchDropsOnlyTheFailedCoupon();
     void lockedDatabaseWritesNothing();
     void placeOfWorkOnlyForPaidCoupons();
 
@@ -572,6 +573,51 @@ void TestCouponEntry::failureInTheMiddleWritesNothing()
     } catch (const Error &error) {
         QVERIFY2(error.text().contains(QStringLiteral("UNIQUE")), qPrintable(error.text()));
     }
+}
+
+// A bulk writer's batch: a coupon that fails in the middle leaves the others,
+// a duplicate within the batch is seen, and the population base gets the card
+// number only once the batch is committed.
+void TestCouponEntry::batchDropsOnlyTheFailedCoupon()
+{
+    CouponEntry &e = *m_entry;
+    TableSet &db = m_clinic->db();
+    std::unique_ptr<CouponBatch> batch = e.startBatch();
+    simpleCoupon(e, QStringLiteral("12"), QStringLiteral("J06.9"));
+    QCOMPARE(e.save(batch.get()).outcome, SaveResult::Saved);
+
+    QCOMPARE(
+        e.leavePolicyNumber(QStringLiteral("АБ"), QStringLiteral("123")).source, Identification::Population);
+    QVERIFY(e.leaveCardNumber(QStringLiteral("99")).accepted());
+    QVERIFY(e.leaveVisitDate(QStringLiteral("11.03.2024")).accepted());
+    QVERIFY(e.leavePurpose(QStringLiteral("1")).accepted());
+    QVERIFY(e.leaveMainDiagnosis(QStringLiteral("J06.9")).accepted());
+    for (int i = 0; i < 2; ++i) // the same line twice breaks the line key in the middle of the write
+        addLine(e, QStringLiteral("J06.9"), QStringLiteral("11.03"), QStringLiteral("101"), QString(),
+            QStringLiteral("B01.047.001"));
+    QVERIFY_THROWS_EXCEPTION(Error, e.save(batch.get()));
+    e.scratch().empty();
+    e.draft().resetForNextCoupon();
+
+    QCOMPARE(
+        e.leavePolicyNumber(QStringLiteral("АБ"), QStringLiteral("123")).source, Identification::Population);
+    QVERIFY(e.leaveCardNumber(QStringLiteral("98")).accepted());
+    QVERIFY(e.leaveVisitDate(QStringLiteral("11.03.2024")).accepted());
+    QVERIFY(e.leavePurpose(QStringLiteral("1")).accepted());
+    QVERIFY(e.leaveMainDiagnosis(QStringLiteral("K02.1")).accepted());
+    addLine(e, QStringLiteral("K02.1"), QStringLiteral("11.03"), QStringLiteral("101"), QString(),
+        QStringLiteral("B01.047.001"));
+    QCOMPARE(e.save(batch.get()).outcome, SaveResult::Saved);
+    simpleCoupon(e, QStringLiteral("12"), QStringLiteral("J06.9"));
+    QCOMPARE(e.save(batch.get()).outcome, SaveResult::Duplicate);
+    QCOMPARE(cardInPopulation(m_clinic->dbDir(), QStringLiteral("АБ"), QStringLiteral("123")), QString());
+
+    QCOMPARE(batch->commit(), QStringList());
+    QCOMPARE(db.scalar(QStringLiteral("SELECT group_concat(Nub_k, ',') FROM stat")).toString(),
+        QStringLiteral("12,98"));
+    QCOMPARE(count(db, QStringLiteral("usl_od")), 2);
+    QCOMPARE(cardInPopulation(m_clinic->dbDir(), QStringLiteral("АБ"), QStringLiteral("123")),
+        QStringLiteral("98"));
 }
 
 void TestCouponEntry::lockedDatabaseWritesNothing()
