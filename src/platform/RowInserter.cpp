@@ -32,7 +32,7 @@ RowInserter::RowInserter(const TableSet &set, const TableLayout &layout, const Q
         cols << quotedName(f->name);
         marks << QStringLiteral("?");
     }
-    m_query = set.prepare(
+    m_query = set.cachedStatement(
         QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
             .arg(quotedName(layout.name), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
 }

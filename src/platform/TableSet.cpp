@@ -176,6 +176,7 @@ void TableSet::configure()
 
 TableSet::~TableSet()
 {
+    m_statements.clear(); // before the connection goes
     {
         QSqlDatabase d = QSqlDatabase::database(m_connection, false);
         if (d.isOpen())
@@ -215,8 +216,25 @@ QSqlQuery TableSet::exec(const QString &sql, const QVariantList &params) const
 
 QVariant TableSet::scalar(const QString &sql, const QVariantList &params) const
 {
-    QSqlQuery q = exec(sql, params);
-    return q.next() ? q.value(0) : QVariant();
+    QSqlQuery q = cachedStatement(sql);
+    for (int i = 0; i < params.size(); ++i)
+        q.bindValue(i, params[i]);
+    run(q);
+    const QVariant value = q.next() ? q.value(0) : QVariant();
+    q.finish(); // the statement holds no read lock between runs
+    return value;
+}
+
+QSqlQuery TableSet::cachedStatement(const QString &sql) const
+{
+    // Statements made of varying text would pile up: start over past this many.
+    constexpr qsizetype Kept = 256;
+    auto it = m_statements.constFind(sql);
+    if (it != m_statements.constEnd())
+        return *it;
+    if (m_statements.size() >= Kept)
+        m_statements.clear();
+    return *m_statements.insert(sql, prepare(sql));
 }
 
 bool TableSet::tableExists(const QString &table) const

@@ -3,6 +3,7 @@
 #include "platform/TableLayout.h"
 
 #include <QDate>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
@@ -20,7 +21,7 @@ QString quotedName(const QString &name);
 class TableSet
 {
 public:
-    static QString fileName(); // "veldora.sqlite"
+    static QString fileName();        // "veldora.sqlite"
     static QString scratchFileName(); // "veldora-scratch.sqlite": the working tables of coupon entry
     static QString filePath(const QString &dir, const QString &file = fileName());
     static bool existsIn(const QString &dir, const QString &file = fileName());
@@ -46,7 +47,12 @@ public:
     QSqlQuery prepare(const QString &sql) const;
     QSqlQuery exec(const QString &sql, const QVariantList &params = {}) const;
     static void run(QSqlQuery &query); // exec() of a prepared query, throwing on failure
+    // A value read by a statement the connection keeps prepared (NULL when no row).
     QVariant scalar(const QString &sql, const QVariantList &params = {}) const;
+    // A statement kept prepared for the connection's life, for statements run
+    // again and again whose every run ends before the next (row inserts, one-value
+    // lookups); never for a query whose rows a caller walks.
+    QSqlQuery cachedStatement(const QString &sql) const;
 
     // Table-level operations.
     bool tableExists(const QString &table) const;
@@ -83,6 +89,7 @@ private:
     QString m_dir;
     QString m_file;
     QString m_connection;
+    mutable QHash<QString, QSqlQuery> m_statements;
 };
 
 // A write transaction: BEGIN IMMEDIATE at construction, ROLLBACK unless committed.
