@@ -7,8 +7,14 @@
 //   "bold":    ["A5:T5"]
 //   "borders": ["A5:T5"]        thin lines on every edge of the range
 //   "merge":   ["A1:H1"]
+//   "wrap":    ["A5:T5"]        long texts wrap within their columns
 //   "widths":  {"A": 12.5, ...} in characters
-//   "page":    {"landscape": true, "fitToWidth": true}   printing on A4
+//   "heights": {"5": 39, ...}   row heights in points (room for wrapped lines)
+//   "columnFormats": {"D:I": "#,##0.00"}   number format of cells filled later
+//   "columnWrap": ["A:A"]      cells filled later in these columns wrap
+//   "page":    {"landscape": true, "fitToWidth": true,   printing on A4
+//               "area": "A1:T5",       print area (stretched down when filled)
+//               "titleRows": "5:5"}    rows printed at the top of every page
 // applied in that order.
 //
 // Usage: veldora_make_templates OUTDIR... -- SOURCE.json...
@@ -46,6 +52,37 @@ int columnOf(const QString &letters)
     return column;
 }
 
+// The columns of "D:I".
+QList<int> columnsOf(const QString &span)
+{
+    const QStringList ends = span.split(QLatin1Char(':'));
+    QList<int> columns;
+    for (int column = columnOf(ends.first()); column <= columnOf(ends.last()); ++column)
+        columns.append(column);
+    return columns;
+}
+
+int rowOf(const QString &digits)
+{
+    bool ok = false;
+    const int row = digits.toInt(&ok);
+    if (!ok || row < 1 || row > XlsxMaxRow)
+        throw Error(QStringLiteral("bad row «%1»").arg(digits));
+    return row;
+}
+
+void setUpPage(XlsxWorkbook &book, int sheet, const QJsonObject &page)
+{
+    book.setPageLayout(sheet, page.value(QStringLiteral("landscape")).toBool(),
+        page.value(QStringLiteral("fitToWidth")).toBool());
+    if (page.contains(QStringLiteral("area")))
+        book.setPrintArea(sheet, XlsxRange::parse(page.value(QStringLiteral("area")).toString()));
+    if (page.contains(QStringLiteral("titleRows"))) {
+        const QStringList rows = page.value(QStringLiteral("titleRows")).toString().split(QLatin1Char(':'));
+        book.setPrintTitleRows(sheet, rowOf(rows.first()), rowOf(rows.last()));
+    }
+}
+
 void fillSheet(XlsxWorkbook &book, int sheet, const QJsonObject &source)
 {
     const QJsonObject cells = source.value(QStringLiteral("cells")).toObject();
@@ -71,14 +108,25 @@ void fillSheet(XlsxWorkbook &book, int sheet, const QJsonObject &source)
         book.setBorders(sheet, XlsxRange::parse(range.toString()), allEdges);
     for (const QJsonValue &range : source.value(QStringLiteral("merge")).toArray())
         book.merge(sheet, XlsxRange::parse(range.toString()));
+    for (const QJsonValue &range : source.value(QStringLiteral("wrap")).toArray())
+        book.setWrap(sheet, XlsxRange::parse(range.toString()));
     const QJsonObject widths = source.value(QStringLiteral("widths")).toObject();
     for (auto it = widths.begin(); it != widths.end(); ++it)
         book.setColumnWidth(sheet, columnOf(it.key()), it.value().toDouble());
-    if (source.contains(QStringLiteral("page"))) {
-        const QJsonObject page = source.value(QStringLiteral("page")).toObject();
-        book.setPageLayout(sheet, page.value(QStringLiteral("landscape")).toBool(),
-            page.value(QStringLiteral("fitToWidth")).toBool());
+    const QJsonObject heights = source.value(QStringLiteral("heights")).toObject();
+    for (auto it = heights.begin(); it != heights.end(); ++it)
+        book.setRowHeight(sheet, rowOf(it.key()), it.value().toDouble());
+    const QJsonObject columnFormats = source.value(QStringLiteral("columnFormats")).toObject();
+    for (auto it = columnFormats.begin(); it != columnFormats.end(); ++it) {
+        for (const int column : columnsOf(it.key()))
+            book.setColumnNumberFormat(sheet, column, it.value().toString());
     }
+    for (const QJsonValue &span : source.value(QStringLiteral("columnWrap")).toArray()) {
+        for (const int column : columnsOf(span.toString()))
+            book.setColumnWrap(sheet, column);
+    }
+    if (source.contains(QStringLiteral("page")))
+        setUpPage(book, sheet, source.value(QStringLiteral("page")).toObject());
 }
 
 XlsxWorkbook makeTemplate(const QJsonObject &source)

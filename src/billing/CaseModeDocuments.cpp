@@ -76,6 +76,7 @@ void writeSummary(Workbook &wb, int row, const CaseModeReport &report)
     wb.setCell(counts, 4, QStringLiteral("Пролеченных всего больных"));
     wb.setCell(counts, 5, int(t.coupons.size()));
     wb.setCell(counts + 13, 5, mainWindowCaption() + QStringLiteral("с учетом обращений"));
+    wb.setWrap(XlsxRange(row, 1, counts, 5));
 }
 
 // The header both sheets of the invoice share.
@@ -109,9 +110,9 @@ void invoiceRow(Workbook &wb, int row, const QString &label, const QString &unit
         wb.setCell(row, 1, label);
     if (!unit.isEmpty())
         wb.setCell(row, 2, unit);
-    wb.setCell(row, 3, a.quantity.toDouble());
-    wb.setCell(row, 5, roubles(a.cost));
-    wb.setCell(row, 8, roubles(a.cost));
+    wb.setQuantity(row, 3, a.quantity.toDouble());
+    wb.setMoney(row, 5, roubles(a.cost));
+    wb.setMoney(row, 8, roubles(a.cost));
 }
 
 void writeAttachedSheet(Workbook &wb, const CaseModeReport &report)
@@ -122,19 +123,19 @@ void writeAttachedSheet(Workbook &wb, const CaseModeReport &report)
         QStringLiteral("Оказанная медицинская помощь с ") + period
             + QStringLiteral("  прикрепленному населению"));
     wb.setCell(17, 1, QStringLiteral("из них"));
-    wb.setCell(17, 8, roubles(report.attachedTotal()));
+    wb.setMoney(17, 8, roubles(report.attachedTotal()));
     wb.setCell(18, 1, QStringLiteral("по подушевому нормативу финансирования"));
     wb.setCell(18, 2, QStringLiteral("рубли"));
     wb.setCell(18, 3, double(report.norm.population));
-    wb.setCell(18, 4, roubles(report.norm.rate));
-    wb.setCell(18, 5, roubles(report.norm.amount()));
-    wb.setCell(18, 8, roubles(report.norm.amount()));
+    wb.setMoney(18, 4, roubles(report.norm.rate));
+    wb.setMoney(18, 5, roubles(report.norm.amount()));
+    wb.setMoney(18, 8, roubles(report.norm.amount()));
     const Amount notBilled { t.oncology.quantity - t.oncologyBilled.quantity,
         t.oncology.cost - t.oncologyBilled.cost };
     invoiceRow(wb, 19, QStringLiteral("в том числе онкология"), {}, notBilled);
     wb.setCell(20, 1, QStringLiteral("по тарифам за медицинскую помощь, оказанную прикрепленному населению"));
-    wb.setCell(20, 5, roubles(t.billedApart()));
-    wb.setCell(20, 8, roubles(t.billedApart()));
+    wb.setMoney(20, 5, roubles(t.billedApart()));
+    wb.setMoney(20, 8, roubles(t.billedApart()));
     invoiceRow(wb, 21, QStringLiteral("в том числе онкология"), {},
         { t.oncologyBilled.quantity + t.dentalOncology.quantity,
             t.oncologyBilled.cost + t.dentalOncology.cost });
@@ -152,19 +153,19 @@ void writeOtherClinicsSheet(Workbook &wb, const CaseModeReport &report)
     wb.setCell(16, 1,
         QStringLiteral("Оказанная медицинская помощь с ") + period
             + QStringLiteral(" неприкрепленному населению"));
-    wb.setCell(16, 5, roubles(t.otherCost()));
-    wb.setCell(16, 8, roubles(t.otherCost()));
+    wb.setMoney(16, 5, roubles(t.otherCost()));
+    wb.setMoney(16, 8, roubles(t.otherCost()));
     const auto quantityRow = [&wb](int row, const QString &unit, const Amount &a) {
         wb.setCell(row, 2, unit);
-        wb.setCell(row, 3, a.quantity.toDouble());
-        wb.setCell(row, 8, roubles(a.cost));
+        wb.setQuantity(row, 3, a.quantity.toDouble());
+        wb.setMoney(row, 8, roubles(a.cost));
     };
     quantityRow(17, QStringLiteral("посещ."), t.otherVisits);
     quantityRow(18, QStringLiteral("УЕТ"), t.otherDental);
     const Money oncology = t.otherOncologyVisits.cost + t.otherOncologyDental.cost;
     wb.setCell(19, 1, QStringLiteral("из них онкология"));
-    wb.setCell(19, 5, roubles(oncology));
-    wb.setCell(19, 8, roubles(oncology));
+    wb.setMoney(19, 5, roubles(oncology));
+    wb.setMoney(19, 8, roubles(oncology));
     quantityRow(20, QStringLiteral("посещ."), t.otherOncologyVisits);
     quantityRow(21, QStringLiteral("УЕТ"), t.otherOncologyDental);
 
@@ -212,13 +213,13 @@ void writeRegisterCouponRow(Workbook &wb, int row, const WorkTable &table, const
     setDate(wb, row, 4, coupon.birth);
     wb.setCell(row, 5, coupon.mainDiagnosis);
     wb.setCell(row, 6, coupon.duration);
-    wb.setCell(row, 7, roubles(c.billed));
+    wb.setMoney(row, 7, roubles(c.billed));
     setDate(wb, row, 8, coupon.visitDate);
     wb.setCell(row, 9, coupon.age);
     setDate(wb, row, 10, coupon.filled);
-    wb.setCell(row, 12, c.labourUnits.toDouble());
+    wb.setQuantity(row, 12, c.labourUnits.toDouble());
     wb.setCell(row, 13, coupon.clinicName);
-    wb.setCell(row, 14, roubles(c.fullCost));
+    wb.setMoney(row, 14, roubles(c.fullCost));
     if (c.hasCase)
         wb.setCell(row, 15, QStringLiteral("Есть обращение"));
     if (c.oncology)
@@ -255,8 +256,8 @@ void RegisterSummaryWriter::boldCost(const QString &text, Money cost, std::optio
 {
     m_wb.setCell(m_row, 1, text);
     if (quantity)
-        m_wb.setCell(m_row, 3, quantity->toDouble());
-    m_wb.setCell(m_row, 4, roubles(cost));
+        m_wb.setQuantity(m_row, 3, quantity->toDouble());
+    m_wb.setMoney(m_row, 4, roubles(cost));
     m_wb.setFont(XlsxRange(m_row, 1, m_row, 5), boldTimes());
     ++m_row;
 }
@@ -264,7 +265,7 @@ void RegisterSummaryWriter::boldCost(const QString &text, Money cost, std::optio
 void RegisterSummaryWriter::cost(const QString &text, Money cost)
 {
     m_wb.setCell(m_row, 1, text);
-    m_wb.setCell(m_row++, 4, roubles(cost));
+    m_wb.setMoney(m_row++, 4, roubles(cost));
 }
 
 void RegisterSummaryWriter::quantity(const QString &text, const QString &unit, double quantity)
@@ -274,12 +275,19 @@ void RegisterSummaryWriter::quantity(const QString &text, const QString &unit, d
     m_wb.setCell(m_row++, 3, quantity);
 }
 
+void RegisterSummaryWriter::price(const QString &text, const QString &unit, Money price)
+{
+    m_wb.setCell(m_row, 1, text);
+    m_wb.setCell(m_row, 2, unit);
+    m_wb.setMoney(m_row++, 3, roubles(price));
+}
+
 void RegisterSummaryWriter::amount(const QString &text, const QString &unit, const Amount &a)
 {
     m_wb.setCell(m_row, 1, text);
     m_wb.setCell(m_row, 2, unit);
-    m_wb.setCell(m_row, 3, a.quantity.toDouble());
-    m_wb.setCell(m_row++, 4, roubles(a.cost));
+    m_wb.setQuantity(m_row, 3, a.quantity.toDouble());
+    m_wb.setMoney(m_row++, 4, roubles(a.cost));
 }
 
 void RegisterSummaryWriter::casesColumn(int cases)
@@ -296,8 +304,8 @@ void RegisterSummaryWriter::perHeadRows(const CaseModeReport &report)
     cost(QStringLiteral("по подушевому нормативу финансирования"), report.norm.amount());
     quantity(QStringLiteral("численность прикрепленного населения"), QStringLiteral("человек"),
         double(report.norm.population));
-    quantity(QStringLiteral("Подушевой норматив финансирования амбулаторной медицинской помощи"),
-        QStringLiteral("рублей"), roubles(report.norm.rate));
+    price(QStringLiteral("Подушевой норматив финансирования амбулаторной медицинской помощи"),
+        QStringLiteral("рублей"), report.norm.rate);
 }
 
 std::optional<PayerData> PayerData::load(const TableSet &db, const QString &insurer)

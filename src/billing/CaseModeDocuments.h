@@ -80,6 +80,7 @@ public:
     void boldCost(const QString &text, Money cost, std::optional<Quantity> quantity = std::nullopt);
     void cost(const QString &text, Money cost);
     void quantity(const QString &text, const QString &unit, double quantity);
+    void price(const QString &text, const QString &unit, Money price); // in the quantity column
     void amount(const QString &text, const QString &unit, const Amount &a);
     void casesColumn(int cases); // "обращений" and the count in columns 5 and 6 of the last line
     // The header, the attached total and the per-head rows every register's summary begins with.

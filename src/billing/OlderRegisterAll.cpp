@@ -245,7 +245,7 @@ QString writeAllInsurersRegister(const QString &startDir, const ClinicData &clin
             wb.setCell(row, 4, p.birth);
         wb.setCell(row, 5, p.mainDiagnosis);
         wb.setCell(row, 6, p.duration);
-        wb.setCell(row, 7, c.sum.toDouble());
+        wb.setMoney(row, 7, c.sum.toDouble());
         if (p.visitDate.isValid())
             wb.setCell(row, 8, p.visitDate);
         wb.setCell(row, 10, p.age);
@@ -260,7 +260,7 @@ QString writeAllInsurersRegister(const QString &startDir, const ClinicData &clin
         wb.setCell(r, 1, label);
         wb.setCell(r, 3, v.visits);
         wb.setCell(r, 4, QStringLiteral("На сумму"));
-        wb.setCell(r, 5, v.sum.toDouble());
+        wb.setMoney(r, 5, v.sum.toDouble());
     };
     total(first, QStringLiteral("Итого по реестру посещений"), t.visits);
     total(first + 1, QStringLiteral("из них детей"), t.children);
@@ -270,6 +270,7 @@ QString writeAllInsurersRegister(const QString &startDir, const ClinicData &clin
     wb.setCell(first + 5, 4, QStringLiteral("Пролеченных больных"));
     wb.setCell(first + 5, 5, t.patients);
     wb.setCell(first + 10, 5, mainWindowCaption());
+    wb.setWrap(XlsxRange(first, 1, first + 5, 4));
     wb.save();
     return wb.outputPath();
 }
@@ -291,8 +292,8 @@ QString writeAllInsurersInvoice(const QString &startDir, const ClinicData &clini
     const auto line = [&wb](int r, const QString &unit, const VisitCount &v) {
         wb.setCell(r, 2, unit);
         wb.setCell(r, 3, v.visits);
-        wb.setCell(r, 5, v.sum.toDouble());
-        wb.setCell(r, 9, v.sum.toDouble());
+        wb.setMoney(r, 5, v.sum.toDouble());
+        wb.setMoney(r, 9, v.sum.toDouble());
     };
     line(16, QStringLiteral("посещ"), t.visits);
     wb.setCell(17, 1, QStringLiteral(" в т.ч. к стоматологу "));

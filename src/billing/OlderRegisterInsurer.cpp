@@ -84,8 +84,9 @@ int writeClinicRows(Workbook &wb, int row, const OtherClinicTotals &clinic)
     const auto line = [&wb](int r, const QString &label, const QString &unit, const Amount &a) {
         wb.setCell(r, 1, label);
         wb.setCell(r, 2, unit);
-        wb.setCell(r, 3, a.quantity.toDouble());
-        wb.setCell(r, 7, a.cost.toDouble());
+        wb.setQuantity(r, 3, a.quantity.toDouble());
+        wb.setMoney(r, 7, a.cost.toDouble());
+        wb.setWrap(XlsxRange(r, 1, r, 1));
     };
     line(row++, QStringLiteral(" в т.ч. оплата за посещение: "), QStringLiteral("посещ"), clinic.visits);
     line(row++, QStringLiteral(" оплата за УЕТы: "), QStringLiteral("УЕТ"), clinic.dental);
@@ -163,6 +164,7 @@ void writeSummary(Workbook &wb, int row, const InsurerRegister &r)
     wb.setCell(counts, 4, QStringLiteral("Пролеченных всего больных"));
     wb.setCell(counts, 5, int(t.coupons.size()));
     wb.setCell(counts + 13, 5, mainWindowCaption());
+    wb.setWrap(XlsxRange(row, 1, counts, 5));
 }
 
 QString writeInsurerRegister(const QString &startDir, const InsurerRegister &r)

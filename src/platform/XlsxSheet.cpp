@@ -404,15 +404,7 @@ int XlsxSheet::defaultStyle(int row, int column) const
         if (custom)
             return style;
     }
-    for (const ColumnRange &range : m_columns) {
-        if (column >= range.first && column <= range.last) {
-            for (const auto &a : range.attributes) {
-                if (a.first == QLatin1String("style"))
-                    return a.second.toInt();
-            }
-        }
-    }
-    return 0;
+    return columnStyle(column);
 }
 
 void XlsxSheet::storeText(Cell &cell, QStringView text)
@@ -484,6 +476,31 @@ void XlsxSheet::restyle(const XlsxRange &range, const std::function<int(int, int
 
 void XlsxSheet::setColumnWidth(int column, double width)
 {
+    setColumnAttributes(column,
+        { { QStringLiteral("width"), formatWidth(width) },
+            { QStringLiteral("customWidth"), QStringLiteral("1") } });
+}
+
+void XlsxSheet::setColumnStyle(int column, int style)
+{
+    setColumnAttributes(column, { { QStringLiteral("style"), QString::number(std::max(style, 0)) } });
+}
+
+int XlsxSheet::columnStyle(int column) const
+{
+    for (const ColumnRange &range : m_columns) {
+        if (column >= range.first && column <= range.last) {
+            for (const auto &a : range.attributes) {
+                if (a.first == QLatin1String("style"))
+                    return a.second.toInt();
+            }
+        }
+    }
+    return 0;
+}
+
+void XlsxSheet::setColumnAttributes(int column, const QList<QPair<QString, QString>> &changes)
+{
     checkXlsxCell(1, column);
     QList<QPair<QString, QString>> attributes;
     for (qsizetype i = 0; i < m_columns.size(); ++i) {
@@ -503,8 +520,8 @@ void XlsxSheet::setColumnWidth(int column, double width)
     }
     XlsxNode holder;
     holder.attributes = attributes;
-    holder.setAttribute(QStringLiteral("width"), formatWidth(width));
-    holder.setAttribute(QStringLiteral("customWidth"), QStringLiteral("1"));
+    for (const auto &[name, value] : changes)
+        holder.setAttribute(name, value);
     for (ColumnRange &range : m_columns) {
         if (range.first == column) {
             range.attributes = holder.attributes;
@@ -514,6 +531,27 @@ void XlsxSheet::setColumnWidth(int column, double width)
     const auto at = std::lower_bound(m_columns.begin(), m_columns.end(), column,
         [](const ColumnRange &r, int col) { return r.first < col; });
     m_columns.insert(at, ColumnRange { column, column, holder.attributes });
+}
+
+void XlsxSheet::setRowHeight(int row, double points)
+{
+    checkXlsxCell(row, 1);
+    XlsxNode holder;
+    holder.attributes = m_rowAttributes.value(row);
+    holder.setAttribute(QStringLiteral("ht"), formatWidth(points));
+    holder.setAttribute(QStringLiteral("customHeight"), QStringLiteral("1"));
+    m_rowAttributes.insert(row, holder.attributes);
+    if (m_rows.size() < size_t(row))
+        m_rows.resize(row);
+}
+
+double XlsxSheet::rowHeight(int row) const
+{
+    for (const auto &a : m_rowAttributes.value(row)) {
+        if (a.first == QLatin1String("ht"))
+            return a.second.toDouble();
+    }
+    return 0;
 }
 
 double XlsxSheet::columnWidth(int column) const

@@ -69,6 +69,12 @@ public:
     // Width in the file's unit (characters of the default font plus padding).
     void setColumnWidth(int column, double width);
     double columnWidth(int column) const; // 0 when not set
+    // The format new cells of the column take.
+    void setColumnStyle(int column, int style);
+    int columnStyle(int column) const;
+    // Height of a row in points, kept as set; 0 when the row has none.
+    void setRowHeight(int row, double points);
+    double rowHeight(int row) const;
     // Printing on A4: landscape or portrait, and all columns on the width of
     // one page when fitToWidth.
     void setPageLayout(bool landscape, bool fitToWidth);
@@ -90,6 +96,7 @@ private:
 
     Cell &cellForWrite(int row, int column);
     int defaultStyle(int row, int column) const;
+    void setColumnAttributes(int column, const QList<QPair<QString, QString>> &changes);
     void storeText(Cell &cell, QStringView text);
     void readSheetData(QXmlStreamReader &reader);
     void readRow(QXmlStreamReader &reader, int row);

@@ -150,6 +150,31 @@ bool isDateFormatCode(const QString &code)
     return false;
 }
 
+bool isTrueValue(const QString &value)
+{
+    return value == QLatin1String("1") || value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+// The codes of the built-in number formats a cell of ours may carry; empty
+// for the general format and the others.
+QString builtInFormatCode(int id)
+{
+    switch (id) {
+    case 1:
+        return QStringLiteral("0");
+    case 2:
+        return QStringLiteral("0.00");
+    case 3:
+        return QStringLiteral("#,##0");
+    case 4:
+        return QStringLiteral("#,##0.00");
+    case 14:
+        return QStringLiteral("mm-dd-yy");
+    default:
+        return {};
+    }
+}
+
 } // namespace
 
 XlsxStyles XlsxStyles::fromXml(const QByteArray &xml, const QString &fileName)
@@ -392,19 +417,19 @@ int XlsxStyles::withBorders(int format, int sides)
     });
 }
 
-int XlsxStyles::dateFormatId()
+int XlsxStyles::numberFormatId(const QString &code)
 {
     XlsxNode &numFmts = list(QStringLiteral("numFmts"));
     int next = 164;
     for (const XlsxNode *numFmt : elementChildren(numFmts)) {
         const int id = numFmt->attribute(QStringLiteral("numFmtId")).toInt();
-        if (numFmt->attribute(QStringLiteral("formatCode")) == DateFormatCode)
+        if (numFmt->attribute(QStringLiteral("formatCode")) == code)
             return id;
         next = std::max(next, id + 1);
     }
     XlsxNode numFmt = XlsxNode::element(numFmts.prefix() + QStringLiteral("numFmt"));
     numFmt.setAttribute(QStringLiteral("numFmtId"), QString::number(next));
-    numFmt.setAttribute(QStringLiteral("formatCode"), DateFormatCode);
+    numFmt.setAttribute(QStringLiteral("formatCode"), code);
     numFmts.children.append(numFmt);
     m_itemIndex.remove(QStringLiteral("numFmts"));
     m_modified = true;
@@ -413,8 +438,66 @@ int XlsxStyles::dateFormatId()
 
 int XlsxStyles::withDateFormat(int format)
 {
-    return derive(format, QStringLiteral("d"), [&](XlsxNode &xf) {
-        xf.setAttribute(QStringLiteral("numFmtId"), QString::number(dateFormatId()));
+    return withNumberFormat(format, DateFormatCode);
+}
+
+int XlsxStyles::withNumberFormat(int format, const QString &code)
+{
+    return derive(format, QStringLiteral("n") + code, [&](XlsxNode &xf) {
+        xf.setAttribute(QStringLiteral("numFmtId"), QString::number(numberFormatId(code)));
         xf.setAttribute(QStringLiteral("applyNumberFormat"), QStringLiteral("1"));
     });
+}
+
+int XlsxStyles::withWrap(int format)
+{
+    return derive(format, QStringLiteral("w"), [&](XlsxNode &xf) {
+        XlsxNode *alignment = xf.child(QStringLiteral("alignment"));
+        if (!alignment) {
+            // alignment comes first among the children of a cell format
+            xf.children.prepend(XlsxNode::element(xf.prefix() + QStringLiteral("alignment")));
+            alignment = &xf.children.first();
+        }
+        alignment->setAttribute(QStringLiteral("wrapText"), QStringLiteral("1"));
+        xf.setAttribute(QStringLiteral("applyAlignment"), QStringLiteral("1"));
+    });
+}
+
+XlsxCellFormat XlsxStyles::cellFormat(int format) const
+{
+    XlsxCellFormat shown;
+    const QList<const XlsxNode *> xfs = elementChildren(m_root.child(QStringLiteral("cellXfs")));
+    if (xfs.isEmpty())
+        return shown;
+    format = format >= 0 && format < xfs.size() ? format : 0;
+    const XlsxNode font = fontOf(format);
+    if (const XlsxNode *name = font.child(QStringLiteral("name")))
+        shown.font.name = name->attribute(QStringLiteral("val"));
+    if (const XlsxNode *size = font.child(QStringLiteral("sz")))
+        shown.font.size = size->attribute(QStringLiteral("val")).toDouble();
+    const auto flag = [&font](const QString &local) {
+        const XlsxNode *n = font.child(local);
+        return n && n->attribute(QStringLiteral("val")) != QLatin1String("0")
+            && n->attribute(QStringLiteral("val")) != QLatin1String("false");
+    };
+    shown.font.bold = flag(QStringLiteral("b"));
+    shown.font.italic = flag(QStringLiteral("i"));
+    if (const XlsxNode *alignment = xfs.at(format)->child(QStringLiteral("alignment")))
+        shown.wrap = isTrueValue(alignment->attribute(QStringLiteral("wrapText")));
+    const XlsxNode border = borderOf(format);
+    for (const auto &[side, local] : { std::pair { XlsxBorderLeft, QStringLiteral("left") },
+             std::pair { XlsxBorderRight, QStringLiteral("right") },
+             std::pair { XlsxBorderTop, QStringLiteral("top") },
+             std::pair { XlsxBorderBottom, QStringLiteral("bottom") } }) {
+        const XlsxNode *line = border.child(local);
+        if (line && !line->attribute(QStringLiteral("style")).isEmpty())
+            shown.borders |= side;
+    }
+    const int id = xfs.at(format)->attribute(QStringLiteral("numFmtId")).toInt();
+    shown.numberFormat = builtInFormatCode(id);
+    for (const XlsxNode *numFmt : elementChildren(m_root.child(QStringLiteral("numFmts")))) {
+        if (numFmt->attribute(QStringLiteral("numFmtId")).toInt() == id)
+            shown.numberFormat = numFmt->attribute(QStringLiteral("formatCode"));
+    }
+    return shown;
 }

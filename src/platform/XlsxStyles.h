@@ -20,6 +20,16 @@ struct XlsxFontSpec
 // Sides of a cell's border.
 enum XlsxBorderSide { XlsxBorderLeft = 1, XlsxBorderRight = 2, XlsxBorderTop = 4, XlsxBorderBottom = 8 };
 
+// What a cell format shows: its font, wrapping, border sides
+// (XlsxBorderSide) and number format code (empty for the general format).
+struct XlsxCellFormat
+{
+    XlsxFontSpec font;
+    bool wrap = false;
+    int borders = 0;
+    QString numberFormat;
+};
+
 // The style table of a workbook (xl/styles.xml). Cells refer to its cell
 // formats by number; formats are derived from a cell's present one, so what a
 // template set (fonts, alignment, fills) stays. A derived format that already
@@ -45,6 +55,12 @@ public:
     int withBorders(int format, int sides);
     // The format with the short date display dd.mm.yyyy.
     int withDateFormat(int format);
+    // The format showing numbers by this code ("0.00", "#,##0.00").
+    int withNumberFormat(int format, const QString &code);
+    // The format wrapping its text onto more lines within the column.
+    int withWrap(int format);
+
+    XlsxCellFormat cellFormat(int format) const;
 
 private:
     XlsxNode &list(const QString &local);
@@ -53,7 +69,7 @@ private:
     XlsxNode fontOf(int format) const;
     XlsxNode borderOf(int format) const;
     int addUnique(const QString &listName, const XlsxNode &item);
-    int dateFormatId();
+    int numberFormatId(const QString &code);
     void ensureDefaults();
 
     XlsxNode m_root;

@@ -166,6 +166,50 @@ double fileColumnWidth(double characters)
     return std::trunc((characters * 7 + 5) / 7 * 256) / 256;
 }
 
+// The characters of a file width, the inverse of fileColumnWidth: the whole
+// pixels the column shows less the padding, in digit widths.
+double charactersOfFileWidth(double width)
+{
+    return width > 0 ? (std::round(width * 7) - 5) / 7 : 0;
+}
+
+const QString PrintAreaName = QStringLiteral("_xlnm.Print_Area");
+const QString PrintTitlesName = QStringLiteral("_xlnm.Print_Titles");
+
+// Elements of a workbook part that come after its defined names.
+const QStringList AfterDefinedNames { QStringLiteral("calcPr"), QStringLiteral("oleSize"),
+    QStringLiteral("customWorkbookViews"), QStringLiteral("pivotCaches"), QStringLiteral("smartTagPr"),
+    QStringLiteral("smartTagTypes"), QStringLiteral("webPublishing"), QStringLiteral("fileRecoveryPr"),
+    QStringLiteral("webPublishObjects"), QStringLiteral("extLst") };
+
+// A sheet name as a formula writes it: quoted, its quotes doubled.
+QString quotedSheetName(const QString &name)
+{
+    QString quoted = name;
+    return QLatin1Char('\'') + quoted.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
+// The cells of "'Лист'!$A$1:$T$5" (the sheet left out), false for anything else.
+bool parseAreaReference(const QString &text, XlsxRange *range)
+{
+    const QString cells = text.mid(text.lastIndexOf(QLatin1Char('!')) + 1).remove(QLatin1Char('$'));
+    return XlsxRange::tryParse(cells, range);
+}
+
+// The rows of "'Лист'!$5:$6", false for anything else.
+bool parseRowsReference(const QString &text, XlsxRange *range)
+{
+    const QStringList rows
+        = text.mid(text.lastIndexOf(QLatin1Char('!')) + 1).remove(QLatin1Char('$')).split(QLatin1Char(':'));
+    bool firstOk = false, lastOk = false;
+    const int first = rows.value(0).toInt(&firstOk);
+    const int last = rows.value(1).toInt(&lastOk);
+    if (rows.size() != 2 || !firstOk || !lastOk || first < 1 || last < first || last > XlsxMaxRow)
+        return false;
+    *range = XlsxRange(first, 1, last, XlsxMaxColumn);
+    return true;
+}
+
 // Cells are dated on the 1900 calendar; day 60 stands for 29 February 1900,
 // a day that did not exist.
 const QDate Day0(1899, 12, 31);
@@ -364,6 +408,67 @@ struct XlsxWorkbook::Private
         return prefix;
     }
 
+    // The defined name of this sheet, or null.
+    const XlsxNode *definedName(const QString &name, int sheet) const
+    {
+        const XlsxNode *names = workbook.root.child(QStringLiteral("definedNames"));
+        if (!names)
+            return nullptr;
+        for (const XlsxNode &n : names->children) {
+            if (!n.isText() && n.attribute(QStringLiteral("name")).compare(name, Qt::CaseInsensitive) == 0
+                && n.attribute(QStringLiteral("localSheetId")).toInt() == sheet
+                && n.hasAttribute(QStringLiteral("localSheetId")))
+                return &n;
+        }
+        return nullptr;
+    }
+
+    void setDefinedName(const QString &name, int sheet, const QString &formula)
+    {
+        if (!workbook.root.child(QStringLiteral("definedNames"))) {
+            qsizetype at = workbook.root.children.size();
+            for (qsizetype i = 0; i < workbook.root.children.size(); ++i) {
+                if (AfterDefinedNames.contains(workbook.root.children.at(i).localName())) {
+                    at = i;
+                    break;
+                }
+            }
+            workbook.root.children.insert(
+                at, XlsxNode::element(workbook.root.prefix() + QStringLiteral("definedNames")));
+        }
+        XlsxNode &names = *workbook.root.child(QStringLiteral("definedNames"));
+        names.children.removeIf([&](const XlsxNode &n) {
+            return !n.isText() && n.attribute(QStringLiteral("name")).compare(name, Qt::CaseInsensitive) == 0
+                && n.hasAttribute(QStringLiteral("localSheetId"))
+                && n.attribute(QStringLiteral("localSheetId")).toInt() == sheet;
+        });
+        XlsxNode entry = XlsxNode::element(names.prefix() + QStringLiteral("definedName"));
+        entry.setAttribute(QStringLiteral("name"), name);
+        entry.setAttribute(QStringLiteral("localSheetId"), QString::number(sheet));
+        entry.children.append(XlsxNode { {}, formula, {}, {} });
+        names.children.append(entry);
+        workbook.dirty = true;
+    }
+
+    void setPrintArea(int sheet, const XlsxRange &range)
+    {
+        setDefinedName(PrintAreaName, sheet,
+            quotedSheetName(sheets[sheet].name) + QLatin1Char('!') + QLatin1Char('$')
+                + xlsxColumnName(range.firstColumn) + QLatin1Char('$') + QString::number(range.firstRow)
+                + QStringLiteral(":$") + xlsxColumnName(range.lastColumn) + QLatin1Char('$')
+                + QString::number(range.lastRow));
+    }
+
+    std::optional<XlsxRange> printArea(int sheet) const
+    {
+        XlsxRange range;
+        const XlsxNode *n = definedName(PrintAreaName, sheet);
+        if (n && parseAreaReference(n->innerText(), &range))
+            return range;
+        return std::nullopt;
+    }
+
+    void stretchPrintAreas();
     void loadStructure();
     void loadSharedStrings();
     void removeCalculationChain(QStringList *removedParts);
@@ -798,9 +903,106 @@ void XlsxWorkbook::setColumnWidth(int sheet, int column, double characters)
     d->sheets[sheet].dirty = true;
 }
 
+double XlsxWorkbook::columnWidth(int sheet, int column)
+{
+    return charactersOfFileWidth(worksheet(sheet).columnWidth(column));
+}
+
+void XlsxWorkbook::setWrap(int sheet, const XlsxRange &range)
+{
+    XlsxStyles &table = styles();
+    worksheet(sheet).restyle(range, [&](int style, int, int) { return table.withWrap(style); });
+    d->sheets[sheet].dirty = true;
+}
+
+void XlsxWorkbook::setNumberFormat(int sheet, const XlsxRange &range, const QString &code)
+{
+    XlsxStyles &table = styles();
+    worksheet(sheet).restyle(range, [&](int style, int, int) { return table.withNumberFormat(style, code); });
+    d->sheets[sheet].dirty = true;
+}
+
+void XlsxWorkbook::setColumnNumberFormat(int sheet, int column, const QString &code)
+{
+    XlsxSheet &ws = worksheet(sheet);
+    ws.setColumnStyle(column, styles().withNumberFormat(ws.columnStyle(column), code));
+    d->sheets[sheet].dirty = true;
+}
+
+void XlsxWorkbook::setColumnWrap(int sheet, int column)
+{
+    XlsxSheet &ws = worksheet(sheet);
+    ws.setColumnStyle(column, styles().withWrap(ws.columnStyle(column)));
+    d->sheets[sheet].dirty = true;
+}
+
+void XlsxWorkbook::setRowHeight(int sheet, int row, double points)
+{
+    worksheet(sheet).setRowHeight(row, points);
+    d->sheets[sheet].dirty = true;
+}
+
+double XlsxWorkbook::rowHeight(int sheet, int row)
+{
+    return worksheet(sheet).rowHeight(row);
+}
+
+XlsxCellFormat XlsxWorkbook::cellFormat(int sheet, int row, int column)
+{
+    return styles().cellFormat(worksheet(sheet).style(row, column));
+}
+
+QList<XlsxRange> XlsxWorkbook::merges(int sheet)
+{
+    return worksheet(sheet).merges();
+}
+
+void XlsxWorkbook::setPrintArea(int sheet, const XlsxRange &range)
+{
+    worksheet(sheet);
+    d->setPrintArea(sheet, range);
+}
+
+std::optional<XlsxRange> XlsxWorkbook::printArea(int sheet) const
+{
+    return d->printArea(sheet);
+}
+
+void XlsxWorkbook::setPrintTitleRows(int sheet, int firstRow, int lastRow)
+{
+    worksheet(sheet);
+    checkXlsxCell(firstRow, 1);
+    checkXlsxCell(lastRow, 1);
+    d->setDefinedName(PrintTitlesName, sheet,
+        quotedSheetName(d->sheets[sheet].name) + QStringLiteral("!$") + QString::number(firstRow)
+            + QStringLiteral(":$") + QString::number(lastRow));
+}
+
+std::optional<XlsxRange> XlsxWorkbook::printTitleRows(int sheet) const
+{
+    XlsxRange range;
+    const XlsxNode *n = d->definedName(PrintTitlesName, sheet);
+    if (n && parseRowsReference(n->innerText(), &range))
+        return range;
+    return std::nullopt;
+}
+
 void XlsxWorkbook::saveAs(const QString &path)
 {
+    d->stretchPrintAreas();
     d->write(path);
+}
+
+void XlsxWorkbook::Private::stretchPrintAreas()
+{
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        const std::optional<XlsxRange> area = printArea(int(i));
+        if (!area || !sheets[i].dirty)
+            continue;
+        const int lastRow = sheets[i].loaded->lastUsedRow();
+        if (lastRow > area->lastRow)
+            setPrintArea(int(i), XlsxRange(area->firstRow, area->firstColumn, lastRow, area->lastColumn));
+    }
 }
 
 void XlsxWorkbook::Private::write(const QString &path)

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 class XlsxSheet;
 
@@ -77,6 +78,31 @@ public:
     void setPageLayout(int sheet, bool landscape, bool fitToWidth);
     // Width in characters of the default font, as the application sets it.
     void setColumnWidth(int sheet, int column, double characters);
+    // The width set, in the same characters; 0 when the column has none.
+    double columnWidth(int sheet, int column);
+    // Long texts of the range wrap onto more lines within their columns.
+    void setWrap(int sheet, const XlsxRange &range);
+    // Numbers of the range shown by this format code ("0.00", "#,##0.00").
+    void setNumberFormat(int sheet, const XlsxRange &range, const QString &code);
+    // The same for the cells of a column made later on.
+    void setColumnNumberFormat(int sheet, int column, const QString &code);
+    // Cells of a column made later on wrap their texts.
+    void setColumnWrap(int sheet, int column);
+    void setRowHeight(int sheet, int row, double points);
+    double rowHeight(int sheet, int row); // 0 when the row has none
+    // The format a cell shows, the column's or the plain one when it has none.
+    XlsxCellFormat cellFormat(int sheet, int row, int column);
+    QList<XlsxRange> merges(int sheet);
+
+    // The part of the sheet printed. Saving stretches it down to the sheet's
+    // last filled row, so the rows a report adds below a template's table
+    // are printed with it.
+    void setPrintArea(int sheet, const XlsxRange &range);
+    std::optional<XlsxRange> printArea(int sheet) const;
+    // Rows printed again at the top of every page.
+    void setPrintTitleRows(int sheet, int firstRow, int lastRow);
+    // The rows as a range over all columns.
+    std::optional<XlsxRange> printTitleRows(int sheet) const;
 
     // Writes the workbook to a file, replacing one there only once the new
     // file is complete; makes the folder when missing. Error naming the file.

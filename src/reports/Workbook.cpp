@@ -127,6 +127,14 @@ void Workbook::setCell(int row, int column, const QDate &date)
     book().setDate(m_sheet, row, column, date);
 }
 
+void Workbook::setMoney(int row, int column, double roubles)
+{
+    XlsxWorkbook &b = book();
+    b.setNumber(m_sheet, row, column, roubles);
+    if (b.cellFormat(m_sheet, row, column).numberFormat.isEmpty())
+        b.setNumberFormat(m_sheet, XlsxRange(row, column, row, column), QStringLiteral("0.00"));
+}
+
 void Workbook::clearCell(int row, int column)
 {
     book().clearCell(m_sheet, row, column);
@@ -202,6 +210,11 @@ void Workbook::setBorders(const XlsxRange &range, const QList<XlsxEdge> &edges)
 void Workbook::setColumnWidth(int column, double characters)
 {
     book().setColumnWidth(m_sheet, column, characters);
+}
+
+void Workbook::setWrap(const XlsxRange &range)
+{
+    book().setWrap(m_sheet, range);
 }
 
 void Workbook::save()

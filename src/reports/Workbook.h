@@ -64,6 +64,11 @@ public:
     void setCell(int row, int column, int number) { setCell(row, column, double(number)); }
     void setCell(int row, int column, qint64 number) { setCell(row, column, double(number)); }
     void setCell(int row, int column, const QDate &date);
+    // An amount of roubles, or a quantity, shown with two decimals: by the
+    // number format the template gives the cell (the invoices' thousands
+    // separator) or else by "0.00".
+    void setMoney(int row, int column, double roubles);
+    void setQuantity(int row, int column, double quantity) { setMoney(row, column, quantity); }
     void clearCell(int row, int column);
 
     // Reading back: the value shown (QString, double, bool, QDate), invalid
@@ -84,6 +89,8 @@ public:
     void setBorders(const QString &range, const QList<XlsxEdge> &edges = allEdges());
     void setBorders(const XlsxRange &range, const QList<XlsxEdge> &edges = allEdges());
     void setColumnWidth(int column, double characters);
+    // Long texts of the range wrap onto more lines within their columns.
+    void setWrap(const XlsxRange &range);
 
     // Writes the workbook under the output path, replacing earlier output.
     void save();

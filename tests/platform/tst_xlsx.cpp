@@ -96,6 +96,7 @@ private Q_SLOTS:
     void formatsAreWrittenIntoTheFile();
     void bordersFollowTheEdges_data();
     void bordersFollowTheEdges();
+    void printSetUpSurvivesSavingAndReopening();
     void readsWhatOtherWritersProduce();
     void notAWorkbookNamesTheFile_data();
     void notAWorkbookNamesTheFile();
@@ -274,6 +275,52 @@ void TestXlsx::formatsAreWrittenIntoTheFile()
     QVERIFY(sheet.contains("<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr><dimension"));
     QVERIFY(sheet.contains("orientation=\"landscape\" fitToWidth=\"1\" fitToHeight=\"0\"/></worksheet>"));
     QVERIFY(sheet.indexOf("<pageMargins") > sheet.indexOf("</mergeCells>"));
+}
+
+// What a template sets up for printing is read back from the saved file, and
+// the print area grows down to the rows filled after it was set.
+void TestXlsx::printSetUpSurvivesSavingAndReopening()
+{
+    XlsxWorkbook book = XlsxWorkbook::create({ QStringLiteral("Д'Арк"), QStringLiteral("Второй") });
+    book.setText(0, 5, 1, QStringLiteral("Сумма к оплате"));
+    book.setWrap(0, XlsxRange::parse(u"A5:C5"));
+    book.setRowHeight(0, 5, 26.5);
+    book.setColumnWidth(0, 1, 12);
+    book.setColumnNumberFormat(0, 4, QStringLiteral("#,##0.00"));
+    book.setPrintArea(0, XlsxRange::parse(u"A1:G5"));
+    book.setPrintArea(0, XlsxRange::parse(u"A1:H5"));
+    book.setPrintTitleRows(0, 5, 5);
+    book.setPrintArea(1, XlsxRange::parse(u"B2:C3"));
+    const QString templatePath = m_dir.filePath(QStringLiteral("print-template.xlsx"));
+    book.saveAs(templatePath);
+
+    XlsxWorkbook filled = XlsxWorkbook::open(templatePath);
+    filled.setNumber(0, 12, 4, 867782.3);
+    filled.setNumber(0, 13, 2, 17279);
+    filled.setNumberFormat(0, XlsxRange(13, 2, 13, 2), QStringLiteral("0.00"));
+    const QString path = m_dir.filePath(QStringLiteral("print-filled.xlsx"));
+    filled.saveAs(path);
+
+    XlsxWorkbook back = XlsxWorkbook::open(path);
+    QCOMPARE(back.printArea(0), std::optional(XlsxRange::parse(u"A1:H13")));
+    QCOMPARE(back.printTitleRows(0), std::optional(XlsxRange(5, 1, 5, XlsxMaxColumn)));
+    QCOMPARE(back.printArea(1), std::optional(XlsxRange::parse(u"B2:C3"))); // not filled: as set
+    QCOMPARE(back.printTitleRows(1), std::nullopt);
+    QVERIFY(back.cellFormat(0, 5, 1).wrap);
+    QVERIFY(back.cellFormat(0, 5, 3).wrap);
+    QVERIFY(!back.cellFormat(0, 5, 4).wrap);
+    QCOMPARE(back.rowHeight(0, 5), 26.5);
+    QCOMPARE(back.rowHeight(0, 6), 0.0);
+    QCOMPARE(back.columnWidth(0, 1), 12.0);
+    QCOMPARE(back.cellFormat(0, 12, 4).numberFormat, QStringLiteral("#,##0.00"));
+    QCOMPARE(back.cellFormat(0, 40, 4).numberFormat, QStringLiteral("#,##0.00")); // a cell still to make
+    QCOMPARE(back.cellFormat(0, 13, 2).numberFormat, QStringLiteral("0.00"));
+    QCOMPARE(back.cellFormat(0, 13, 3).numberFormat, QString());
+
+    const QByteArray workbook = members(path, false).value(QStringLiteral("xl/workbook.xml"));
+    QCOMPARE(elementsNamed(workbook, "definedName").size(), 3);
+    QVERIFY(workbook.contains("localSheetId=\"0\">'Д''Арк'!$A$1:$H$13</definedName>"));
+    QVERIFY(workbook.indexOf("<definedNames>") > workbook.indexOf("</sheets>"));
 }
 
 void TestXlsx::bordersFollowTheEdges_data()
@@ -528,6 +575,10 @@ void TestXlsx::libreOfficeOpensOursAndWeReadItsFile()
         { XlsxEdge::Left, XlsxEdge::Top, XlsxEdge::Bottom, XlsxEdge::Right, XlsxEdge::InsideVertical,
             XlsxEdge::InsideHorizontal });
     book.setText(1, 2, 2, QStringLiteral("на втором листе"));
+    book.setNumberFormat(0, XlsxRange(6, 7, 6, 7), QStringLiteral("0.00"));
+    book.setWrap(0, XlsxRange::parse(u"A6"));
+    book.setPrintArea(0, XlsxRange::parse(u"A1:N6"));
+    book.setPrintTitleRows(0, 5, 5);
     const QString ours = m_dir.filePath(QStringLiteral("ours.xlsx"));
     book.saveAs(ours);
 
@@ -550,6 +601,10 @@ void TestXlsx::libreOfficeOpensOursAndWeReadItsFile()
         QVariant(QStringLiteral("на втором листе")));
     const QByteArray sheet = members(theirs, false).value(QStringLiteral("xl/worksheets/sheet1.xml"));
     QVERIFY(sheet.contains("A1:E1"));
+    QCOMPARE(back.printArea(0), std::optional(XlsxRange::parse(u"A1:N6")));
+    QCOMPARE(back.printTitleRows(0), std::optional(XlsxRange(5, 1, 5, XlsxMaxColumn)));
+    QCOMPARE(back.cellFormat(0, 6, 7).numberFormat, QStringLiteral("0.00"));
+    QVERIFY(back.cellFormat(0, 6, 1).wrap);
 }
 
 QTEST_GUILESS_MAIN(TestXlsx)

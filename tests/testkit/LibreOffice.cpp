@@ -12,11 +12,22 @@ LibreOffice::LibreOffice()
 
 bool LibreOffice::resaveAsXlsx(const QStringList &workbooks, const QString &outDir, int timeoutMs)
 {
+    return convert(QStringLiteral("xlsx:Calc MS Excel 2007 XML"), workbooks, outDir, timeoutMs);
+}
+
+bool LibreOffice::convertToPdf(const QStringList &workbooks, const QString &outDir, int timeoutMs)
+{
+    return convert(QStringLiteral("pdf"), workbooks, outDir, timeoutMs);
+}
+
+bool LibreOffice::convert(
+    const QString &filter, const QStringList &workbooks, const QString &outDir, int timeoutMs)
+{
     QProcess process;
     process.start(m_program,
         QStringList { QStringLiteral("-env:UserInstallation=file://") + m_profile.path(),
-            QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-            QStringLiteral("xlsx:Calc MS Excel 2007 XML"), QStringLiteral("--outdir"), outDir }
+            QStringLiteral("--headless"), QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"),
+            outDir }
             + workbooks);
     const bool finished = process.waitForFinished(timeoutMs);
     m_errors = process.readAllStandardError();
