@@ -4,25 +4,13 @@
 #include "db/ClinicDatabase.h"
 #include "db/CodedValues.h"
 #include "db/PolicyKey.h"
+#include "entry/CouponFieldRules.h"
 #include "platform/Clock.h"
 #include "platform/Config.h"
 #include "platform/TableSet.h"
 
 #include <QStringList>
 #include <algorithm>
-
-namespace {
-
-// A typed date: invalid and accepted when blank; refused when it is not a date.
-FieldCheck readDate(const QString &typed, QDate *date)
-{
-    *date = FieldRules::parseDate(typed);
-    if (!date->isValid() && !typed.trimmed().isEmpty())
-        return FieldCheck::refuse(typed, QStringLiteral("Неверная дата: %1").arg(typed));
-    return FieldCheck::accept(FieldRules::dateText(*date));
-}
-
-} // namespace
 
 CouponEntry::CouponEntry(const Config &config)
     : m_db(ClinicDatabase::open(config))
@@ -80,7 +68,7 @@ bool CouponEntry::leaveBirthDate(const QDate &birth)
 FieldCheck CouponEntry::leaveVisitDate(const QString &typed)
 {
     QDate date;
-    const FieldCheck check = readDate(FieldRules::completeVisitDate(typed), &date);
+    const FieldCheck check = CouponFieldRules::visitDate(typed, &date);
     if (check.accepted()) {
         m_draft.visitDate = date;
         recomputeAge();
@@ -91,9 +79,7 @@ FieldCheck CouponEntry::leaveVisitDate(const QString &typed)
 FieldCheck CouponEntry::leaveFillingDate(const QString &typed)
 {
     QDate date;
-    FieldCheck check = readDate(typed, &date);
-    if (check.accepted())
-        check = FieldRules::notAfterToday(date, Clock::today());
+    const FieldCheck check = CouponFieldRules::dateNotAfterToday(typed, Clock::today(), &date);
     if (check.accepted())
         m_draft.fillingDate = date;
     return check;
@@ -101,16 +87,10 @@ FieldCheck CouponEntry::leaveFillingDate(const QString &typed)
 
 FieldCheck CouponEntry::leaveBenefitCode(const QString &code)
 {
-    const QString typed = code.trimmed();
-    if (typed.size() == 3) {
-        const std::optional<QString> name = m_directory->benefitName(typed);
-        if (!name)
-            return FieldCheck::refuse(typed);
-        m_draft.benefit = typed;
-        return FieldCheck::accept(typed, *name);
-    }
-    m_draft.benefit = typed;
-    return FieldCheck::accept(typed);
+    const FieldCheck check = CouponFieldRules::benefitCode(*m_directory, code);
+    if (check.accepted())
+        m_draft.benefit = check.value;
+    return check;
 }
 
 void CouponEntry::chooseSocialStatus(const QString &code)
@@ -161,12 +141,9 @@ FieldCheck CouponEntry::leavePurpose(const QString &code)
 FieldCheck CouponEntry::leaveSickLeaveOpened(const QString &typed)
 {
     QDate date;
-    FieldCheck check = readDate(typed, &date);
-    if (!check.accepted())
-        return check;
+    const FieldCheck check = CouponFieldRules::dateNotAfterToday(typed, Clock::today(), &date);
     if (date.isValid())
         m_draft.sickLeave = QStringLiteral("1");
-    check = FieldRules::notAfterToday(date, Clock::today());
     if (check.accepted())
         m_draft.sickLeaveOpened = date;
     return check;
@@ -175,9 +152,7 @@ FieldCheck CouponEntry::leaveSickLeaveOpened(const QString &typed)
 FieldCheck CouponEntry::leaveSickLeaveClosed(const QString &typed)
 {
     QDate date;
-    FieldCheck check = readDate(typed, &date);
-    if (check.accepted())
-        check = FieldRules::sickLeaveClosed(date, m_draft.sickLeaveOpened);
+    const FieldCheck check = CouponFieldRules::sickLeaveClosed(typed, m_draft.sickLeaveOpened, &date);
     if (check.accepted())
         m_draft.sickLeaveClosed = date;
     return check;
@@ -226,13 +201,9 @@ void CouponEntry::saveParent()
 
 FieldCheck CouponEntry::leaveMainDiagnosis(const QString &typed)
 {
-    const QString code = FieldRules::diagnosisTyped(typed).trimmed();
-    const FieldCheck check = FieldRules::mainDiagnosis(code);
-    if (!check.accepted())
-        return check;
-    if (!code.isEmpty() && !m_directory->diagnosisName(code))
-        return FieldCheck::refuse(code, unknownDiagnosisMessage(code));
-    m_draft.mainDiagnosis = code;
+    const FieldCheck check = CouponFieldRules::mainDiagnosis(*m_directory, typed);
+    if (check.accepted())
+        m_draft.mainDiagnosis = check.value;
     return check;
 }
 
@@ -279,7 +250,7 @@ FieldCheck CouponEntry::canAddPrescription() const
 FieldCheck CouponEntry::leavePrescriptionDate(const QString &typed)
 {
     QDate date;
-    const FieldCheck check = readDate(typed, &date);
+    const FieldCheck check = FieldRules::readDate(typed, &date);
     if (!check.accepted())
         return check;
     return FieldRules::prescriptionDate(date, m_draft.visitDate, Clock::today());

@@ -48,9 +48,8 @@ public:
         if (s.contains(QChar(u'\0')))
             throw Error(QStringLiteral("Поле %1: недопустимый символ с кодом 0").arg(name(key)));
         const FieldDef *column = m_table->field(key);
-        if (column && column->type == FieldType::Text && storedLength(s) > column->width)
-            throw Error(
-                QStringLiteral("Поле %1: \"%2\" длиннее %3 символов").arg(name(key), s).arg(column->width));
+        if (column && column->type == FieldType::Text)
+            requireAccepted(FieldRules::fitsWidth(s, column->width, name(key)));
         return s;
     }
 
@@ -79,10 +78,9 @@ public:
     // A coded choice: empty, or one of the codes of the list.
     QString code(const QString &key, const QString &list) const
     {
-        const QString c = text(key).trimmed();
-        if (!c.isEmpty() && !hasCode(list, c))
-            throw Error(QStringLiteral("Поле %1: недопустимый код \"%2\"").arg(name(key), c));
-        return c;
+        const FieldCheck c = FieldRules::code(list, text(key), name(key));
+        requireAccepted(c);
+        return c.value;
     }
 
     // The objects of a list, each bound by the table its values go to.
@@ -118,22 +116,11 @@ public:
     }
 
 private:
-    // Stored texts lose their trailing blanks only.
-    static qsizetype storedLength(const QString &s)
+    // A check whose refusal names the field itself.
+    static void requireAccepted(const FieldCheck &check)
     {
-        qsizetype n = s.size();
-        while (n > 0 && s.at(n - 1) == u' ')
-            --n;
-        return n;
-    }
-
-    static bool hasCode(const QString &list, const QString &code)
-    {
-        for (const CodedValue &v : CodedValues::of(list)) {
-            if (v.code == code)
-                return true;
-        }
-        return false;
+        if (!check.accepted())
+            throw Error(check.message);
     }
 
     QJsonObject m_object;
@@ -144,11 +131,8 @@ private:
 // A refused field stops the entry with the rule's message.
 void require(const FieldCheck &check, const Fields &f, const QString &key)
 {
-    if (check.accepted())
-        return;
-    if (!check.message.isEmpty())
-        throw Error(check.message);
-    throw Error(QStringLiteral("Поле %1: значение \"%2\" не принято").arg(f.name(key), check.value));
+    if (!check.accepted())
+        throw Error(FieldRules::refusalMessage(check, f.name(key)));
 }
 
 void setText(const Fields &f, const QString &key, QString &target)

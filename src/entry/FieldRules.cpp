@@ -1,5 +1,6 @@
 #include "entry/FieldRules.h"
 
+#include "db/CodedValues.h"
 #include "platform/Error.h"
 #include "platform/Letters.h"
 
@@ -53,6 +54,36 @@ QString capitalisedLower(const QString &typed)
 }
 
 } // namespace
+
+QString refusalMessage(const FieldCheck &check, const QString &fieldName)
+{
+    if (!check.message.isEmpty())
+        return check.message;
+    return QStringLiteral("Поле %1: значение \"%2\" не принято").arg(fieldName, check.value);
+}
+
+FieldCheck fitsWidth(const QString &text, int width, const QString &fieldName)
+{
+    qsizetype stored = text.size();
+    while (stored > 0 && text.at(stored - 1) == u' ')
+        --stored;
+    if (stored > width)
+        return FieldCheck::refuse(
+            text, QStringLiteral("Поле %1: \"%2\" длиннее %3 символов").arg(fieldName, text).arg(width));
+    return FieldCheck::accept(text);
+}
+
+FieldCheck code(const QString &list, const QString &typed, const QString &fieldName)
+{
+    const QString c = typed.trimmed();
+    if (c.isEmpty())
+        return FieldCheck::accept(c);
+    for (const CodedValue &v : CodedValues::of(list)) {
+        if (v.code == c)
+            return FieldCheck::accept(c);
+    }
+    return FieldCheck::refuse(c, QStringLiteral("Поле %1: недопустимый код \"%2\"").arg(fieldName, c));
+}
 
 FieldCheck cardNumber(const QString &typed)
 {
@@ -109,6 +140,14 @@ QDate parseDate(const QString &text)
 QString dateText(const QDate &date)
 {
     return date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+}
+
+FieldCheck readDate(const QString &typed, QDate *date)
+{
+    *date = parseDate(typed);
+    if (!date->isValid() && !typed.trimmed().isEmpty())
+        return FieldCheck::refuse(typed, QStringLiteral("Неверная дата: %1").arg(typed));
+    return FieldCheck::accept(dateText(*date));
 }
 
 QString completeVisitDate(const QString &typed)

@@ -41,9 +41,22 @@ FieldCheck townOrVillage(const QString &typed);
 // No purpose of the visit chosen: "Выберите цель посещения".
 FieldCheck purpose(const QString &code);
 
+// ---- any field
+// The message a refusal shows: the rule's own, or one naming the field and the value.
+QString refusalMessage(const FieldCheck &check, const QString &fieldName);
+// A text of a table column must fit its width (trailing blanks are not stored):
+// a longer one is refused, "Поле <name>: \"<text>\" длиннее <width> символов".
+FieldCheck fitsWidth(const QString &text, int width, const QString &fieldName);
+// A coded choice (list "table.Field" of CodedValues): empty, or one of the list's
+// codes; another is refused, "Поле <name>: недопустимый код \"<code>\"".
+FieldCheck code(const QString &list, const QString &typed, const QString &fieldName);
+
 // ---- dates (texts as the date fields show them, dd.MM.yyyy)
 QDate parseDate(const QString &text); // invalid when blank or not a date
 QString dateText(const QDate &date);
+// A typed date: accepted (the date shown dd.MM.yyyy) and invalid when blank;
+// refused, "Неверная дата: <text>", when it is not a date.
+FieldCheck readDate(const QString &typed, QDate *date);
 // A visit date typed with a two-digit year (fewer than 10 characters) gets the century "20".
 QString completeVisitDate(const QString &typed);
 // A date that must not lie after today (the filling date, the sick-leave opening).

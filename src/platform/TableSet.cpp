@@ -160,8 +160,9 @@ void TableSet::configure()
 {
     QSqlDatabase d = db();
     const QVariant handle = d.driver()->handle();
+    sqlite3 *h = nullptr;
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
-        if (auto *h = *static_cast<sqlite3 *const *>(handle.data())) {
+        if ((h = *static_cast<sqlite3 *const *>(handle.data()))) {
             registerNocaseCollation(h);
             sqlite3_busy_handler(h, retryWhileBusy, reinterpret_cast<void *>(qintptr(busyTimeoutMs)));
         }
@@ -172,6 +173,14 @@ void TableSet::configure()
         fail(QDir::toNativeSeparators(path()), q.lastError(), path());
     if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
         fail(QDir::toNativeSeparators(path()), q.lastError(), path());
+    q.finish();
+    if (h) {
+        try {
+            refreshNocaseIndexes(h);
+        } catch (const Error &e) {
+            throw Error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path()), e.text()));
+        }
+    }
 }
 
 TableSet::~TableSet()

@@ -2,6 +2,7 @@
 
 #include "db/Catalogue.h"
 #include "db/CodedValues.h"
+#include "platform/TableSet.h"
 
 namespace {
 
@@ -23,11 +24,23 @@ CouponColumn plain(const QString &caption, const QString &field, bool editable =
 CouponColumn lookedUp(const QString &caption, const QString &table, const QString &nameField,
     const QString &keyField, const QString &couponField)
 {
-    return { caption,
+    CouponColumn c { caption,
         QStringLiteral("(SELECT %1 FROM %2 WHERE %3 = s.%4 LIMIT 1)")
             .arg(nameField, table, keyField, couponField),
         {} };
+    c.namesTable = table;
+    c.namesField = nameField;
+    return c;
 }
+
+CouponColumn shownWhole(CouponColumn c)
+{
+    c.wholeValues = true;
+    return c;
+}
+
+// How many of a directory's longest names are measured.
+constexpr int namesMeasured = 10;
 
 // The text of a coded field from a fixed list of codes and texts.
 CouponColumn coded(const QString &caption, const QString &field, const QList<CodedValue> &values)
@@ -55,7 +68,7 @@ QList<CouponColumn> couponColumns()
         { "4", "прерывание берем." }, { "5", "отпуск по берем.и родам" }, { "6", "сан.-курортное лечение" } };
     return {
         plain(QStringLiteral("№ карты"), QStringLiteral("Nub_k")),
-        plain(QStringLiteral("Серия № полиса"), QStringLiteral("Sn_pol")),
+        shownWhole(plain(QStringLiteral("Серия № полиса"), QStringLiteral("Sn_pol"))),
         plain(QStringLiteral("Фамилия"), QStringLiteral("Fam")),
         plain(QStringLiteral("Имя"), QStringLiteral("Im")),
         plain(QStringLiteral("Отчество"), QStringLiteral("Ot")),
@@ -98,12 +111,12 @@ QList<CouponColumn> couponColumns()
         coded(QStringLiteral("Причина выдачи"), QStringLiteral("Pric_bl"), sickLeaveReasons),
         plain(QStringLiteral("Пол"), QStringLiteral("BL_ux_p")),
         plain(QStringLiteral("Возраст"), QStringLiteral("Bl_ux_vz")),
-        lookedUp(QStringLiteral("Область"), QStringLiteral("Terr"), QStringLiteral("Name"),
-            QStringLiteral("Kod"), QStringLiteral("Terr")),
-        { QStringLiteral("Компания"),
+        shownWhole(lookedUp(QStringLiteral("Область"), QStringLiteral("Terr"), QStringLiteral("Name"),
+            QStringLiteral("Kod"), QStringLiteral("Terr"))),
+        shownWhole({ QStringLiteral("Компания"),
             QStringLiteral(
                 "(SELECT Name FROM Compan WHERE Kod_ter = s.Terr AND Kod_Kom = s.Company LIMIT 1)"),
-            {} },
+            {}, FieldType::Text, false, QStringLiteral("Compan"), QStringLiteral("Name") }),
         plain(QStringLiteral("Дата заполнения"), QStringLiteral("D_zapol")),
         plain(QStringLiteral("Дата оказания последней услуги"), QStringLiteral("D_P_Usl")),
         lookedUp(QStringLiteral("Автор ввода"), QStringLiteral("sp_polz"), QStringLiteral("Polz"),
@@ -135,6 +148,25 @@ int workPlaceColumn()
             return i;
     }
     return -1;
+}
+
+QStringList widestValues(const TableSet &db, const CouponColumn &column)
+{
+    QStringList values;
+    if (!column.wholeValues)
+        return values;
+    if (column.namesTable.isEmpty()) {
+        const FieldDef *def = Catalogue::table(QStringLiteral("stat")).field(column.field);
+        if (def && def->type == FieldType::Text)
+            values << QString(def->width, QLatin1Char('0'));
+        return values;
+    }
+    QSqlQuery q = db.exec(QStringLiteral("SELECT DISTINCT %1 FROM %2 ORDER BY length(%1) DESC LIMIT %3")
+                              .arg(column.namesField, column.namesTable)
+                              .arg(namesMeasured));
+    while (q.next())
+        values << Stored::toText(q.value(0));
+    return values;
 }
 
 QList<CouponColumn> archiveColumns()

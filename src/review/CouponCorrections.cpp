@@ -2,8 +2,11 @@
 
 #include "db/Catalogue.h"
 #include "db/CodedValues.h"
+#include "entry/CouponFieldRules.h"
+#include "entry/EntryDirectory.h"
 #include "entry/FieldRules.h"
 #include "entry/ScratchTables.h"
+#include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/Money.h"
 #include "platform/RowInserter.h"
@@ -27,7 +30,23 @@ void requireCoupon(const TableSet &db, qint64 iden)
         throw missingCoupon(iden);
 }
 
-// The stored value of a field from the text typed into the grid.
+const FieldDef &couponField(const QString &field)
+{
+    const FieldDef *def = couponLayout().field(field);
+    if (!def)
+        throw Error(QStringLiteral("Поля %1 нет в таблице stat").arg(field));
+    return *def;
+}
+
+CouponFieldContext couponContext(const TableSet &db, qint64 iden)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT Db_ot FROM stat WHERE Iden = ?"), { iden });
+    if (!q.next())
+        throw missingCoupon(iden);
+    return { Stored::toDate(q.value(0)), Clock::today() };
+}
+
+// The stored value of a field from the text its rule accepted.
 QVariant typedValue(const FieldDef &field, const QString &typed)
 {
     const QString t = typed.trimmed();
@@ -37,12 +56,8 @@ QVariant typedValue(const FieldDef &field, const QString &typed)
     switch (field.type) {
     case FieldType::Text:
         return Stored::text(typed, field.width);
-    case FieldType::Date: {
-        const QDate date = FieldRules::parseDate(t);
-        if (!t.isEmpty() && !date.isValid())
-            throw refuse();
-        return Stored::date(date);
-    }
+    case FieldType::Date: // its rule took a date or nothing
+        return Stored::date(FieldRules::parseDate(t));
     case FieldType::Money: {
         if (t.isEmpty())
             return Stored::value(field, QVariant());
@@ -130,13 +145,21 @@ bool voidsIdentification(const QString &field)
     return identifying.contains(field, Qt::CaseInsensitive);
 }
 
-void setField(TableSet &db, qint64 iden, const QString &field, const QString &typed)
+QVariant fieldValue(
+    const TableSet &db, qint64 iden, const QString &field, const QString &typed, const QString &fieldName)
 {
-    const FieldDef *def = couponLayout().field(field);
-    if (!def)
-        throw Error(QStringLiteral("Поля %1 нет в таблице stat").arg(field));
-    const QVariant value = typedValue(*def, typed);
-    const QString column = quotedName(def->name);
+    const FieldDef &def = couponField(field);
+    const FieldCheck check = CouponFieldRules::check(EntryDirectory(db, db.dir()), def, typed,
+        couponContext(db, iden), fieldName.isEmpty() ? def.name : fieldName);
+    if (!check.accepted())
+        throw Error(check.message);
+    return typedValue(def, check.value);
+}
+
+void setField(TableSet &db, qint64 iden, const QString &field, const QString &typed, const QString &fieldName)
+{
+    const QVariant value = fieldValue(db, iden, field, typed, fieldName);
+    const QString column = quotedName(couponField(field).name);
 
     WriteTransaction tx(db);
     QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM stat WHERE Iden = ?").arg(column), { iden });
@@ -145,7 +168,7 @@ void setField(TableSet &db, qint64 iden, const QString &field, const QString &ty
     const bool changed
         = q.value(0).isNull() != value.isNull() || Stored::toText(q.value(0)) != value.toString();
     q.finish();
-    if (changed && voidsIdentification(def->name))
+    if (changed && voidsIdentification(field))
         db.exec(QStringLiteral("UPDATE stat SET %1 = ?, K_SUM = '', Mkod = '' WHERE Iden = ?").arg(column),
             { value, iden });
     else

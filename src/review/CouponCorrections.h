@@ -40,10 +40,16 @@ CouponState state(const TableSet &db, qint64 iden);
 
 // True for the fields whose change voids the identification (K_SUM and Mkod).
 bool voidsIdentification(const QString &field);
-// Writes one field of the coupon from the text typed (dates dd.mm.yyyy, an
-// empty text clears the field). A change of an identifying field empties
-// K_SUM and Mkod in the same write.
-void setField(TableSet &db, qint64 iden, const QString &field, const QString &typed);
+// The value a field of the coupon takes from the text typed (dates dd.mm.yyyy,
+// an empty text clears the field) after the field's entry rule: an Error with
+// the rule's message (naming the field by fieldName, or by its own name when
+// that is empty) when the rule refuses it.
+QVariant fieldValue(const TableSet &db, qint64 iden, const QString &field, const QString &typed,
+    const QString &fieldName = {});
+// Writes one field of the coupon from the text typed, as fieldValue() takes it.
+// A change of an identifying field empties K_SUM and Mkod in the same write.
+void setField(
+    TableSet &db, qint64 iden, const QString &field, const QString &typed, const QString &fieldName = {});
 
 // Deletes the coupon with every dependent row of every table.
 void deleteCoupon(TableSet &db, qint64 iden);

@@ -169,7 +169,8 @@ bool CouponRows::setData(const QModelIndex &index, const QVariant &value, int ro
     const qint64 key = iden(index.row());
     if (key == 0)
         return false;
-    m_editor(key, m_columns[index.column()].field, value.toString());
+    if (!m_editor(key, m_columns[index.column()], value.toString()))
+        return false;
     // The row keeps its place: only the pages read are forgotten.
     m_pages.clear();
     Q_EMIT dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));

@@ -17,8 +17,9 @@ class CouponRows : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    // Writes an edited cell: the coupon's Iden, the field and the text typed.
-    using Editor = std::function<void(qint64 iden, const QString &field, const QString &typed)>;
+    // Writes an edited cell: the coupon's Iden, the cell's column and the text
+    // typed; false when nothing was written.
+    using Editor = std::function<bool(qint64 iden, const CouponColumn &column, const QString &typed)>;
 
     CouponRows(const TableSet &db, QList<CouponColumn> columns, QObject *parent = nullptr);
 

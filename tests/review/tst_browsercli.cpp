@@ -82,7 +82,7 @@ void TestBrowserCli::refusals_data()
     QTest::newRow("find with an empty card")
         << QStringList { "coupon", "find", "--card", " " } << "Не заданы условия поиска";
     QTest::newRow("set a bad date") << QStringList { "coupon", "set", "--iden", "1", "D_za=30.02.2024" }
-                                    << "Неверное значение поля D_za: 30.02.2024";
+                                    << "Неверная дата: 30.02.2024";
     QTest::newRow("set without a value")
         << QStringList { "coupon", "set", "--iden", "1", "Fam" } << "Ожидается ПОЛЕ=ЗНАЧЕНИЕ: Fam";
     QTest::newRow("delete a missing coupon")

@@ -1,10 +1,10 @@
 // The browser's searches, corrections and deletions on saved coupons.
 #include "BrowserFixture.h"
+#include "entry/ScratchTables.h"
+#include "platform/Error.h"
 #include "review/CouponCorrections.h"
 #include "review/CouponRows.h"
 #include "review/CouponView.h"
-#include "entry/ScratchTables.h"
-#include "platform/Error.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -246,17 +246,30 @@ void TestBrowserLogic::editRefusesBadValues_data()
                                    << "1";
     QTest::newRow("the key") << "Iden"
                              << "5";
+    // The entry rules of the fields, as `coupon set` meets them.
+    QTest::newRow("card beginning with 0") << "Nub_k"
+                                           << "0123";
+    QTest::newRow("text longer than its column") << "Nub_k"
+                                                 << "Преображенская";
+    QTest::newRow("external cause for the diagnosis") << "D_os"
+                                                      << "W19";
+    QTest::newRow("filling date after today") << "D_zapol"
+                                              << "21.03.2024";
+    QTest::newRow("code outside its list") << "Vid_o"
+                                           << "7";
 }
 
 void TestBrowserLogic::editRefusesBadValues()
 {
     QFETCH(QString, field);
     QFETCH(QString, typed);
+    const QString columns = "Nub_k || D_za || Mkod || D_os || D_zapol || Vid_o";
     const QString before
-        = m_clinic->value("SELECT D_za || Mkod FROM stat WHERE Iden = ?", { m_coupons.local }).toString();
+        = m_clinic->value("SELECT " + columns + " FROM stat WHERE Iden = ?", { m_coupons.local }).toString();
     QVERIFY_THROWS_EXCEPTION(
         Error, CouponCorrections::setField(m_clinic->db(), m_coupons.local, field, typed));
-    QCOMPARE(m_clinic->value("SELECT D_za || Mkod FROM stat WHERE Iden = ?", { m_coupons.local }).toString(),
+    QCOMPARE(
+        m_clinic->value("SELECT " + columns + " FROM stat WHERE Iden = ?", { m_coupons.local }).toString(),
         before);
 }
 

@@ -1,14 +1,15 @@
 // The coupon browser and the archive browser driven as the operator does.
 #include "BrowserFixture.h"
+#include "entry/EntryWindowDriver.h"
+#include "entry/ui/VvodU.h"
 #include "review/CouponRows.h"
 #include "review/ui/PrArxU.h"
 #include "review/ui/PrStU.h"
-#include "entry/EntryWindowDriver.h"
-#include "entry/ui/VvodU.h"
 #include "service/Archive.h"
 #include "testkit/ModalAnswerer.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -39,6 +40,23 @@ void choose(BrowserWindow &w, int choice)
     settle();
 }
 
+// The cell of the first coupon in the column: its editor opened by F2 and the
+// text typed over what it holds; then Enter. The editor, or none when it did not open.
+QLineEdit *editCell(TFPrSt &w, const QString &caption, const QString &text)
+{
+    w.couponGrid()->setCurrentIndex(w.coupons()->index(0, columnOf(w.coupons(), caption)));
+    w.couponGrid()->setFocus();
+    QTest::keyClick(w.couponGrid(), Qt::Key_F2);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    if (!editor)
+        return nullptr;
+    editor->selectAll();
+    typeText(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle();
+    return editor;
+}
+
 } // namespace
 
 class TestBrowserWindows : public QObject
@@ -51,6 +69,10 @@ private Q_SLOTS:
     void search_data();
     void search();
     void editingTheSurnameVoidsIdentification();
+    void gridEditsPassTheEntryRules_data();
+    void gridEditsPassTheEntryRules();
+    void typingOnARowEditsNothing();
+    void insurerAndPolicyShownWholeAndChildGridsFiveRows();
     void addingAndDeletingLinesMoveLastServiceDate_data();
     void addingAndDeletingLinesMoveLastServiceDate();
     void deletingACoupon_data();
@@ -113,20 +135,27 @@ void TestBrowserWindows::search_data()
     QTest::addColumn<int>("choice");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected"); // the coupon selected, or the text left in the field
+    QTest::addColumn<bool>("byEnter");     // Enter in the search field instead of "Искать"
     QTest::newRow("card") << 0 << "300"
-                          << "unfilled";
+                          << "unfilled" << false;
+    QTest::newRow("card by Enter") << 0 << "300"
+                                   << "unfilled" << true;
+    QTest::newRow("filling date by Enter") << 2 << "0203"
+                                           << "refused" << true;
+    QTest::newRow("empty text by Enter") << 0 << ""
+                                         << "Не заданы условия поиска" << true;
     QTest::newRow("card in capitals") << 0 << "КА12"
-                                      << "refused";
+                                      << "refused" << false;
     QTest::newRow("card not found keeps the selection") << 0 << "999"
-                                                        << "paid";
+                                                        << "paid" << false;
     QTest::newRow("policy") << 1 << "аб 654321"
-                            << "paid";
+                            << "paid" << false;
     QTest::newRow("filling date") << 2 << "0203"
-                                  << "refused";
+                                  << "refused" << false;
     QTest::newRow("empty text") << 0 << ""
-                                << "Не заданы условия поиска";
+                                << "Не заданы условия поиска" << false;
     QTest::newRow("empty date") << 2 << ""
-                                << "Не заданы условия поиска";
+                                << "Не заданы условия поиска" << false;
 }
 
 void TestBrowserWindows::search()
@@ -134,6 +163,7 @@ void TestBrowserWindows::search()
     QFETCH(int, choice);
     QFETCH(QString, typed);
     QFETCH(QString, expected);
+    QFETCH(bool, byEnter);
     TFPrSt w;
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -151,7 +181,12 @@ void TestBrowserWindows::search()
     }
     if (!typed.isEmpty())
         typeInto(field, typed);
-    w.searchButton()->click();
+    if (byEnter) {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+    } else {
+        w.searchButton()->click();
+    }
     if (coupons.contains(expected)) {
         QCOMPARE(w.currentIden(), coupons.value(expected));
         QCOMPARE(w.mainServices()->rowCount(),
@@ -176,15 +211,7 @@ void TestBrowserWindows::editingTheSurnameVoidsIdentification()
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QVERIFY(w.identifiedLabel()->isVisible());
     const QModelIndex surname = w.coupons()->index(0, columnOf(w.coupons(), "Фамилия"));
-    w.couponGrid()->setCurrentIndex(surname);
-    w.couponGrid()->setFocus();
-    QTest::keyClick(w.couponGrid(), Qt::Key_F2);
-    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-    QVERIFY(editor);
-    editor->selectAll();
-    typeText(editor, QStringLiteral("Иваненко"));
-    QTest::keyClick(editor, Qt::Key_Return);
-    settle();
+    QVERIFY(editCell(w, "Фамилия", QStringLiteral("Иваненко")));
     QCOMPARE(stored("SELECT Fam || '|' || Mkod FROM stat WHERE Iden = ?", m_coupons.local),
         QStringLiteral("Иваненко|"));
     QCOMPARE(w.coupons()->data(surname).toString(), QStringLiteral("Иваненко"));
@@ -200,6 +227,131 @@ void TestBrowserWindows::editingTheSurnameVoidsIdentification()
     // Looked-up columns are not edited.
     QVERIFY(!(
         w.coupons()->flags(w.coupons()->index(0, columnOf(w.coupons(), "ЛПУ прикр."))) & Qt::ItemIsEditable));
+}
+
+void TestBrowserWindows::gridEditsPassTheEntryRules_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("message"); // empty when the value is taken
+
+    QTest::newRow("card beginning with 0") << "№ карты"
+                                           << "0123"
+                                           << "100"
+                                           << "Поле № карты: значение \"0123\" не принято";
+    QTest::newRow("surname too long for a card") << "№ карты"
+                                                 << "Преображенская"
+                                                 << "100"
+                                                 << "Поле № карты: \"Преображенская\" длиннее 10 символов";
+    QTest::newRow("card trimmed") << "№ карты"
+                                  << " 200 "
+                                  << "200"
+                                  << "";
+    QTest::newRow("surname as entry saves it") << "Фамилия"
+                                               << "петрова-водкина"
+                                               << "Петрова-Водкина"
+                                               << "";
+    QTest::newRow("sex by its digit") << "Пол"
+                                      << "2"
+                                      << "Ж"
+                                      << "";
+    QTest::newRow("external cause for a diagnosis") << "Диагноз"
+                                                    << "W19"
+                                                    << "J06.9"
+                                                    << "Это внешняя причина, а не диагноз";
+    QTest::newRow("diagnosis missing from the directory")
+        << "Диагноз"
+        << "Z99.9"
+        << "J06.9"
+        << "Диагноз Z99.9 не найден в справочнике диагнозов";
+    QTest::newRow("diagnosis in Latin lower case") << "Диагноз"
+                                                   << "k02.1"
+                                                   << "K02.1"
+                                                   << "";
+    QTest::newRow("filling date after today") << "Дата заполнения"
+                                              << "21.03.2024"
+                                              << "2024-03-05"
+                                              << "Поле Дата заполнения: значение \"21.03.2024\" не принято";
+    QTest::newRow("visit date with a two-digit year") << "Дата обращения"
+                                                      << "02.03.24"
+                                                      << "2024-03-02"
+                                                      << "";
+    QTest::newRow("birth date that is no date") << "Дата рождения"
+                                                << "31.02.1980"
+                                                << "1980-05-17"
+                                                << "Неверная дата: 31.02.1980";
+    QTest::newRow("purpose outside its list") << "Цель посещения"
+                                              << "0"
+                                              << "9"
+                                              << "Поле Цель посещения: недопустимый код \"0\"";
+}
+
+// Typed into a cell and Enter pressed: a refused value is not written, stays
+// in the editor and its message is shown; a taken one is stored as entry stores it.
+void TestBrowserWindows::gridEditsPassTheEntryRules()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QFETCH(QString, message);
+    TFPrSt w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    const QString field = w.coupons()->columns().at(columnOf(w.coupons(), caption)).field;
+    ModalAnswerer ok;
+    QLineEdit *editor = editCell(w, caption, typed);
+    QVERIFY(editor);
+    QCOMPARE(ok.texts, message.isEmpty() ? QStringList() : QStringList { message });
+    QCOMPARE(this->stored("SELECT " + field + " FROM stat WHERE Iden = ?", m_coupons.local), stored);
+    if (message.isEmpty())
+        return;
+    QVERIFY(editor->isVisible());
+    QCOMPARE(w.focusWidget(), editor);
+    QCOMPARE(editor->text(), typed);
+    // Escape leaves the cell as it was.
+    QTest::keyClick(editor, Qt::Key_Escape);
+    settle();
+    QCOMPARE(ok.texts.size(), 1);
+    QCOMPARE(this->stored("SELECT " + field + " FROM stat WHERE Iden = ?", m_coupons.local), stored);
+}
+
+void TestBrowserWindows::typingOnARowEditsNothing()
+{
+    TFPrSt w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    ModalAnswerer ok;
+    w.couponGrid()->setCurrentIndex(w.coupons()->index(0, columnOf(w.coupons(), "№ карты")));
+    w.couponGrid()->setFocus();
+    typeText(w.couponGrid(), QStringLiteral("Иванов"));
+    QTest::keyClick(w.couponGrid(), Qt::Key_Return);
+    settle();
+    QCOMPARE(QApplication::focusWidget(), w.couponGrid());
+    QCOMPARE(stored("SELECT Nub_k FROM stat WHERE Iden = ?", m_coupons.local), QStringLiteral("100"));
+    QCOMPARE(w.currentIden(), m_coupons.local);
+    QVERIFY(ok.texts.isEmpty());
+}
+
+void TestBrowserWindows::insurerAndPolicyShownWholeAndChildGridsFiveRows()
+{
+    const QString insurer = QStringLiteral("Филиал ООО «Капитал Медицинское Страхование» в Оренбурге");
+    m_clinic->insert(
+        QStringLiteral("Compan"), { { "Kod_ter", "1137" }, { "Kod_Kom", "2990" }, { "Name", insurer } });
+    m_clinic->db().exec(
+        "UPDATE stat SET Company = '2990', Sn_pol = '5601234567890123' WHERE Iden = ?", { m_coupons.local });
+    TFPrSt w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    const QFontMetrics metrics = w.couponGrid()->fontMetrics();
+    QCOMPARE(shown(w, "Компания"), insurer);
+    QVERIFY(
+        w.couponGrid()->columnWidth(columnOf(w.coupons(), "Компания")) > metrics.horizontalAdvance(insurer));
+    QVERIFY(w.couponGrid()->columnWidth(columnOf(w.coupons(), "Серия № полиса"))
+        > metrics.horizontalAdvance(QStringLiteral("АБ 5601234567890123")));
+    for (const TableGrid *grid :
+        { w.mainServices(), w.referrals(), w.parents(), w.companions(), w.companionServices() })
+        QVERIFY(grid->viewport()->height() >= 5 * grid->verticalHeader()->defaultSectionSize());
 }
 
 void TestBrowserWindows::addingAndDeletingLinesMoveLastServiceDate_data()

@@ -1,10 +1,11 @@
 #include "review/ui/BrowserWindow.h"
 
-#include "widgets/Fields.h"
 #include "db/ClinicDatabase.h"
 #include "platform/Error.h"
 #include "platform/TableSet.h"
+#include "review/CouponColumns.h"
 #include "review/CouponRows.h"
+#include "widgets/Fields.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -12,7 +13,33 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
+
+namespace {
+
+// The coupon grid: typing on a row neither edits a cell nor looks for the
+// letters typed among the rows (that would read every page of them).
+class CouponGrid : public QTableView
+{
+public:
+    using QTableView::QTableView;
+    void keyboardSearch(const QString &) override { }
+};
+
+// The rows a grid shows at least, below its captions.
+constexpr int detailRowsShown = 5;
+
+void showRowsAtLeast(QTableView *grid, int rows)
+{
+    // The captions take a row's height at most; the grid may show its horizontal scroll bar.
+    const int row = grid->verticalHeader()->defaultSectionSize();
+    const int captions = qMax(grid->horizontalHeader()->sizeHint().height(), row);
+    grid->setMinimumHeight(captions + rows * row
+        + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid) + 2 * grid->frameWidth());
+}
+
+} // namespace
 
 BrowserWindow::BrowserWindow(const QString &caption, const QString &table, const QList<CouponColumn> &columns,
     const QList<SearchChoice> &choices, QWidget *parent)
@@ -21,7 +48,7 @@ BrowserWindow::BrowserWindow(const QString &caption, const QString &table, const
     , m_choices(choices)
     , m_details(new QGridLayout)
     , m_layout(new QVBoxLayout(this))
-    , m_grid(new QTableView(this))
+    , m_grid(new CouponGrid(this))
     , m_rows(new CouponRows(*m_db, columns, this))
     , m_count(new QLabel(this))
     , m_searchText(new QLineEdit(this))
@@ -49,11 +76,7 @@ BrowserWindow::BrowserWindow(const QString &caption, const QString &table, const
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Widths from the captions alone: measuring the cells would read every row.
-    for (int c = 0; c < m_rows->columnCount(); ++c)
-        m_grid->setColumnWidth(c,
-            qMax(m_grid->horizontalHeader()->defaultSectionSize(),
-                m_grid->horizontalHeader()->sectionSizeHint(c)));
+    setColumnWidths(columns);
     m_search->setAutoDefault(false);
     m_searchText->hide();
     m_searchDate->hide();
@@ -62,6 +85,8 @@ BrowserWindow::BrowserWindow(const QString &caption, const QString &table, const
 
     connect(m_searchChoice, &ChoiceGroup::chosen, this, &BrowserWindow::chooseSearch);
     connect(m_search, &QPushButton::clicked, this, &BrowserWindow::search);
+    connect(m_searchText, &QLineEdit::returnPressed, this, &BrowserWindow::search);
+    connect(m_searchDate, &QLineEdit::returnPressed, this, &BrowserWindow::search);
     connect(
         m_rows, &CouponRows::readFailed, this,
         [this](const QString &text) { guarded([&] { throw Error(text); }); }, Qt::QueuedConnection);
@@ -77,6 +102,7 @@ TableGrid *BrowserWindow::addDetailGrid(const QString &title, const QList<QPushB
     auto *box = new QGroupBox(title, this);
     auto *layout = new QVBoxLayout(box);
     auto *grid = new TableGrid(box);
+    showRowsAtLeast(grid, detailRowsShown);
     layout->addWidget(grid);
     if (!buttons.isEmpty()) {
         auto *row = new QHBoxLayout;
@@ -91,6 +117,25 @@ TableGrid *BrowserWindow::addDetailGrid(const QString &title, const QList<QPushB
     const int placed = m_details->count();
     m_details->addWidget(box, placed / 3, placed % 3);
     return grid;
+}
+
+void BrowserWindow::setColumnWidths(const QList<CouponColumn> &columns)
+{
+    // Widths from the captions, and for the columns shown whole from the widest
+    // values they may take: measuring the cells would read every row.
+    const QHeaderView *header = m_grid->horizontalHeader();
+    const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 8;
+    QList<QStringList> widest(columns.size());
+    guarded([&] {
+        for (int c = 0; c < columns.size(); ++c)
+            widest[c] = widestValues(*m_db, columns[c]);
+    });
+    for (int c = 0; c < columns.size(); ++c) {
+        int width = qMax(header->defaultSectionSize(), header->sectionSizeHint(c));
+        for (const QString &value : std::as_const(widest[c]))
+            width = qMax(width, m_grid->fontMetrics().horizontalAdvance(value) + padding);
+        m_grid->setColumnWidth(c, width);
+    }
 }
 
 qint64 BrowserWindow::currentIden() const

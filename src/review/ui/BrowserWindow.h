@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/OperationWindow.h"
 #include "review/CouponView.h"
+#include "widgets/OperationWindow.h"
 
 #include <memory>
 
@@ -60,6 +60,7 @@ protected:
     virtual QString countText(int count) const = 0;
 
 private:
+    void setColumnWidths(const QList<CouponColumn> &columns);
     void chooseSearch(int index);
     void search();
     void currentRowChanged();

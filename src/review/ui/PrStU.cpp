@@ -9,6 +9,7 @@
 #include "review/CouponCorrections.h"
 #include "review/CouponDetails.h"
 #include "review/CouponRows.h"
+#include "review/ui/CheckedCellDelegate.h"
 #include "widgets/Fields.h"
 
 #include <QHBoxLayout>
@@ -61,10 +62,14 @@ TFPrSt::TFPrSt(QWidget *parent)
     bottom->addStretch();
     mainLayout()->addLayout(bottom);
 
-    couponGrid()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-        | QAbstractItemView::AnyKeyPressed);
-    coupons()->setEditor(
-        [this](qint64 iden, const QString &field, const QString &typed) { editField(iden, field, typed); });
+    // A cell is edited after F2 or a double click; typing on a row edits nothing.
+    couponGrid()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    couponGrid()->setItemDelegate(new CheckedCellDelegate(
+        [this](const QModelIndex &cell, const QString &typed) { return acceptsEdit(cell, typed); },
+        couponGrid()));
+    coupons()->setEditor([this](qint64 iden, const CouponColumn &column, const QString &typed) {
+        return editField(iden, column, typed);
+    });
     connect(m_deleteCoupon, &QPushButton::clicked, this, &TFPrSt::deleteCoupon);
     setView(CouponView());
 }
@@ -158,10 +163,18 @@ void TFPrSt::showIdentification(qint64 iden)
     couponGrid()->setColumnHidden(workPlaceColumn(), !state.paid());
 }
 
-void TFPrSt::editField(qint64 iden, const QString &field, const QString &typed)
+bool TFPrSt::acceptsEdit(const QModelIndex &cell, const QString &typed)
 {
-    guarded([&] {
-        CouponCorrections::setField(database(), iden, field, typed);
+    const qint64 iden = coupons()->iden(cell.row());
+    const CouponColumn &column = coupons()->columns().at(cell.column());
+    return guarded(
+        [&] { CouponCorrections::fieldValue(database(), iden, column.field, typed, column.caption); });
+}
+
+bool TFPrSt::editField(qint64 iden, const CouponColumn &column, const QString &typed)
+{
+    return guarded([&] {
+        CouponCorrections::setField(database(), iden, column.field, typed, column.caption);
         showIdentification(iden);
     });
 }

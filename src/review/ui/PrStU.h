@@ -5,6 +5,7 @@
 class EntryDirectory;
 class QAction;
 class QMenu;
+class QModelIndex;
 
 // "Просмотр введенных статталонов": the coupons of stat with their service
 // lines, referrals, parent and companion diagnoses; search, corrections in
@@ -41,7 +42,9 @@ protected:
 private:
     void buildDetails();
     void buildMenu();
-    void editField(qint64 iden, const QString &field, const QString &typed);
+    // A cell of the coupon grid passes the entry rule of its field before it is written.
+    bool acceptsEdit(const QModelIndex &cell, const QString &typed);
+    bool editField(qint64 iden, const CouponColumn &column, const QString &typed);
     void showCompanionServices();
     void showIdentification(qint64 iden);
     bool confirmDelete();
