@@ -83,22 +83,22 @@ bool EntryDirectory::socialStatusExists(const QString &code) const
 
 std::optional<StaffMember> EntryDirectory::staffMember(const QString &code) const
 {
-    QSqlQuery q = m_db.exec(
+    const std::optional<QSqlRecord> r = m_db.firstRow(
         QStringLiteral("SELECT ShFiov, Fiovi, Grypp, Spez FROM ffiov WHERE ShFiov = ?"), { code.trimmed() });
-    if (!q.next())
+    if (!r)
         return std::nullopt;
-    return StaffMember { Stored::toText(q.value(0)), Stored::toText(q.value(1)), Stored::toText(q.value(2)),
-        Stored::toText(q.value(3)) };
+    return StaffMember { Stored::toText(r->value(0)), Stored::toText(r->value(1)),
+        Stored::toText(r->value(2)), Stored::toText(r->value(3)) };
 }
 
 namespace {
 
-std::optional<ServiceTariff> tariffOf(QSqlQuery q)
+std::optional<ServiceTariff> tariffOf(const std::optional<QSqlRecord> &r)
 {
-    if (!q.next())
+    if (!r)
         return std::nullopt;
-    return ServiceTariff { Stored::toText(q.value(0)), Stored::toText(q.value(1)), Stored::toText(q.value(2)),
-        Stored::toText(q.value(3)) };
+    return ServiceTariff { Stored::toText(r->value(0)), Stored::toText(r->value(1)),
+        Stored::toText(r->value(2)), Stored::toText(r->value(3)) };
 }
 
 } // namespace
@@ -106,14 +106,14 @@ std::optional<ServiceTariff> tariffOf(QSqlQuery q)
 std::optional<ServiceTariff> EntryDirectory::tariffByCurrentCode(const QString &code) const
 {
     return tariffOf(
-        m_db.exec(QStringLiteral("SELECT Kod_us_mz, Kod_usl, Nys, Kod_sp FROM fys WHERE Kod_us_mz = ?"
-                                 " ORDER BY Kod_us_mz, Kod_usl, Da_n LIMIT 1"),
+        m_db.firstRow(QStringLiteral("SELECT Kod_us_mz, Kod_usl, Nys, Kod_sp FROM fys WHERE Kod_us_mz = ?"
+                                     " ORDER BY Kod_us_mz, Kod_usl, Da_n LIMIT 1"),
             { code }));
 }
 
 std::optional<ServiceTariff> EntryDirectory::tariffByOlderCode(const QString &code) const
 {
-    return tariffOf(m_db.exec(QStringLiteral("SELECT Kod_us_mz, Kod_usl, Nys, Kod_sp FROM fys WHERE ")
+    return tariffOf(m_db.firstRow(QStringLiteral("SELECT Kod_us_mz, Kod_usl, Nys, Kod_sp FROM fys WHERE ")
             + TableSet::nocase(QStringLiteral("Kod_usl"))
             + QStringLiteral(" = ? ORDER BY Kod_usl, Da_n LIMIT 1"),
         { code }));
@@ -121,7 +121,7 @@ std::optional<ServiceTariff> EntryDirectory::tariffByOlderCode(const QString &co
 
 std::optional<ServiceTariff> EntryDirectory::veteranTariff(const QString &code) const
 {
-    return tariffOf(m_db.exec(
+    return tariffOf(m_db.firstRow(
         QStringLiteral("SELECT '', Kod_usl, Nys, Kod_sp FROM fysv WHERE Kod_usl = ? ORDER BY rowid LIMIT 1"),
         { code }));
 }

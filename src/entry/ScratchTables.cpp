@@ -114,16 +114,17 @@ void ScratchTables::append(const OncologyReferral &r)
             { "MET_ISSL", r.method }, { "NAPR_USL", r.service } });
 }
 
+// Each statement's rows are walked to their end at once: they stay prepared.
 CouponLines ScratchTables::read() const
 {
     CouponLines lines;
-    QSqlQuery q = m_set->exec(QStringLiteral(
+    QSqlQuery q = m_set->execCached(QStringLiteral(
         "SELECT Data_ok, Diag, Kod_vr, Kod_ss, Kod_ys, Kod_ys_mz, Kol, Urov, Pr_tr, Tele, Pr_stom"
         " FROM temp ORDER BY rowid"));
     while (q.next())
         lines.main << serviceOf(q, 0);
 
-    q = m_set->exec(QStringLiteral(
+    q = m_set->execCached(QStringLiteral(
         "SELECT Data_ok, Diag, Kod_Vr, Kod_ss, Kod_usl, Kod_usl_mz, Kol, Urov, Pr_tr, 0, Pr_stom,"
         " XarZab, Disp, ZA_g, K_mes FROM temp_sop ORDER BY rowid"));
     while (q.next()) {
@@ -137,17 +138,17 @@ CouponLines ScratchTables::read() const
         lines.companions << c;
     }
 
-    q = m_set->exec(QStringLiteral("SELECT RSer, RNumb, Data_v FROM temp_rec ORDER BY rowid"));
+    q = m_set->execCached(QStringLiteral("SELECT RSer, RNumb, Data_v FROM temp_rec ORDER BY rowid"));
     while (q.next())
         lines.prescriptions << Prescription { Stored::toText(q.value(0)), Stored::toText(q.value(1)),
             Stored::toDate(q.value(2)) };
 
-    q = m_set->exec(QStringLiteral(
+    q = m_set->execCached(QStringLiteral(
         "SELECT Data_ok, Diag, Kod_vr, Kod_ss, Kod_ys, '', Kol, Urov, 0, 0, 0 FROM temp_ve ORDER BY rowid"));
     while (q.next())
         lines.veterans << serviceOf(q, 0);
 
-    q = m_set->exec(QStringLiteral(
+    q = m_set->execCached(QStringLiteral(
         "SELECT NAPR_V, NAPR_DATE, NAPR_MO, MET_ISSL, NAPR_USL FROM temp_napr ORDER BY rowid"));
     while (q.next())
         lines.referrals << OncologyReferral { q.value(0).toInt(), Stored::toDate(q.value(1)),

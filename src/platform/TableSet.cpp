@@ -225,13 +225,27 @@ QSqlQuery TableSet::exec(const QString &sql, const QVariantList &params) const
 
 QVariant TableSet::scalar(const QString &sql, const QVariantList &params) const
 {
+    const std::optional<QSqlRecord> row = firstRow(sql, params);
+    return row ? row->value(0) : QVariant();
+}
+
+std::optional<QSqlRecord> TableSet::firstRow(const QString &sql, const QVariantList &params) const
+{
+    QSqlQuery q = execCached(sql, params);
+    std::optional<QSqlRecord> row;
+    if (q.next())
+        row = q.record();
+    q.finish(); // the statement holds no read lock between runs
+    return row;
+}
+
+QSqlQuery TableSet::execCached(const QString &sql, const QVariantList &params) const
+{
     QSqlQuery q = cachedStatement(sql);
     for (int i = 0; i < params.size(); ++i)
         q.bindValue(i, params[i]);
     run(q);
-    const QVariant value = q.next() ? q.value(0) : QVariant();
-    q.finish(); // the statement holds no read lock between runs
-    return value;
+    return q;
 }
 
 QSqlQuery TableSet::cachedStatement(const QString &sql) const
@@ -360,10 +374,10 @@ void TableSet::renameTable(const QString &from, const QString &to)
 
 void TableSet::emptyTable(const QString &table)
 {
-    exec(QStringLiteral("DELETE FROM %1").arg(quotedName(table)));
+    execCached(QStringLiteral("DELETE FROM %1").arg(quotedName(table)));
     if (scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_sequence'")).toInt()
         > 0)
-        exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE lower(name) = lower(?)"), { table });
+        execCached(QStringLiteral("DELETE FROM sqlite_sequence WHERE lower(name) = lower(?)"), { table });
 }
 
 void TableSet::addColumn(const QString &table, const FieldDef &field)

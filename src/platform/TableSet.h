@@ -6,8 +6,10 @@
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 class Money;
 
@@ -49,10 +51,14 @@ public:
     static void run(QSqlQuery &query); // exec() of a prepared query, throwing on failure
     // A value read by a statement the connection keeps prepared (NULL when no row).
     QVariant scalar(const QString &sql, const QVariantList &params = {}) const;
+    // The first row of a statement kept prepared; none when it has no row.
+    std::optional<QSqlRecord> firstRow(const QString &sql, const QVariantList &params = {}) const;
     // A statement kept prepared for the connection's life, for statements run
-    // again and again whose every run ends before the next (row inserts, one-value
-    // lookups); never for a query whose rows a caller walks.
+    // again and again whose every run ends before the next: row inserts, lookups,
+    // rows walked to their end at once. Never for a query a caller holds while
+    // anything else may run the same text.
     QSqlQuery cachedStatement(const QString &sql) const;
+    QSqlQuery execCached(const QString &sql, const QVariantList &params = {}) const;
 
     // Table-level operations.
     bool tableExists(const QString &table) const;
