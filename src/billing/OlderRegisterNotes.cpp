@@ -32,7 +32,8 @@ CouponNotes PatientNotes::notesOf(const WorkCoupon &coupon, const QString &mes) 
         isWarVeteran(coupon.fam, coupon.im, coupon.ot, coupon.birth) };
 }
 
-std::optional<ParentData> PatientNotes::parentOf(qint64 coupon, const QDate &birth, const QDate &visit) const
+std::optional<NewbornParent> PatientNotes::parentOf(
+    qint64 coupon, const QDate &birth, const QDate &visit) const
 {
     if (!birth.isValid() || !visit.isValid() || birth.daysTo(visit) >= babyDays)
         return std::nullopt;
@@ -42,7 +43,7 @@ std::optional<ParentData> PatientNotes::parentOf(qint64 coupon, const QDate &bir
             { coupon });
     if (!q.next())
         return std::nullopt;
-    return ParentData { Stored::toText(q.value(0)),
+    return NewbornParent { Stored::toText(q.value(0)),
         QStringList { Stored::toText(q.value(1)), Stored::toText(q.value(2)), Stored::toText(q.value(3)) }
             .join(QLatin1Char(' ')),
         Stored::toDate(q.value(4)) };

@@ -11,7 +11,7 @@ class TableSet;
 class Workbook;
 
 // The parent whose policy a baby is treated under (family).
-struct ParentData
+struct NewbornParent
 {
     QString policy; // Sn_pol
     QString name;   // Fam Im Ot
@@ -22,7 +22,7 @@ struct ParentData
 struct CouponNotes
 {
     QString mes; // K_Mes
-    std::optional<ParentData> parent;
+    std::optional<NewbornParent> parent;
     bool warVeteran = false;
 
     // The parent's policy, name and birth date from the first column on,
@@ -42,7 +42,7 @@ public:
 
     // The parent of a baby less than 92 days old at the visit; empty for an
     // older patient or when the coupon has no parent.
-    std::optional<ParentData> parentOf(qint64 coupon, const QDate &birth, const QDate &visit) const;
+    std::optional<NewbornParent> parentOf(qint64 coupon, const QDate &birth, const QDate &visit) const;
     // Found in Nerpen by surname, name, patronymic and birth date.
     bool isWarVeteran(const QString &fam, const QString &im, const QString &ot, const QDate &birth) const;
 
