@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/XlsxSheet.h"
+#include "platform/XlsxTextFit.h"
 
 #include <QDir>
 #include <QFile>
@@ -945,6 +946,56 @@ void XlsxWorkbook::setRowHeight(int sheet, int row, double points)
 double XlsxWorkbook::rowHeight(int sheet, int row)
 {
     return worksheet(sheet).rowHeight(row);
+}
+
+void XlsxWorkbook::fitRowHeights(int sheet, const XlsxRange &range)
+{
+    const XlsxSheet &ws = worksheet(sheet);
+    const double standardSize = styles().cellFormat(0).font.size;
+    QHash<quint32, XlsxCellFormat> formats;
+    const auto formatOf = [&](quint32 style) -> const XlsxCellFormat & {
+        if (!formats.contains(style))
+            formats.insert(style, styles().cellFormat(int(style)));
+        return formats[style];
+    };
+    const QList<XlsxRange> merged = ws.merges();
+    const auto areaOf = [&](int row, int column) {
+        for (const XlsxRange &m : merged) {
+            if (m.contains(row, column))
+                return m;
+        }
+        return XlsxRange(row, column, row, column);
+    };
+    const auto roomOf = [&](const XlsxRange &area) {
+        double room = 0;
+        for (int column = area.firstColumn; column <= area.lastColumn; ++column) {
+            const double characters = columnWidth(sheet, column);
+            room += characters > 0 ? characters : XlsxStandardColumnWidth;
+        }
+        return room;
+    };
+
+    const int lastRow = std::min(range.lastRow, ws.lastUsedRow());
+    for (int row = range.firstRow; row <= lastRow; ++row) {
+        double tallest = 0;
+        bool wrapsOntoMoreLines = false;
+        for (int column = range.firstColumn; column <= range.lastColumn; ++column) {
+            const XlsxSheet::Cell *cell = ws.cell(row, column);
+            const XlsxRange area = areaOf(row, column);
+            if (!cell || cell->kind == XlsxSheet::Kind::Blank || area.firstColumn != column
+                || area.firstRow != area.lastRow)
+                continue;
+            const XlsxCellFormat &format = formatOf(cell->style);
+            const QVariant shown = value(sheet, row, column);
+            const int lines = format.wrap && shown.typeId() == QMetaType::QString
+                ? xlsxWrappedLines(shown.toString(), format.font, standardSize, roomOf(area))
+                : 1;
+            wrapsOntoMoreLines = wrapsOntoMoreLines || lines > 1;
+            tallest = std::max(tallest, xlsxLinesHeight(lines, format.font));
+        }
+        if (wrapsOntoMoreLines)
+            setRowHeight(sheet, row, tallest);
+    }
 }
 
 XlsxCellFormat XlsxWorkbook::cellFormat(int sheet, int row, int column)

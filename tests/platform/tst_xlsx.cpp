@@ -97,6 +97,9 @@ private Q_SLOTS:
     void bordersFollowTheEdges_data();
     void bordersFollowTheEdges();
     void printSetUpSurvivesSavingAndReopening();
+    void wrappedTextsGetTheirRowsHeight_data();
+    void wrappedTextsGetTheirRowsHeight();
+    void rowHeightsFollowTheTallestCellOfTheRange();
     void readsWhatOtherWritersProduce();
     void notAWorkbookNamesTheFile_data();
     void notAWorkbookNamesTheFile();
@@ -321,6 +324,87 @@ void TestXlsx::printSetUpSurvivesSavingAndReopening()
     QCOMPARE(elementsNamed(workbook, "definedName").size(), 3);
     QVERIFY(workbook.contains("localSheetId=\"0\">'Д''Арк'!$A$1:$H$13</definedName>"));
     QVERIFY(workbook.indexOf("<definedNames>") > workbook.indexOf("</sheets>"));
+}
+
+// A text in column A, 20 characters wide, in Arial: the lines a wrapping
+// cell takes on paper, counted at the narrowest face it prints in and at
+// most one more for the estimate's allowance; 0 where the row needs no
+// height of its own.
+void TestXlsx::wrappedTextsGetTheirRowsHeight_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("wrap");
+    QTest::addColumn<int>("lastColumn"); // merged from A to it
+    QTest::addColumn<double>("size");
+    QTest::addColumn<int>("minLines");
+    QTest::addColumn<int>("maxLines");
+    const QString norm = QStringLiteral("Подушевой норматив финансирования амбулаторной медицинской помощи");
+    QTest::newRow("one line") << QStringLiteral("в том числе") << true << 1 << 10.0 << 0 << 0;
+    QTest::newRow("four lines") << norm << true << 1 << 10.0 << 4 << 5;
+    QTest::newRow("not wrapping") << norm << false << 1 << 10.0 << 0 << 0;
+    QTest::newRow("merged over A:C") << norm << true << 3 << 10.0 << 2 << 3;
+    QTest::newRow("larger font") << norm << true << 1 << 12.0 << 6 << 7;
+    QTest::newRow("word wider than the column") << QString(30, QChar(u'Ж')) << true << 1 << 10.0 << 2 << 4;
+    QTest::newRow("line breaks") << QStringLiteral("а\nб\nв") << true << 1 << 10.0 << 3 << 3;
+}
+
+void TestXlsx::wrappedTextsGetTheirRowsHeight()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, wrap);
+    QFETCH(int, lastColumn);
+    QFETCH(double, size);
+    QFETCH(int, minLines);
+    QFETCH(int, maxLines);
+    XlsxWorkbook book = XlsxWorkbook::create({ QStringLiteral("Лист1") });
+    const XlsxRange cell(1, 1, 1, lastColumn);
+    book.setColumnWidth(0, 1, 20);
+    book.setText(0, 1, 1, text);
+    book.setFont(0, cell, { QStringLiteral("Arial"), size });
+    if (wrap)
+        book.setWrap(0, cell);
+    if (lastColumn > 1)
+        book.merge(0, cell);
+    book.fitRowHeights(0, cell);
+
+    const double height = book.rowHeight(0, 1);
+    if (minLines == 0) {
+        QCOMPARE(height, 0.0);
+        return;
+    }
+    // A line of a common face takes 1.15 to 1.2 times its size.
+    QVERIFY2(height >= minLines * 1.2 * size, qPrintable(QString::number(height)));
+    QVERIFY2(height <= maxLines * 1.5 * size, qPrintable(QString::number(height)));
+}
+
+// Rows outside the range, rows of one line and cells merged down keep their
+// height; a row takes the height of its tallest cell.
+void TestXlsx::rowHeightsFollowTheTallestCellOfTheRange()
+{
+    const QString twoLines = QStringLiteral("неотложная медицинская помощь");
+    const QString fourLines
+        = QStringLiteral("Подушевой норматив финансирования амбулаторной медицинской помощи");
+    XlsxWorkbook book = XlsxWorkbook::create({ QStringLiteral("Лист1") });
+    book.setColumnWidth(0, 1, 20);
+    book.setColumnWidth(0, 2, 20);
+    book.setWrap(0, XlsxRange(1, 1, 6, 2));
+    book.setText(0, 1, 1, twoLines);
+    book.setText(0, 1, 2, fourLines);
+    book.setText(0, 2, 1, twoLines);
+    book.setText(0, 2, 2, twoLines);
+    book.setFont(0, XlsxRange(2, 2, 2, 2), { QStringLiteral("Times New Roman"), 14, true });
+    book.setText(0, 3, 1, QStringLiteral("итого"));
+    book.setRowHeight(0, 3, 30);
+    book.setText(0, 4, 1, fourLines);
+    book.merge(0, XlsxRange(4, 1, 5, 1));
+    book.setText(0, 6, 1, fourLines);
+    book.fitRowHeights(0, XlsxRange(1, 1, 5, 2));
+
+    QVERIFY(book.rowHeight(0, 1) >= 4 * 10 * 1.2);
+    QVERIFY(book.rowHeight(0, 2) >= 2 * 14 * 1.2); // the larger font's two lines, not the smaller's
+    QCOMPARE(book.rowHeight(0, 3), 30.0);
+    QCOMPARE(book.rowHeight(0, 4), 0.0);
+    QCOMPARE(book.rowHeight(0, 6), 0.0);
 }
 
 void TestXlsx::bordersFollowTheEdges_data()
