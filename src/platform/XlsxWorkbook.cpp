@@ -1092,22 +1092,25 @@ void XlsxWorkbook::Private::write(const QString &path)
     // What the archive reads only when it is closed stays alive until then.
     std::vector<std::unique_ptr<QTemporaryFile>> sheetFiles;
     std::vector<QByteArray> buffers;
+    // A member replaced in place keeps its compression method, and libzip
+    // then drops the level asked for and packs at its slowest. A member
+    // wanted at a level of its own (0: the default) is therefore deleted and
+    // added anew, at the package's end; the others are replaced in place, so
+    // that [Content_Types].xml stays first, where readers telling a file's
+    // type look for it.
     auto put = [&](const QString &name, zip_source_t *src, zip_uint32_t level) {
         if (!src)
             throw failed(QString::fromLocal8Bit(zip_strerror(out)));
         const QByteArray utf8 = name.toUtf8();
         zip_int64_t index = zip_name_locate(out, utf8.constData(), ZIP_FL_NOCASE);
-        if (index >= 0) {
-            if (zip_file_replace(out, zip_uint64_t(index), src, 0) < 0) {
-                zip_source_free(src);
-                throw failed(QString::fromLocal8Bit(zip_strerror(out)));
-            }
-        } else {
-            index = zip_file_add(out, utf8.constData(), src, ZIP_FL_ENC_UTF_8);
-            if (index < 0) {
-                zip_source_free(src);
-                throw failed(QString::fromLocal8Bit(zip_strerror(out)));
-            }
+        bool stored = false;
+        if (index >= 0 && level == 0)
+            stored = zip_file_replace(out, zip_uint64_t(index), src, 0) == 0;
+        else if (index < 0 || zip_delete(out, zip_uint64_t(index)) == 0)
+            stored = (index = zip_file_add(out, utf8.constData(), src, ZIP_FL_ENC_UTF_8)) >= 0;
+        if (!stored) {
+            zip_source_free(src);
+            throw failed(QString::fromLocal8Bit(zip_strerror(out)));
         }
         zip_set_file_compression(out, zip_uint64_t(index), ZIP_CM_DEFLATE, level);
     };

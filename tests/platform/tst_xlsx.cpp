@@ -1,5 +1,6 @@
 #include "LibreOffice.h"
 #include "platform/Error.h"
+#include "platform/LittleEndian.h"
 #include "platform/XlsxWorkbook.h"
 
 #include <QDir>
@@ -30,6 +31,35 @@ QMap<QString, QByteArray> members(const QString &path, bool raw)
     }
     zip_discard(zip);
     return result;
+}
+
+// Deflate level classes, as general-purpose bits 1 and 2 of a member's
+// headers give them.
+enum DeflateClass { NormalDeflate = 0, MaximumDeflate = 1, FastDeflate = 2, SuperFastDeflate = 3 };
+
+// The level class of a member in its central and its local header, read from
+// the file's bytes; empty when the file has no such member.
+QList<int> deflateClasses(const QString &path, const QString &member)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray zip = file.readAll();
+    const qsizetype end = zip.lastIndexOf(QByteArrayLiteral("PK\x05\x06"));
+    if (end < 0 || end + 22 > zip.size())
+        return {};
+    const char *data = zip.constData();
+    const int entries = u16At(data + end + 10);
+    qsizetype at = u32At(data + end + 16);
+    for (int i = 0; i < entries && at + 46 <= zip.size(); ++i) {
+        const int nameLength = u16At(data + at + 28);
+        const QByteArray name = zip.mid(at + 46, nameLength);
+        const qsizetype local = u32At(data + at + 42);
+        if (name == member.toUtf8() && local + 30 <= zip.size())
+            return { (u16At(data + at + 8) >> 1) & 3, (u16At(data + local + 6) >> 1) & 3 };
+        at += 46 + nameLength + u16At(data + at + 30) + u16At(data + at + 32);
+    }
+    return {};
 }
 
 void writeZip(const QString &path, const QMap<QString, QByteArray> &files)
@@ -92,6 +122,7 @@ private Q_SLOTS:
     void daySerials_data();
     void daySerials();
     void unchangedPartsAreCopiedByteForByte();
+    void sheetsArePackedFastEvenOverATemplate();
     void templateContentSurvivesFilling();
     void formatsAreWrittenIntoTheFile();
     void bordersFollowTheEdges_data();
@@ -202,6 +233,35 @@ void TestXlsx::unchangedPartsAreCopiedByteForByte()
         else
             QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
     }
+}
+
+// Sheets are asked for zlib's fastest level, in a new workbook and where
+// they replace a template's sheet packed at another level.
+void TestXlsx::sheetsArePackedFastEvenOverATemplate()
+{
+    const QString sheet = QStringLiteral("xl/worksheets/sheet1.xml");
+    const QString source = m_dir.filePath(QStringLiteral("packed-template.xlsx"));
+    const QString output = m_dir.filePath(QStringLiteral("packed-filled.xlsx"));
+    XlsxWorkbook made = XlsxWorkbook::create({ QStringLiteral("Реестр") });
+    made.setText(0, 5, 1, QStringLiteral("№ карты"));
+    made.saveAs(source);
+    QCOMPARE(deflateClasses(source, sheet), QList<int>({ FastDeflate, FastDeflate }));
+    // The template as the application saves it: every member at the maximum.
+    QMap<QString, QByteArray> parts = members(source, false);
+    writeZip(source, parts);
+    for (const QString &name : parts.keys())
+        QCOMPARE(deflateClasses(source, name), QList<int>({ MaximumDeflate, MaximumDeflate }));
+
+    XlsxWorkbook book = XlsxWorkbook::open(source);
+    for (int row = 6; row < 200; ++row)
+        book.setText(0, row, 1, QString::number(row * 7919));
+    book.saveAs(output);
+
+    QCOMPARE(deflateClasses(output, sheet), QList<int>({ FastDeflate, FastDeflate }));
+    QCOMPARE(members(output, false).keys(), parts.keys());
+    XlsxWorkbook back = XlsxWorkbook::open(output);
+    QCOMPARE(back.value(0, 5, 1).toString(), QStringLiteral("№ карты"));
+    QCOMPARE(back.value(0, 199, 1).toString(), QString::number(199 * 7919));
 }
 
 void TestXlsx::templateContentSurvivesFilling()
