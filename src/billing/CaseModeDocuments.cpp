@@ -77,6 +77,7 @@ void writeSummary(Workbook &wb, int row, const CaseModeReport &report)
     wb.setCell(counts, 5, int(t.coupons.size()));
     wb.setCell(counts + 13, 5, mainWindowCaption() + QStringLiteral("с учетом обращений"));
     wb.setWrap(XlsxRange(row, 1, counts, 5));
+    wb.fitRowHeights(XlsxRange(row, 1, counts, 5));
 }
 
 // The header both sheets of the invoice share.
@@ -140,6 +141,7 @@ void writeAttachedSheet(Workbook &wb, const CaseModeReport &report)
         { t.oncologyBilled.quantity + t.dentalOncology.quantity,
             t.oncologyBilled.cost + t.dentalOncology.cost });
     wb.setBorders(QStringLiteral("A17:H21"));
+    wb.fitRowHeights(XlsxRange(16, 1, 21, 8));
     writeInvoiceSignatures(wb, 33, report.clinic);
     wb.merge(QStringLiteral("B32:C32"));
     wb.merge(QStringLiteral("D32:E32"));
@@ -177,6 +179,7 @@ void writeOtherClinicsSheet(Workbook &wb, const CaseModeReport &report)
         invoiceRow(wb, row++, QStringLiteral(" оплата за УЕТы: "), QStringLiteral("УЕТ"), c.dental);
     }
     wb.setBorders(XlsxRange(17, 1, row, 8));
+    wb.fitRowHeights(XlsxRange(16, 1, row, 8));
     const int signatures = row + 2;
     writeInvoiceSignatures(wb, signatures, report.clinic);
     wb.merge(XlsxRange(signatures, 2, signatures, 3));

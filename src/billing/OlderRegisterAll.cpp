@@ -271,6 +271,7 @@ QString writeAllInsurersRegister(const QString &startDir, const ClinicData &clin
     wb.setCell(first + 5, 5, t.patients);
     wb.setCell(first + 10, 5, mainWindowCaption());
     wb.setWrap(XlsxRange(first, 1, first + 5, 4));
+    wb.fitRowHeights(XlsxRange(first, 1, first + 5, 5));
     wb.save();
     return wb.outputPath();
 }
@@ -299,6 +300,7 @@ QString writeAllInsurersInvoice(const QString &startDir, const ClinicData &clini
     wb.setCell(17, 1, QStringLiteral(" в т.ч. к стоматологу "));
     line(17, QStringLiteral("УЕТ"), t.dentist);
     wb.setBorders(QStringLiteral("A17:I18"));
+    wb.fitRowHeights(XlsxRange(16, 1, 18, 9));
     writeInvoiceSignatures(wb, 21, clinic);
     wb.setCell(23, 1, QStringLiteral("М.П."));
     wb.save();

@@ -87,6 +87,7 @@ int writeClinicRows(Workbook &wb, int row, const OtherClinicTotals &clinic)
         wb.setQuantity(r, 3, a.quantity.toDouble());
         wb.setMoney(r, 7, a.cost.toDouble());
         wb.setWrap(XlsxRange(r, 1, r, 1));
+        wb.fitRowHeights(XlsxRange(r, 1, r, 7));
     };
     line(row++, QStringLiteral(" в т.ч. оплата за посещение: "), QStringLiteral("посещ"), clinic.visits);
     line(row++, QStringLiteral(" оплата за УЕТы: "), QStringLiteral("УЕТ"), clinic.dental);
@@ -165,6 +166,7 @@ void writeSummary(Workbook &wb, int row, const InsurerRegister &r)
     wb.setCell(counts, 5, int(t.coupons.size()));
     wb.setCell(counts + 13, 5, mainWindowCaption());
     wb.setWrap(XlsxRange(row, 1, counts, 5));
+    wb.fitRowHeights(XlsxRange(row, 1, counts, 5));
 }
 
 QString writeInsurerRegister(const QString &startDir, const InsurerRegister &r)

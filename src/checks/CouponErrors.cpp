@@ -224,6 +224,8 @@ QString writeCouponErrors(const QString &startDir, const QList<CouponError> &err
             wb.setCell(row, 7, e.severity);
         ++row;
     }
+    if (!errors.isEmpty())
+        wb.fitRowHeights(XlsxRange(5, 1, row - 1, 7));
     wb.save();
     return wb.outputPath();
 }

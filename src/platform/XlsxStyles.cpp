@@ -335,18 +335,23 @@ int XlsxStyles::addUnique(const QString &listName, const XlsxNode &item)
     return id;
 }
 
+// A derivation made before is answered from the cache without touching the
+// table: a report deriving the same format for each of its cells (a date
+// column) pays for the derivation once.
 int XlsxStyles::derive(int format, const QString &change, const std::function<void(XlsxNode &)> &apply)
 {
-    ensureDefaults();
-    format = validFormat(format);
     const QString cacheKey = QString::number(format) + QLatin1Char('|') + change;
     const auto cached = m_derived.constFind(cacheKey);
     if (cached != m_derived.constEnd())
         return cached.value();
-    XlsxNode xf = *elementChildren(list(QStringLiteral("cellXfs"))).at(format);
+    ensureDefaults();
+    const int valid = validFormat(format);
+    XlsxNode xf = *elementChildren(list(QStringLiteral("cellXfs"))).at(valid);
     apply(xf);
     const int derived = addUnique(QStringLiteral("cellXfs"), xf);
-    m_derived.insert(cacheKey, derived);
+    // A format number beyond the table may name a format added later.
+    if (valid == format)
+        m_derived.insert(cacheKey, derived);
     return derived;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/XlsxSheet.h"
+#include "platform/XlsxTextFit.h"
 
 #include <QDir>
 #include <QFile>
@@ -947,6 +948,56 @@ double XlsxWorkbook::rowHeight(int sheet, int row)
     return worksheet(sheet).rowHeight(row);
 }
 
+void XlsxWorkbook::fitRowHeights(int sheet, const XlsxRange &range)
+{
+    const XlsxSheet &ws = worksheet(sheet);
+    const double standardSize = styles().cellFormat(0).font.size;
+    QHash<quint32, XlsxCellFormat> formats;
+    const auto formatOf = [&](quint32 style) -> const XlsxCellFormat & {
+        if (!formats.contains(style))
+            formats.insert(style, styles().cellFormat(int(style)));
+        return formats[style];
+    };
+    const QList<XlsxRange> merged = ws.merges();
+    const auto areaOf = [&](int row, int column) {
+        for (const XlsxRange &m : merged) {
+            if (m.contains(row, column))
+                return m;
+        }
+        return XlsxRange(row, column, row, column);
+    };
+    const auto roomOf = [&](const XlsxRange &area) {
+        double room = 0;
+        for (int column = area.firstColumn; column <= area.lastColumn; ++column) {
+            const double characters = columnWidth(sheet, column);
+            room += characters > 0 ? characters : XlsxStandardColumnWidth;
+        }
+        return room;
+    };
+
+    const int lastRow = std::min(range.lastRow, ws.lastUsedRow());
+    for (int row = range.firstRow; row <= lastRow; ++row) {
+        double tallest = 0;
+        bool wrapsOntoMoreLines = false;
+        for (int column = range.firstColumn; column <= range.lastColumn; ++column) {
+            const XlsxSheet::Cell *cell = ws.cell(row, column);
+            const XlsxRange area = areaOf(row, column);
+            if (!cell || cell->kind == XlsxSheet::Kind::Blank || area.firstColumn != column
+                || area.firstRow != area.lastRow)
+                continue;
+            const XlsxCellFormat &format = formatOf(cell->style);
+            const QVariant shown = value(sheet, row, column);
+            const int lines = format.wrap && shown.typeId() == QMetaType::QString
+                ? xlsxWrappedLines(shown.toString(), format.font, standardSize, roomOf(area))
+                : 1;
+            wrapsOntoMoreLines = wrapsOntoMoreLines || lines > 1;
+            tallest = std::max(tallest, xlsxLinesHeight(lines, format.font));
+        }
+        if (wrapsOntoMoreLines)
+            setRowHeight(sheet, row, tallest);
+    }
+}
+
 XlsxCellFormat XlsxWorkbook::cellFormat(int sheet, int row, int column)
 {
     return styles().cellFormat(worksheet(sheet).style(row, column));
@@ -1041,22 +1092,25 @@ void XlsxWorkbook::Private::write(const QString &path)
     // What the archive reads only when it is closed stays alive until then.
     std::vector<std::unique_ptr<QTemporaryFile>> sheetFiles;
     std::vector<QByteArray> buffers;
+    // A member replaced in place keeps its compression method, and libzip
+    // then drops the level asked for and packs at its slowest. A member
+    // wanted at a level of its own (0: the default) is therefore deleted and
+    // added anew, at the package's end; the others are replaced in place, so
+    // that [Content_Types].xml stays first, where readers telling a file's
+    // type look for it.
     auto put = [&](const QString &name, zip_source_t *src, zip_uint32_t level) {
         if (!src)
             throw failed(QString::fromLocal8Bit(zip_strerror(out)));
         const QByteArray utf8 = name.toUtf8();
         zip_int64_t index = zip_name_locate(out, utf8.constData(), ZIP_FL_NOCASE);
-        if (index >= 0) {
-            if (zip_file_replace(out, zip_uint64_t(index), src, 0) < 0) {
-                zip_source_free(src);
-                throw failed(QString::fromLocal8Bit(zip_strerror(out)));
-            }
-        } else {
-            index = zip_file_add(out, utf8.constData(), src, ZIP_FL_ENC_UTF_8);
-            if (index < 0) {
-                zip_source_free(src);
-                throw failed(QString::fromLocal8Bit(zip_strerror(out)));
-            }
+        bool stored = false;
+        if (index >= 0 && level == 0)
+            stored = zip_file_replace(out, zip_uint64_t(index), src, 0) == 0;
+        else if (index < 0 || zip_delete(out, zip_uint64_t(index)) == 0)
+            stored = (index = zip_file_add(out, utf8.constData(), src, ZIP_FL_ENC_UTF_8)) >= 0;
+        if (!stored) {
+            zip_source_free(src);
+            throw failed(QString::fromLocal8Bit(zip_strerror(out)));
         }
         zip_set_file_compression(out, zip_uint64_t(index), ZIP_CM_DEFLATE, level);
     };

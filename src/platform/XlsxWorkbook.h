@@ -90,6 +90,13 @@ public:
     void setColumnWrap(int sheet, int column);
     void setRowHeight(int sheet, int row, double points);
     double rowHeight(int sheet, int row); // 0 when the row has none
+    // Gives each row of the range holding a wrapping text of more than one
+    // line the height of its tallest cell in the range (xlsxWrappedLines:
+    // its text against its column's width, or the merged columns' width, at
+    // its font). A spreadsheet opening the file grows no row for wrapped
+    // lines by itself, and they would print over each other. Other rows keep
+    // their height; cells merged over several rows are left out.
+    void fitRowHeights(int sheet, const XlsxRange &range);
     // The format a cell shows, the column's or the plain one when it has none.
     XlsxCellFormat cellFormat(int sheet, int row, int column);
     QList<XlsxRange> merges(int sheet);

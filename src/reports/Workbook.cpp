@@ -217,6 +217,11 @@ void Workbook::setWrap(const XlsxRange &range)
     book().setWrap(m_sheet, range);
 }
 
+void Workbook::fitRowHeights(const XlsxRange &range)
+{
+    book().fitRowHeights(m_sheet, range);
+}
+
 void Workbook::save()
 {
     if (m_outputPath.isEmpty())

@@ -91,6 +91,9 @@ public:
     void setColumnWidth(int column, double characters);
     // Long texts of the range wrap onto more lines within their columns.
     void setWrap(const XlsxRange &range);
+    // Rows of the range whose wrapping texts take more than one line get
+    // the height of those lines; call it once the range is filled.
+    void fitRowHeights(const XlsxRange &range);
 
     // Writes the workbook under the output path, replacing earlier output.
     void save();

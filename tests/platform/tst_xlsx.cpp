@@ -1,5 +1,6 @@
 #include "LibreOffice.h"
 #include "platform/Error.h"
+#include "platform/LittleEndian.h"
 #include "platform/XlsxWorkbook.h"
 
 #include <QDir>
@@ -30,6 +31,35 @@ QMap<QString, QByteArray> members(const QString &path, bool raw)
     }
     zip_discard(zip);
     return result;
+}
+
+// Deflate level classes, as general-purpose bits 1 and 2 of a member's
+// headers give them.
+enum DeflateClass { NormalDeflate = 0, MaximumDeflate = 1, FastDeflate = 2, SuperFastDeflate = 3 };
+
+// The level class of a member in its central and its local header, read from
+// the file's bytes; empty when the file has no such member.
+QList<int> deflateClasses(const QString &path, const QString &member)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray zip = file.readAll();
+    const qsizetype end = zip.lastIndexOf(QByteArrayLiteral("PK\x05\x06"));
+    if (end < 0 || end + 22 > zip.size())
+        return {};
+    const char *data = zip.constData();
+    const int entries = u16At(data + end + 10);
+    qsizetype at = u32At(data + end + 16);
+    for (int i = 0; i < entries && at + 46 <= zip.size(); ++i) {
+        const int nameLength = u16At(data + at + 28);
+        const QByteArray name = zip.mid(at + 46, nameLength);
+        const qsizetype local = u32At(data + at + 42);
+        if (name == member.toUtf8() && local + 30 <= zip.size())
+            return { (u16At(data + at + 8) >> 1) & 3, (u16At(data + local + 6) >> 1) & 3 };
+        at += 46 + nameLength + u16At(data + at + 30) + u16At(data + at + 32);
+    }
+    return {};
 }
 
 void writeZip(const QString &path, const QMap<QString, QByteArray> &files)
@@ -92,11 +122,15 @@ private Q_SLOTS:
     void daySerials_data();
     void daySerials();
     void unchangedPartsAreCopiedByteForByte();
+    void sheetsArePackedFastEvenOverATemplate();
     void templateContentSurvivesFilling();
     void formatsAreWrittenIntoTheFile();
     void bordersFollowTheEdges_data();
     void bordersFollowTheEdges();
     void printSetUpSurvivesSavingAndReopening();
+    void wrappedTextsGetTheirRowsHeight_data();
+    void wrappedTextsGetTheirRowsHeight();
+    void rowHeightsFollowTheTallestCellOfTheRange();
     void readsWhatOtherWritersProduce();
     void notAWorkbookNamesTheFile_data();
     void notAWorkbookNamesTheFile();
@@ -199,6 +233,35 @@ void TestXlsx::unchangedPartsAreCopiedByteForByte()
         else
             QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
     }
+}
+
+// Sheets are asked for zlib's fastest level, in a new workbook and where
+// they replace a template's sheet packed at another level.
+void TestXlsx::sheetsArePackedFastEvenOverATemplate()
+{
+    const QString sheet = QStringLiteral("xl/worksheets/sheet1.xml");
+    const QString source = m_dir.filePath(QStringLiteral("packed-template.xlsx"));
+    const QString output = m_dir.filePath(QStringLiteral("packed-filled.xlsx"));
+    XlsxWorkbook made = XlsxWorkbook::create({ QStringLiteral("Реестр") });
+    made.setText(0, 5, 1, QStringLiteral("№ карты"));
+    made.saveAs(source);
+    QCOMPARE(deflateClasses(source, sheet), QList<int>({ FastDeflate, FastDeflate }));
+    // The template as the application saves it: every member at the maximum.
+    QMap<QString, QByteArray> parts = members(source, false);
+    writeZip(source, parts);
+    for (const QString &name : parts.keys())
+        QCOMPARE(deflateClasses(source, name), QList<int>({ MaximumDeflate, MaximumDeflate }));
+
+    XlsxWorkbook book = XlsxWorkbook::open(source);
+    for (int row = 6; row < 200; ++row)
+        book.setText(0, row, 1, QString::number(row * 7919));
+    book.saveAs(output);
+
+    QCOMPARE(deflateClasses(output, sheet), QList<int>({ FastDeflate, FastDeflate }));
+    QCOMPARE(members(output, false).keys(), parts.keys());
+    XlsxWorkbook back = XlsxWorkbook::open(output);
+    QCOMPARE(back.value(0, 5, 1).toString(), QStringLiteral("№ карты"));
+    QCOMPARE(back.value(0, 199, 1).toString(), QString::number(199 * 7919));
 }
 
 void TestXlsx::templateContentSurvivesFilling()
@@ -321,6 +384,87 @@ void TestXlsx::printSetUpSurvivesSavingAndReopening()
     QCOMPARE(elementsNamed(workbook, "definedName").size(), 3);
     QVERIFY(workbook.contains("localSheetId=\"0\">'Д''Арк'!$A$1:$H$13</definedName>"));
     QVERIFY(workbook.indexOf("<definedNames>") > workbook.indexOf("</sheets>"));
+}
+
+// A text in column A, 20 characters wide, in Arial: the lines a wrapping
+// cell takes on paper, counted at the narrowest face it prints in and at
+// most one more for the estimate's allowance; 0 where the row needs no
+// height of its own.
+void TestXlsx::wrappedTextsGetTheirRowsHeight_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("wrap");
+    QTest::addColumn<int>("lastColumn"); // merged from A to it
+    QTest::addColumn<double>("size");
+    QTest::addColumn<int>("minLines");
+    QTest::addColumn<int>("maxLines");
+    const QString norm = QStringLiteral("Подушевой норматив финансирования амбулаторной медицинской помощи");
+    QTest::newRow("one line") << QStringLiteral("в том числе") << true << 1 << 10.0 << 0 << 0;
+    QTest::newRow("four lines") << norm << true << 1 << 10.0 << 4 << 5;
+    QTest::newRow("not wrapping") << norm << false << 1 << 10.0 << 0 << 0;
+    QTest::newRow("merged over A:C") << norm << true << 3 << 10.0 << 2 << 3;
+    QTest::newRow("larger font") << norm << true << 1 << 12.0 << 6 << 7;
+    QTest::newRow("word wider than the column") << QString(30, QChar(u'Ж')) << true << 1 << 10.0 << 2 << 4;
+    QTest::newRow("line breaks") << QStringLiteral("а\nб\nв") << true << 1 << 10.0 << 3 << 3;
+}
+
+void TestXlsx::wrappedTextsGetTheirRowsHeight()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, wrap);
+    QFETCH(int, lastColumn);
+    QFETCH(double, size);
+    QFETCH(int, minLines);
+    QFETCH(int, maxLines);
+    XlsxWorkbook book = XlsxWorkbook::create({ QStringLiteral("Лист1") });
+    const XlsxRange cell(1, 1, 1, lastColumn);
+    book.setColumnWidth(0, 1, 20);
+    book.setText(0, 1, 1, text);
+    book.setFont(0, cell, { QStringLiteral("Arial"), size });
+    if (wrap)
+        book.setWrap(0, cell);
+    if (lastColumn > 1)
+        book.merge(0, cell);
+    book.fitRowHeights(0, cell);
+
+    const double height = book.rowHeight(0, 1);
+    if (minLines == 0) {
+        QCOMPARE(height, 0.0);
+        return;
+    }
+    // A line of a common face takes 1.15 to 1.2 times its size.
+    QVERIFY2(height >= minLines * 1.2 * size, qPrintable(QString::number(height)));
+    QVERIFY2(height <= maxLines * 1.5 * size, qPrintable(QString::number(height)));
+}
+
+// Rows outside the range, rows of one line and cells merged down keep their
+// height; a row takes the height of its tallest cell.
+void TestXlsx::rowHeightsFollowTheTallestCellOfTheRange()
+{
+    const QString twoLines = QStringLiteral("неотложная медицинская помощь");
+    const QString fourLines
+        = QStringLiteral("Подушевой норматив финансирования амбулаторной медицинской помощи");
+    XlsxWorkbook book = XlsxWorkbook::create({ QStringLiteral("Лист1") });
+    book.setColumnWidth(0, 1, 20);
+    book.setColumnWidth(0, 2, 20);
+    book.setWrap(0, XlsxRange(1, 1, 6, 2));
+    book.setText(0, 1, 1, twoLines);
+    book.setText(0, 1, 2, fourLines);
+    book.setText(0, 2, 1, twoLines);
+    book.setText(0, 2, 2, twoLines);
+    book.setFont(0, XlsxRange(2, 2, 2, 2), { QStringLiteral("Times New Roman"), 14, true });
+    book.setText(0, 3, 1, QStringLiteral("итого"));
+    book.setRowHeight(0, 3, 30);
+    book.setText(0, 4, 1, fourLines);
+    book.merge(0, XlsxRange(4, 1, 5, 1));
+    book.setText(0, 6, 1, fourLines);
+    book.fitRowHeights(0, XlsxRange(1, 1, 5, 2));
+
+    QVERIFY(book.rowHeight(0, 1) >= 4 * 10 * 1.2);
+    QVERIFY(book.rowHeight(0, 2) >= 2 * 14 * 1.2); // the larger font's two lines, not the smaller's
+    QCOMPARE(book.rowHeight(0, 3), 30.0);
+    QCOMPARE(book.rowHeight(0, 4), 0.0);
+    QCOMPARE(book.rowHeight(0, 6), 0.0);
 }
 
 void TestXlsx::bordersFollowTheEdges_data()

@@ -9,6 +9,7 @@
 #include "checks/CouponErrors.h"
 #include "entry/OutpatientCard.h"
 #include "platform/Clock.h"
+#include "platform/XlsxTextFit.h"
 #include "platform/XlsxWorkbook.h"
 
 #include <QFontMetricsF>
@@ -93,9 +94,11 @@ int wrappedLines(const QFontMetricsF &metrics, const QString &text, double width
 // workbook's standard font (the padding its file width adds is left to the
 // cell's margins); a text fits when its width at the cell's font is no more
 // than that. A merged cell has the width of all its columns. A wrapping cell
-// needs room for its longest word (a hyphen may end a line) and, where the template fixed the row's
-// height, for all its lines. A text without borders may run on into empty
-// cells to its right, as the spreadsheet shows it; a number never does.
+// needs room for its longest word (a hyphen may end a line) and, when it
+// takes more than one line, a row height holding all its lines: a
+// spreadsheet grows no row for wrapped lines by itself. A text without
+// borders may run on into empty cells to its right, as the spreadsheet shows
+// it; a number never does.
 class PrintedSheet
 {
 public:
@@ -183,6 +186,8 @@ private:
             }
             const double height = m_book.rowHeight(m_sheet, row);
             const int lines = wrappedLines(metrics, text, room);
+            if (lines > 1 && height == 0)
+                return QStringLiteral("«%1» takes %2 lines, the row has no height").arg(text).arg(lines);
             if (height > 0 && lines * metrics.lineSpacing() > height + 1)
                 return QStringLiteral("«%1» takes %2 lines, the row's height %3 pt holds fewer")
                     .arg(text)
@@ -297,6 +302,8 @@ private Q_SLOTS:
     void printAreaAndTitles();
     void printsOnA4_data();
     void printsOnA4();
+    void widthEstimatesAreNeverNarrowerThanPrinted_data();
+    void widthEstimatesAreNeverNarrowerThanPrinted();
 
 private:
     void addCases();
@@ -465,6 +472,57 @@ void TestPrintouts::printsOnA4()
     const double a4 = landscape ? 841.89 : 595.28;
     for (const double width : widths)
         QVERIFY2(std::abs(width - a4) <= 2, qPrintable(QString::number(width)));
+}
+
+// The row heights the reports set rest on estimated text widths (the
+// command-line program measures no fonts): every word and every whole label
+// the reports wrap must be estimated at least as wide as it prints.
+void TestPrintouts::widthEstimatesAreNeverNarrowerThanPrinted_data()
+{
+    QTest::addColumn<XlsxFontSpec>("font");
+    const QString arial = QStringLiteral("Arial");
+    const QString times = QStringLiteral("Times New Roman");
+    QTest::newRow("Arial 10") << XlsxFontSpec { arial, 10 };
+    QTest::newRow("Arial 10 bold") << XlsxFontSpec { arial, 10, true };
+    QTest::newRow("Arial 12") << XlsxFontSpec { arial, 12 };
+    QTest::newRow("Times 10") << XlsxFontSpec { times, 10 };
+    QTest::newRow("Times 10 bold") << XlsxFontSpec { times, 10, true };
+    QTest::newRow("Times 12 bold") << XlsxFontSpec { times, 12, true };
+}
+
+void TestPrintouts::widthEstimatesAreNeverNarrowerThanPrinted()
+{
+    QFETCH(XlsxFontSpec, font);
+    const XlsxFontSpec standard { QStringLiteral("Arial"), 10 };
+    const double zero = metricsInPoints(standard).horizontalAdvance(QLatin1Char('0'));
+    const QFontMetricsF metrics = metricsInPoints(font);
+    const QStringList labels {
+        QStringLiteral("Медицинская помощь прикрепленному населению, всего"),
+        QStringLiteral("Подушевой норматив финансирования амбулаторной медицинской помощи"),
+        QStringLiteral("неотложная медицинская помощь(прочие специальности)"),
+        QStringLiteral("с профилактическими и иными целями"),
+        QStringLiteral("акушерство-гинекология"),
+        QStringLiteral(" в т.ч. оплата за посещение: "),
+        QStringLiteral("Оказанная медицинская помощь с 01.03.2019 по 31.03.2019 неприкрепленному населению"),
+        QStringLiteral("Константинопольская Александра Владимировна"),
+        QStringLiteral("Щукин Шамиль Жоржевич, Юлия Эдуардовна Щербакова"),
+        QStringLiteral("ГОСУДАРСТВЕННОЕ БЮДЖЕТНОЕ УЧРЕЖДЕНИЕ ЗДРАВООХРАНЕНИЯ"),
+        QStringLiteral("АО «Страховая медицинская компания «Надежда» № 2"),
+        QStringLiteral("Услуга B01.047.001 не может быть оказана врачом (WWW mmm) 100%"),
+    };
+    QStringList faults;
+    for (const QString &label : labels) {
+        QStringList texts = label.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        texts << label;
+        for (const QString &text : texts) {
+            const double printed = metrics.horizontalAdvance(text) / zero;
+            const double estimated = xlsxTextWidth(text, font, standard.size);
+            if (estimated < printed)
+                faults
+                    << QStringLiteral("«%1»: estimated %2, printed %3").arg(text).arg(estimated).arg(printed);
+        }
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestPrintouts)
