@@ -12,6 +12,7 @@
 //   "heights": {"5": 39, ...}   row heights in points (room for wrapped lines)
 //   "columnFormats": {"D:I": "#,##0.00"}   number format of cells filled later
 //   "columnWrap": ["A:A"]      cells filled later in these columns wrap
+//   "columnCenter": ["D:D"]    cells filled later in these columns are centered
 //   "page":    {"landscape": true, "fitToWidth": true,   printing on A4
 //               "area": "A1:T5",       print area (stretched down when filled)
 //               "titleRows": "5:5"}    rows printed at the top of every page
@@ -124,6 +125,10 @@ void fillSheet(XlsxWorkbook &book, int sheet, const QJsonObject &source)
     for (const QJsonValue &span : source.value(QStringLiteral("columnWrap")).toArray()) {
         for (const int column : columnsOf(span.toString()))
             book.setColumnWrap(sheet, column);
+    }
+    for (const QJsonValue &span : source.value(QStringLiteral("columnCenter")).toArray()) {
+        for (const int column : columnsOf(span.toString()))
+            book.setColumnHorizontal(sheet, column, QStringLiteral("center"));
     }
     if (source.contains(QStringLiteral("page")))
         setUpPage(book, sheet, source.value(QStringLiteral("page")).toObject());

@@ -77,6 +77,7 @@ void writeSummary(Workbook &wb, int row, const CaseModeReport &report)
     wb.setCell(counts, 5, int(t.coupons.size()));
     wb.setCell(counts + 13, 5, mainWindowCaption() + QStringLiteral("с учетом обращений"));
     wb.setWrap(XlsxRange(row, 1, counts, 5));
+    wb.setHorizontal(XlsxRange(row, 4, counts, 4), QStringLiteral("general"));
     wb.fitRowHeights(XlsxRange(row, 1, counts, 5));
 }
 
@@ -97,6 +98,7 @@ void writeInvoiceHeader(Workbook &wb, const CaseModeReport &report)
         wb.setCell(11, 2, report.payer->inn);
         wb.setCell(11, 4, report.payer->kpp);
     }
+    wb.fitRowHeights(XlsxRange(1, 1, 15, 8));
 }
 
 void boldSignatureRow(Workbook &wb, int row)
@@ -142,10 +144,8 @@ void writeAttachedSheet(Workbook &wb, const CaseModeReport &report)
             t.oncologyBilled.cost + t.dentalOncology.cost });
     wb.setBorders(QStringLiteral("A17:H21"));
     wb.fitRowHeights(XlsxRange(16, 1, 21, 8));
-    writeInvoiceSignatures(wb, 33, report.clinic);
-    wb.merge(QStringLiteral("B32:C32"));
-    wb.merge(QStringLiteral("D32:E32"));
     boldSignatureRow(wb, 33);
+    writeInvoiceSignatures(wb, 33, report.clinic);
 }
 
 void writeOtherClinicsSheet(Workbook &wb, const CaseModeReport &report)
@@ -181,10 +181,8 @@ void writeOtherClinicsSheet(Workbook &wb, const CaseModeReport &report)
     wb.setBorders(XlsxRange(17, 1, row, 8));
     wb.fitRowHeights(XlsxRange(16, 1, row, 8));
     const int signatures = row + 2;
-    writeInvoiceSignatures(wb, signatures, report.clinic);
-    wb.merge(XlsxRange(signatures, 2, signatures, 3));
-    wb.merge(XlsxRange(signatures, 4, signatures, 5));
     boldSignatureRow(wb, signatures);
+    writeInvoiceSignatures(wb, signatures, report.clinic);
 }
 
 } // namespace
@@ -240,6 +238,13 @@ void writeInvoiceSignatures(Workbook &wb, int row, const ClinicData &clinic)
     wb.setCell(row, 2, clinic.chief);
     wb.setCell(row, 4, QStringLiteral("Главный бухгалтер"));
     wb.setCell(row, 6, clinic.accountant);
+    // The chief's name wraps within its two columns rather than run on
+    // under the accountant's label.
+    const XlsxRange chief(row, 2, row, 3);
+    wb.merge(chief);
+    wb.merge(XlsxRange(row, 4, row, 5));
+    wb.setWrap(chief);
+    wb.fitRowHeights(XlsxRange(row, 1, row, 6));
 }
 
 void RegisterSummaryWriter::header()

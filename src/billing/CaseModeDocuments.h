@@ -59,7 +59,8 @@ void writeRegisterTitle(
 void writeRegisterCouponRow(Workbook &wb, int row, const WorkTable &table, const RegisterCoupon &c);
 // "СЧЕТ №___________от  " and the period's last day in quotes.
 QString invoiceTitle(const QDate &to);
-// The chief in columns 1 and 2, the accountant in columns 4 and 6.
+// The chief in columns 1 and 2 (merged with 3, wrapping), the accountant in
+// columns 4 (merged with 5) and 6; the row's height fits the lines.
 void writeInvoiceSignatures(Workbook &wb, int row, const ClinicData &clinic);
 
 // The summary block of a register, one line at a time from a row on:

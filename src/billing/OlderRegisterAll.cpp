@@ -271,6 +271,7 @@ QString writeAllInsurersRegister(const QString &startDir, const ClinicData &clin
     wb.setCell(first + 5, 5, t.patients);
     wb.setCell(first + 10, 5, mainWindowCaption());
     wb.setWrap(XlsxRange(first, 1, first + 5, 4));
+    wb.setHorizontal(XlsxRange(first, 4, first + 5, 4), QStringLiteral("general"));
     wb.fitRowHeights(XlsxRange(first, 1, first + 5, 5));
     wb.save();
     return wb.outputPath();
@@ -288,6 +289,7 @@ QString writeAllInsurersInvoice(const QString &startDir, const ClinicData &clini
     wb.setCell(5, 4, clinic.kpp);
     wb.setCell(6, 2, QStringLiteral("№ ") + clinic.account);
     wb.setCell(7, 2, QStringLiteral("_") + clinic.bik);
+    wb.fitRowHeights(XlsxRange(1, 1, 15, 9));
     wb.setCell(
         16, 1, QStringLiteral("Оказанная медицинская помощь с ") + periodText(request.from, request.to));
     const auto line = [&wb](int r, const QString &unit, const VisitCount &v) {

@@ -166,6 +166,7 @@ void writeSummary(Workbook &wb, int row, const InsurerRegister &r)
     wb.setCell(counts, 5, int(t.coupons.size()));
     wb.setCell(counts + 13, 5, mainWindowCaption());
     wb.setWrap(XlsxRange(row, 1, counts, 5));
+    wb.setHorizontal(XlsxRange(row, 4, counts, 4), QStringLiteral("general"));
     wb.fitRowHeights(XlsxRange(row, 1, counts, 5));
 }
 

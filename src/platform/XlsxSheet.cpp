@@ -657,8 +657,20 @@ bool XlsxSheet::write(QIODevice *device) const
     out.reserve(FlushSize + 64 * 1024);
     out.append(document.constData(), at);
     out.append('<' + m_prefix.toUtf8() + "sheetData>");
+    // Columns with a format of their own: a cell there without one of its
+    // own is written with s="0", as a reader may give a cell without the
+    // attribute its column's format.
+    std::vector<bool> styledColumns(XlsxMaxColumn + 1, false);
+    for (const ColumnRange &range : m_columns) {
+        for (const auto &a : range.attributes) {
+            if (a.first == QLatin1String("style") && a.second.toInt() != 0) {
+                for (int column = range.first; column <= std::min(range.last, XlsxMaxColumn); ++column)
+                    styledColumns[size_t(column)] = true;
+            }
+        }
+    }
     for (size_t i = 0; i < m_rows.size(); ++i) {
-        appendRow(out, int(i) + 1);
+        appendRow(out, int(i) + 1, styledColumns);
         if (out.size() >= FlushSize) {
             if (device->write(out) != out.size())
                 return false;
@@ -670,7 +682,7 @@ bool XlsxSheet::write(QIODevice *device) const
     return device->write(out) == out.size();
 }
 
-void XlsxSheet::appendRow(QByteArray &out, int row) const
+void XlsxSheet::appendRow(QByteArray &out, int row, const std::vector<bool> &styledColumns) const
 {
     const std::vector<Cell> &cells = m_rows[row - 1].cells;
     const auto attributes = m_rowAttributes.constFind(row);
@@ -693,13 +705,17 @@ void XlsxSheet::appendRow(QByteArray &out, int row) const
         return;
     }
     out.append('>');
+    // A row with a format of its own: every cell is written with its format.
+    const bool styledRow = hasAttributes
+        && std::any_of(attributes.value().begin(), attributes.value().end(),
+            [](const auto &a) { return a.first == QLatin1String("customFormat"); });
     for (const Cell &c : cells) {
         out.append('<').append(p).append("c r=\"");
         char letters[4];
         out.append(letters, appendXlsxColumnName(letters, c.column));
         appendInteger(out, quint64(row));
         out.append('"');
-        if (c.style) {
+        if (c.style || styledRow || styledColumns[c.column]) {
             out.append(" s=\"");
             appendInteger(out, c.style);
             out.append('"');

@@ -104,7 +104,7 @@ private:
     void readColumns(const XlsxNode &cols);
     void readMerges(const XlsxNode &mergeCells);
     XlsxNode documentForWriting() const;
-    void appendRow(QByteArray &out, int row) const;
+    void appendRow(QByteArray &out, int row, const std::vector<bool> &styledColumns) const;
 
     XlsxNode m_root;  // the worksheet element; its sheetData stands empty in place
     QString m_prefix; // prefix of the sheet's elements, "x:" or empty

@@ -454,18 +454,33 @@ int XlsxStyles::withNumberFormat(int format, const QString &code)
     });
 }
 
+namespace {
+
+// The alignment of a cell format, made when it has none.
+XlsxNode &alignmentOf(XlsxNode &xf)
+{
+    XlsxNode *alignment = xf.child(QStringLiteral("alignment"));
+    if (!alignment) {
+        // alignment comes first among the children of a cell format
+        xf.children.prepend(XlsxNode::element(xf.prefix() + QStringLiteral("alignment")));
+        alignment = &xf.children.first();
+    }
+    xf.setAttribute(QStringLiteral("applyAlignment"), QStringLiteral("1"));
+    return *alignment;
+}
+
+} // namespace
+
 int XlsxStyles::withWrap(int format)
 {
-    return derive(format, QStringLiteral("w"), [&](XlsxNode &xf) {
-        XlsxNode *alignment = xf.child(QStringLiteral("alignment"));
-        if (!alignment) {
-            // alignment comes first among the children of a cell format
-            xf.children.prepend(XlsxNode::element(xf.prefix() + QStringLiteral("alignment")));
-            alignment = &xf.children.first();
-        }
-        alignment->setAttribute(QStringLiteral("wrapText"), QStringLiteral("1"));
-        xf.setAttribute(QStringLiteral("applyAlignment"), QStringLiteral("1"));
-    });
+    return derive(format, QStringLiteral("w"),
+        [&](XlsxNode &xf) { alignmentOf(xf).setAttribute(QStringLiteral("wrapText"), QStringLiteral("1")); });
+}
+
+int XlsxStyles::withHorizontal(int format, const QString &alignment)
+{
+    return derive(format, QStringLiteral("h") + alignment,
+        [&](XlsxNode &xf) { alignmentOf(xf).setAttribute(QStringLiteral("horizontal"), alignment); });
 }
 
 XlsxCellFormat XlsxStyles::cellFormat(int format) const
@@ -487,8 +502,10 @@ XlsxCellFormat XlsxStyles::cellFormat(int format) const
     };
     shown.font.bold = flag(QStringLiteral("b"));
     shown.font.italic = flag(QStringLiteral("i"));
-    if (const XlsxNode *alignment = xfs.at(format)->child(QStringLiteral("alignment")))
+    if (const XlsxNode *alignment = xfs.at(format)->child(QStringLiteral("alignment"))) {
         shown.wrap = isTrueValue(alignment->attribute(QStringLiteral("wrapText")));
+        shown.horizontal = alignment->attribute(QStringLiteral("horizontal"));
+    }
     const XlsxNode border = borderOf(format);
     for (const auto &[side, local] : { std::pair { XlsxBorderLeft, QStringLiteral("left") },
              std::pair { XlsxBorderRight, QStringLiteral("right") },

@@ -20,12 +20,15 @@ struct XlsxFontSpec
 // Sides of a cell's border.
 enum XlsxBorderSide { XlsxBorderLeft = 1, XlsxBorderRight = 2, XlsxBorderTop = 4, XlsxBorderBottom = 8 };
 
-// What a cell format shows: its font, wrapping, border sides
-// (XlsxBorderSide) and number format code (empty for the general format).
+// What a cell format shows: its font, wrapping, horizontal alignment
+// ("center", "left", "right"; empty for the general one: texts left, numbers
+// and dates right), border sides (XlsxBorderSide) and number format code
+// (empty for the general format).
 struct XlsxCellFormat
 {
     XlsxFontSpec font;
     bool wrap = false;
+    QString horizontal;
     int borders = 0;
     QString numberFormat;
 };
@@ -59,6 +62,8 @@ public:
     int withNumberFormat(int format, const QString &code);
     // The format wrapping its text onto more lines within the column.
     int withWrap(int format);
+    // The format aligning its values across the cell: "center", "left", "right".
+    int withHorizontal(int format, const QString &alignment);
 
     XlsxCellFormat cellFormat(int format) const;
 

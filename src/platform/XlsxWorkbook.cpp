@@ -937,6 +937,21 @@ void XlsxWorkbook::setColumnWrap(int sheet, int column)
     d->sheets[sheet].dirty = true;
 }
 
+void XlsxWorkbook::setHorizontal(int sheet, const XlsxRange &range, const QString &alignment)
+{
+    XlsxStyles &table = styles();
+    worksheet(sheet).restyle(
+        range, [&](int style, int, int) { return table.withHorizontal(style, alignment); });
+    d->sheets[sheet].dirty = true;
+}
+
+void XlsxWorkbook::setColumnHorizontal(int sheet, int column, const QString &alignment)
+{
+    XlsxSheet &ws = worksheet(sheet);
+    ws.setColumnStyle(column, styles().withHorizontal(ws.columnStyle(column), alignment));
+    d->sheets[sheet].dirty = true;
+}
+
 void XlsxWorkbook::setRowHeight(int sheet, int row, double points)
 {
     worksheet(sheet).setRowHeight(row, points);

@@ -88,6 +88,10 @@ public:
     void setColumnNumberFormat(int sheet, int column, const QString &code);
     // Cells of a column made later on wrap their texts.
     void setColumnWrap(int sheet, int column);
+    // Values of the range aligned across their cells: "center", "left", "right".
+    void setHorizontal(int sheet, const XlsxRange &range, const QString &alignment);
+    // The same for the cells of a column made later on.
+    void setColumnHorizontal(int sheet, int column, const QString &alignment);
     void setRowHeight(int sheet, int row, double points);
     double rowHeight(int sheet, int row); // 0 when the row has none
     // Gives each row of the range holding a wrapping text of more than one

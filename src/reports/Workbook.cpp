@@ -217,6 +217,11 @@ void Workbook::setWrap(const XlsxRange &range)
     book().setWrap(m_sheet, range);
 }
 
+void Workbook::setHorizontal(const XlsxRange &range, const QString &alignment)
+{
+    book().setHorizontal(m_sheet, range, alignment);
+}
+
 void Workbook::fitRowHeights(const XlsxRange &range)
 {
     book().fitRowHeights(m_sheet, range);

@@ -91,6 +91,10 @@ public:
     void setColumnWidth(int column, double characters);
     // Long texts of the range wrap onto more lines within their columns.
     void setWrap(const XlsxRange &range);
+    // Values of the range aligned across their cells: "center", "left",
+    // "right", or "general" (texts left, numbers right) where the column
+    // centers its cells.
+    void setHorizontal(const XlsxRange &range, const QString &alignment);
     // Rows of the range whose wrapping texts take more than one line get
     // the height of those lines; call it once the range is filled.
     void fitRowHeights(const XlsxRange &range);

@@ -125,6 +125,7 @@ private Q_SLOTS:
     void sheetsArePackedFastEvenOverATemplate();
     void templateContentSurvivesFilling();
     void formatsAreWrittenIntoTheFile();
+    void formattedColumnsLeaveEarlierCellsAlone();
     void bordersFollowTheEdges_data();
     void bordersFollowTheEdges();
     void printSetUpSurvivesSavingAndReopening();
@@ -338,6 +339,31 @@ void TestXlsx::formatsAreWrittenIntoTheFile()
     QVERIFY(sheet.contains("<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr><dimension"));
     QVERIFY(sheet.contains("orientation=\"landscape\" fitToWidth=\"1\" fitToHeight=\"0\"/></worksheet>"));
     QVERIFY(sheet.indexOf("<pageMargins") > sheet.indexOf("</mergeCells>"));
+}
+
+// A column given a format after some of its cells were filled: the cells
+// filled later take it, the earlier ones keep theirs, and the file says so
+// (a reader may give a cell written without a format its column's: a label
+// of a template would wrap in a row too low for its lines).
+void TestXlsx::formattedColumnsLeaveEarlierCellsAlone()
+{
+    XlsxWorkbook book = XlsxWorkbook::create({ QStringLiteral("Лист1") });
+    book.setText(0, 13, 1, QStringLiteral("Основание: договор на оказание медицинской помощи"));
+    book.setColumnWrap(0, 1);
+    book.setColumnHorizontal(0, 2, QStringLiteral("center"));
+    book.setText(0, 16, 1, QStringLiteral("Оказанная медицинская помощь"));
+    book.setDate(0, 16, 2, QDate(1954, 10, 8));
+    const QString path = m_dir.filePath(QStringLiteral("columns.xlsx"));
+    book.saveAs(path);
+
+    const QByteArray sheet = members(path, false).value(QStringLiteral("xl/worksheets/sheet1.xml"));
+    QCOMPARE(cellAttributes(sheet).value(QStringLiteral("A13")).value(QLatin1String("s")), u"0");
+    XlsxWorkbook read = XlsxWorkbook::open(path);
+    QVERIFY(!read.cellFormat(0, 13, 1).wrap);
+    QVERIFY(read.cellFormat(0, 16, 1).wrap);
+    QCOMPARE(read.cellFormat(0, 16, 2).horizontal, QStringLiteral("center"));
+    QCOMPARE(read.cellFormat(0, 16, 2).numberFormat, QStringLiteral("dd\\.mm\\.yyyy"));
+    QCOMPARE(read.value(0, 16, 2), QVariant(QDate(1954, 10, 8)));
 }
 
 // What a template sets up for printing is read back from the saved file, and

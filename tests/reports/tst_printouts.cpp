@@ -110,15 +110,34 @@ public:
     {
     }
 
-    // What does not fit, one line per cell; empty when all fits.
+    // What does not fit, one line per cell; empty when all fits. A cell
+    // filled right of the print area is not printed at all.
     QStringList overflows(int lastRow, int lastColumn)
     {
         QStringList faults;
         for (int row = 1; row <= lastRow; ++row) {
-            for (int column = 1; column <= lastColumn; ++column) {
-                const QString fault = overflow(row, column, lastColumn);
+            for (int column = 1; column <= lastColumn + ColumnsBeyondTheArea; ++column) {
+                const QString fault = column <= lastColumn ? overflow(row, column, lastColumn)
+                                                           : (m_book.value(m_sheet, row, column).isValid()
+                                                                   ? QStringLiteral("right of the print area")
+                                                                   : QString());
                 if (!fault.isEmpty())
                     faults << XlsxRange(row, column, row, column).toA1() + QStringLiteral(": ") + fault;
+            }
+        }
+        return faults;
+    }
+
+    // Date cells of a table that are not centered: a date right-aligned in
+    // its column touches the text of the next one.
+    QStringList uncenteredDates(int headerRow, int lastRow, int lastColumn)
+    {
+        QStringList faults;
+        for (int row = headerRow + 1; row <= lastRow; ++row) {
+            for (int column = 1; column <= lastColumn; ++column) {
+                if (m_book.value(m_sheet, row, column).typeId() == QMetaType::QDate
+                    && m_book.cellFormat(m_sheet, row, column).horizontal != QLatin1String("center"))
+                    faults << XlsxRange(row, column, row, column).toA1();
             }
         }
         return faults;
@@ -150,6 +169,9 @@ public:
     }
 
 private:
+    // How far right of the print area filled cells are looked for.
+    static constexpr int ColumnsBeyondTheArea = 16;
+
     double columnPoints(int column)
     {
         const double characters = m_book.columnWidth(m_sheet, column);
@@ -296,6 +318,8 @@ private Q_SLOTS:
     void cleanupTestCase();
     void cellsFitTheirColumns_data();
     void cellsFitTheirColumns();
+    void datesAreCentered_data();
+    void datesAreCentered();
     void moneyShowsTwoDecimals_data();
     void moneyShowsTwoDecimals();
     void printAreaAndTitles_data();
@@ -319,6 +343,17 @@ void TestPrintouts::initTestCase()
     Clock::setToday(QDate(2019, 4, 2));
     m_clinic = std::make_unique<TestClinic>();
     fillClinic(*m_clinic);
+    // Names and addresses as long as a real clinic's: they must wrap within
+    // the page, not run past its edge or under the next label.
+    m_clinic->db().exec(QStringLiteral(
+        "UPDATE \"D_LPU\" SET \"Name\" = 'Государственное бюджетное учреждение здравоохранения"
+        " «Нижнереченская городская поликлиника № 2»', \"Adres\" = '627300, Нижнереченская обл.,"
+        " г. Нижнереченск, ул. Матросова, д. 32', \"GL_Vr\" = 'Гусева Ирина Леонидовна',"
+        " \"GL_Bux\" = 'Островская Тамара Олеговна'"));
+    m_clinic->db().exec(QStringLiteral(
+        "UPDATE \"D_str\" SET \"Name\" = 'Акционерное общество «Страховая медицинская компания"
+        " «Надежда»', \"Adres\" = '627300, Нижнереченская обл., г. Нижнереченск, ул. Некрасова,"
+        " д. 80, корп. 2, офис 14' WHERE \"Kod_s\" = '2778'"));
     m_clinic->copyTemplates();
     addMonth(*m_clinic);
     addOlderModeCoupons(*m_clinic);
@@ -407,6 +442,27 @@ void TestPrintouts::cellsFitTheirColumns()
     const std::optional<XlsxRange> area = book.printArea(s);
     QVERIFY(area);
     const QStringList faults = PrintedSheet(book, s).overflows(area->lastRow, area->lastColumn);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+void TestPrintouts::datesAreCentered_data()
+{
+    addCases();
+}
+
+void TestPrintouts::datesAreCentered()
+{
+    QFETCH(QString, workbook);
+    QFETCH(QString, sheet);
+    QFETCH(int, headerRow);
+    if (headerRow == 0)
+        QSKIP("a form without a table");
+    XlsxWorkbook book = XlsxWorkbook::open(m_printouts.filePath(workbook));
+    const int s = book.sheetIndex(sheet);
+    const std::optional<XlsxRange> area = book.printArea(s);
+    QVERIFY(area);
+    const QStringList faults
+        = PrintedSheet(book, s).uncenteredDates(headerRow, area->lastRow, area->lastColumn);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
