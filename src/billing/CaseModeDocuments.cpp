@@ -144,6 +144,9 @@ void writeAttachedSheet(Workbook &wb, const CaseModeReport &report)
             t.oncologyBilled.cost + t.dentalOncology.cost });
     wb.setBorders(QStringLiteral("A17:H21"));
     wb.fitRowHeights(XlsxRange(16, 1, 21, 8));
+    // The empty row above the signatures keeps the merges the sheet always had.
+    wb.merge(QStringLiteral("B32:C32"));
+    wb.merge(QStringLiteral("D32:E32"));
     boldSignatureRow(wb, 33);
     writeInvoiceSignatures(wb, 33, report.clinic);
 }
