@@ -13,6 +13,10 @@
 //   "columnFormats": {"D:I": "#,##0.00"}   number format of cells filled later
 //   "columnWrap": ["A:A"]      cells filled later in these columns wrap
 //   "columnCenter": ["D:D"]    cells filled later in these columns are centered
+//   "columnIndent": {"M:M": 1} cells filled later in these columns are left
+//                              aligned this many steps in, apart from the
+//                              right-aligned numbers of the column before
+//   "top":     ["A3:H11"]      values sit at the top of their rows
 //   "page":    {"landscape": true, "fitToWidth": true,   printing on A4
 //               "area": "A1:T5",       print area (stretched down when filled)
 //               "titleRows": "5:5"}    rows printed at the top of every page
@@ -130,6 +134,13 @@ void fillSheet(XlsxWorkbook &book, int sheet, const QJsonObject &source)
         for (const int column : columnsOf(span.toString()))
             book.setColumnHorizontal(sheet, column, QStringLiteral("center"));
     }
+    const QJsonObject columnIndents = source.value(QStringLiteral("columnIndent")).toObject();
+    for (auto it = columnIndents.begin(); it != columnIndents.end(); ++it) {
+        for (const int column : columnsOf(it.key()))
+            book.setColumnIndent(sheet, column, QStringLiteral("left"), it.value().toInt(1));
+    }
+    for (const QJsonValue &range : source.value(QStringLiteral("top")).toArray())
+        book.setVertical(sheet, XlsxRange::parse(range.toString()), QStringLiteral("top"));
     if (source.contains(QStringLiteral("page")))
         setUpPage(book, sheet, source.value(QStringLiteral("page")).toObject());
 }

@@ -483,6 +483,21 @@ int XlsxStyles::withHorizontal(int format, const QString &alignment)
         [&](XlsxNode &xf) { alignmentOf(xf).setAttribute(QStringLiteral("horizontal"), alignment); });
 }
 
+int XlsxStyles::withVertical(int format, const QString &alignment)
+{
+    return derive(format, QStringLiteral("v") + alignment,
+        [&](XlsxNode &xf) { alignmentOf(xf).setAttribute(QStringLiteral("vertical"), alignment); });
+}
+
+int XlsxStyles::withIndent(int format, const QString &side, int steps)
+{
+    return derive(format, QStringLiteral("i%1%2").arg(side).arg(steps), [&](XlsxNode &xf) {
+        XlsxNode &alignment = alignmentOf(xf);
+        alignment.setAttribute(QStringLiteral("horizontal"), side);
+        alignment.setAttribute(QStringLiteral("indent"), QString::number(steps));
+    });
+}
+
 XlsxCellFormat XlsxStyles::cellFormat(int format) const
 {
     XlsxCellFormat shown;
@@ -505,6 +520,8 @@ XlsxCellFormat XlsxStyles::cellFormat(int format) const
     if (const XlsxNode *alignment = xfs.at(format)->child(QStringLiteral("alignment"))) {
         shown.wrap = isTrueValue(alignment->attribute(QStringLiteral("wrapText")));
         shown.horizontal = alignment->attribute(QStringLiteral("horizontal"));
+        shown.vertical = alignment->attribute(QStringLiteral("vertical"));
+        shown.indent = alignment->attribute(QStringLiteral("indent")).toInt();
     }
     const XlsxNode border = borderOf(format);
     for (const auto &[side, local] : { std::pair { XlsxBorderLeft, QStringLiteral("left") },

@@ -23,12 +23,15 @@ enum XlsxBorderSide { XlsxBorderLeft = 1, XlsxBorderRight = 2, XlsxBorderTop = 4
 // What a cell format shows: its font, wrapping, horizontal alignment
 // ("center", "left", "right"; empty for the general one: texts left, numbers
 // and dates right), border sides (XlsxBorderSide) and number format code
-// (empty for the general format).
+// (empty for the general format), vertical alignment ("top", "center"; empty
+// for the bottom) and indent in steps of three spaces from the aligned side.
 struct XlsxCellFormat
 {
     XlsxFontSpec font;
     bool wrap = false;
     QString horizontal;
+    QString vertical;
+    int indent = 0;
     int borders = 0;
     QString numberFormat;
 };
@@ -64,6 +67,11 @@ public:
     int withWrap(int format);
     // The format aligning its values across the cell: "center", "left", "right".
     int withHorizontal(int format, const QString &alignment);
+    // The format aligning its values up and down the cell: "top", "center", "bottom".
+    int withVertical(int format, const QString &alignment);
+    // The format aligning its values to the side ("left", "right") this many
+    // steps of three spaces in from it: a gap from the next cell's values.
+    int withIndent(int format, const QString &side, int steps);
 
     XlsxCellFormat cellFormat(int format) const;
 

@@ -952,6 +952,21 @@ void XlsxWorkbook::setColumnHorizontal(int sheet, int column, const QString &ali
     d->sheets[sheet].dirty = true;
 }
 
+void XlsxWorkbook::setVertical(int sheet, const XlsxRange &range, const QString &alignment)
+{
+    XlsxStyles &table = styles();
+    worksheet(sheet).restyle(
+        range, [&](int style, int, int) { return table.withVertical(style, alignment); });
+    d->sheets[sheet].dirty = true;
+}
+
+void XlsxWorkbook::setColumnIndent(int sheet, int column, const QString &side, int steps)
+{
+    XlsxSheet &ws = worksheet(sheet);
+    ws.setColumnStyle(column, styles().withIndent(ws.columnStyle(column), side, steps));
+    d->sheets[sheet].dirty = true;
+}
+
 void XlsxWorkbook::setRowHeight(int sheet, int row, double points)
 {
     worksheet(sheet).setRowHeight(row, points);

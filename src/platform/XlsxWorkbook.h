@@ -92,6 +92,12 @@ public:
     void setHorizontal(int sheet, const XlsxRange &range, const QString &alignment);
     // The same for the cells of a column made later on.
     void setColumnHorizontal(int sheet, int column, const QString &alignment);
+    // Values of the range aligned up and down their cells: "top", "center", "bottom".
+    void setVertical(int sheet, const XlsxRange &range, const QString &alignment);
+    // Cells of a column made later on align their values to the side
+    // ("left", "right") steps of three spaces in from it, keeping a gap from
+    // the values of the column beside.
+    void setColumnIndent(int sheet, int column, const QString &side, int steps);
     void setRowHeight(int sheet, int row, double points);
     double rowHeight(int sheet, int row); // 0 when the row has none
     // Gives each row of the range holding a wrapping text of more than one

@@ -25,6 +25,8 @@ namespace {
 
 // Width of a column without one of its own, in characters.
 constexpr double DefaultColumnWidth = 8.43;
+// Height in points of a row of one line of Arial 10.
+constexpr double StandardRowHeight = 12.75;
 
 // A font as QFontMetricsF measures it in points: on a 72 dpi device.
 QFontMetricsF metricsInPoints(const XlsxFontSpec &spec)
@@ -143,6 +145,49 @@ public:
         return faults;
     }
 
+    // Right-aligned numbers of a table followed at once by a left-aligned
+    // text with no indent on either side: the two print touching.
+    QStringList numbersTouchingTexts(int headerRow, int lastRow, int lastColumn)
+    {
+        const auto alignedRight = [](const XlsxCellFormat &f) {
+            return f.horizontal.isEmpty() || f.horizontal == QLatin1String("right");
+        };
+        const auto alignedLeft = [](const XlsxCellFormat &f) {
+            return f.horizontal.isEmpty() || f.horizontal == QLatin1String("left");
+        };
+        QStringList faults;
+        for (int row = headerRow + 1; row <= lastRow; ++row) {
+            for (int column = 1; column < lastColumn; ++column) {
+                if (m_book.value(m_sheet, row, column).typeId() != QMetaType::Double
+                    || m_book.value(m_sheet, row, column + 1).typeId() != QMetaType::QString)
+                    continue;
+                const XlsxCellFormat number = m_book.cellFormat(m_sheet, row, column);
+                const XlsxCellFormat text = m_book.cellFormat(m_sheet, row, column + 1);
+                if (alignedRight(number) && number.indent == 0 && alignedLeft(text) && text.indent == 0)
+                    faults << XlsxRange(row, column, row, column + 1).toA1();
+            }
+        }
+        return faults;
+    }
+
+    // Filled cells above a table, in rows taller than the standard one, that
+    // do not sit at the top: a label shows on the last line of the wrapped
+    // value beside it.
+    QStringList sunkenLabels(int headerRow, int lastColumn)
+    {
+        QStringList faults;
+        for (int row = 1; row < headerRow; ++row) {
+            if (m_book.rowHeight(m_sheet, row) <= StandardRowHeight)
+                continue;
+            for (int column = 1; column <= lastColumn; ++column) {
+                if (m_book.value(m_sheet, row, column).isValid()
+                    && m_book.cellFormat(m_sheet, row, column).vertical != QLatin1String("top"))
+                    faults << XlsxRange(row, column, row, column).toA1();
+            }
+        }
+        return faults;
+    }
+
     // Number cells with a fraction, or in a money column below the header,
     // that do not show two decimals.
     QStringList moneyWithoutTwoDecimals(int headerRow, int lastRow, int lastColumn,
@@ -198,7 +243,8 @@ private:
         const XlsxCellFormat format = m_book.cellFormat(m_sheet, row, column);
         const QString text = shownText(value, format.numberFormat);
         const QFontMetricsF metrics = metricsInPoints(format.font);
-        double room = 0;
+        // an indent step is three spaces
+        double room = -format.indent * 3 * metrics.horizontalAdvance(QLatin1Char(' '));
         for (int c = cell.firstColumn; c <= cell.lastColumn; ++c)
             room += columnPoints(c);
         if (format.wrap) {
@@ -320,6 +366,10 @@ private Q_SLOTS:
     void cellsFitTheirColumns();
     void datesAreCentered_data();
     void datesAreCentered();
+    void numbersKeepApartFromTexts_data();
+    void numbersKeepApartFromTexts();
+    void labelsAboveTheTableSitAtTheTop_data();
+    void labelsAboveTheTableSitAtTheTop();
     void moneyShowsTwoDecimals_data();
     void moneyShowsTwoDecimals();
     void printAreaAndTitles_data();
@@ -354,6 +404,9 @@ void TestPrintouts::initTestCase()
         "UPDATE \"D_str\" SET \"Name\" = 'Акционерное общество «Страховая медицинская компания"
         " «Надежда»', \"Adres\" = '627300, Нижнереченская обл., г. Нижнереченск, ул. Некрасова,"
         " д. 80, корп. 2, офис 14' WHERE \"Kod_s\" = '2778'"));
+    // The longest clinic name of the demonstration's list.
+    m_clinic->db().exec(QStringLiteral("UPDATE \"mo_reestr\" SET \"NAME_S\" = 'Нижнереченская городская"
+                                       " больница скорой медицинской помощи' WHERE \"KOD_MO\" = '110002'"));
     m_clinic->copyTemplates();
     addMonth(*m_clinic);
     addOlderModeCoupons(*m_clinic);
@@ -463,6 +516,45 @@ void TestPrintouts::datesAreCentered()
     QVERIFY(area);
     const QStringList faults
         = PrintedSheet(book, s).uncenteredDates(headerRow, area->lastRow, area->lastColumn);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+void TestPrintouts::numbersKeepApartFromTexts_data()
+{
+    addCases();
+}
+
+void TestPrintouts::numbersKeepApartFromTexts()
+{
+    QFETCH(QString, workbook);
+    QFETCH(QString, sheet);
+    QFETCH(int, headerRow);
+    if (headerRow == 0)
+        QSKIP("a form without a table");
+    XlsxWorkbook book = XlsxWorkbook::open(m_printouts.filePath(workbook));
+    const int s = book.sheetIndex(sheet);
+    const std::optional<XlsxRange> area = book.printArea(s);
+    QVERIFY(area);
+    const QStringList faults
+        = PrintedSheet(book, s).numbersTouchingTexts(headerRow, area->lastRow, area->lastColumn);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+void TestPrintouts::labelsAboveTheTableSitAtTheTop_data()
+{
+    addCases();
+}
+
+void TestPrintouts::labelsAboveTheTableSitAtTheTop()
+{
+    QFETCH(QString, workbook);
+    QFETCH(QString, sheet);
+    QFETCH(int, headerRow);
+    XlsxWorkbook book = XlsxWorkbook::open(m_printouts.filePath(workbook));
+    const int s = book.sheetIndex(sheet);
+    const std::optional<XlsxRange> area = book.printArea(s);
+    QVERIFY(area);
+    const QStringList faults = PrintedSheet(book, s).sunkenLabels(headerRow, area->lastColumn);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
