@@ -29,7 +29,7 @@ constexpr double DefaultColumnWidth = 8.43;
 constexpr double StandardRowHeight = 12.75;
 
 // A font as QFontMetricsF measures it in points: on a 72 dpi device.
-QFontMetricsF metricsInPoints(const XlsxFontSpec &spec)
+QFontMetricsF metricsInPoints(const XlsxFontSpec &cellFont)
 {
     static QImage device = [] {
         QImage image(1, 1, QImage::Format_RGB32);
@@ -37,10 +37,10 @@ QFontMetricsF metricsInPoints(const XlsxFontSpec &spec)
         image.setDotsPerMeterY(2835);
         return image;
     }();
-    QFont font(spec.name);
-    font.setPointSizeF(spec.size);
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
+    QFont font(cellFont.name);
+    font.setPointSizeF(cellFont.size);
+    font.setBold(cellFont.bold);
+    font.setItalic(cellFont.italic);
     return QFontMetricsF(font, &device);
 }
 
