@@ -68,7 +68,8 @@ inline void backFromList(QComboBox *combo)
 {
     QWidget *window = combo->window();
     window->activateWindow();
-    QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+    // The window may stay inactive on some platforms: the focus is set below either way.
+    static_cast<void>(QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }));
     combo->setFocus(Qt::PopupFocusReason);
     settle();
 }
