@@ -2,6 +2,7 @@
 
 // A clinic and a month of coupons for the local register, whose register and
 // invoice cells were worked out by hand (see tst_localregister.cpp).
+#include "billing/LocalRegister.h"
 #include "platform/Dbf.h"
 #include "testkit/TestKit.h"
 
@@ -122,6 +123,18 @@ inline void fillClinic(TestClinic &clinic)
 inline QDate march(int day)
 {
     return QDate(2019, 3, day);
+}
+
+// The local register of March 2019: of one insurer, or of all when none is named.
+inline LocalRegisterRequest marchRequest(RegisterMode mode, const QString &insurer = QString())
+{
+    LocalRegisterRequest r;
+    r.mode = mode;
+    r.scope = insurer.isEmpty() ? InsurerScope::All : InsurerScope::One;
+    r.from = march(1);
+    r.to = march(31);
+    r.insurer = InsurerCode(insurer);
+    return r;
 }
 
 // The month of insurer 2778 (and coupons that stay out of its register).

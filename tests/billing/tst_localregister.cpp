@@ -20,17 +20,6 @@ using namespace RegisterFixture;
 
 namespace {
 
-LocalRegisterRequest marchOf(const QString &insurer)
-{
-    LocalRegisterRequest r;
-    r.mode = RegisterMode::Cases;
-    r.scope = InsurerScope::One;
-    r.from = march(1);
-    r.to = march(31);
-    r.insurer = InsurerCode(insurer);
-    return r;
-}
-
 // The formats of one sheet of a written workbook, read from its parts: the
 // border sides ("lrtb") and the font of a cell, and
 // the merged ranges.
@@ -167,8 +156,8 @@ void TestLocalRegister::initTestCase()
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("old listing\r\nsecond line\r\n");
     old.close();
-    m_outcome
-        = makeLocalRegister(m_clinic->db(), m_clinic->config(), marchOf(QStringLiteral("2778")), m_feedback);
+    m_outcome = makeLocalRegister(m_clinic->db(), m_clinic->config(),
+        marchRequest(RegisterMode::Cases, QStringLiteral("2778")), m_feedback);
     QVERIFY(m_outcome.ran);
 }
 
@@ -424,8 +413,8 @@ void TestLocalRegister::withoutPerHeadFinancing()
     clinic.db().exec(QStringLiteral("UPDATE \"D_LPU\" SET \"Pr_fin\" = 0"));
     QVERIFY(QFile::remove(QDir(clinic.dbDir()).filePath(QStringLiteral("norm_pd.dbf"))));
     QDir::setCurrent(clinic.startDir());
-    const LocalRegisterOutcome outcome
-        = makeLocalRegister(clinic.db(), clinic.config(), marchOf(QStringLiteral("2778")));
+    const LocalRegisterOutcome outcome = makeLocalRegister(
+        clinic.db(), clinic.config(), marchRequest(RegisterMode::Cases, QStringLiteral("2778")));
     QDir::setCurrent(m_clinic->startDir());
     QCOMPARE(outcome.attachedTotal, Money());
     QCOMPARE(outcome.otherTotal, Money::fromString(QStringLiteral("6334.36")));
@@ -453,8 +442,8 @@ void TestLocalRegister::withoutRoundTheClockReception()
     clinic.db().exec(QStringLiteral("UPDATE \"D_LPU\" SET \"pr_tr\" = 0"));
     QVERIFY(QFile::remove(QDir(clinic.dbDir()).filePath(QStringLiteral("neotl.dbf"))));
     QDir::setCurrent(clinic.startDir());
-    const LocalRegisterOutcome outcome
-        = makeLocalRegister(clinic.db(), clinic.config(), marchOf(QStringLiteral("2778")));
+    const LocalRegisterOutcome outcome = makeLocalRegister(
+        clinic.db(), clinic.config(), marchRequest(RegisterMode::Cases, QStringLiteral("2778")));
     QDir::setCurrent(m_clinic->startDir());
     Workbook wb = Workbook::openExisting(outcome.registerPath);
     // the two visits are priced from the tariff and covered by the per-head norm
@@ -479,7 +468,8 @@ void TestLocalRegister::missingFundFileIsNamed()
     QDir::setCurrent(clinic.startDir());
     QString message;
     try {
-        makeLocalRegister(clinic.db(), clinic.config(), marchOf(QStringLiteral("2778")));
+        makeLocalRegister(
+            clinic.db(), clinic.config(), marchRequest(RegisterMode::Cases, QStringLiteral("2778")));
     } catch (const Error &e) {
         message = e.text();
     }
@@ -509,7 +499,8 @@ void TestLocalRegister::cancelledBetweenPhasesWritesNoWorkbook()
     RecordingFeedback feedback([&](const RecordingFeedback &f) { return f.phase() == cancelledIn; });
     QString message;
     try {
-        makeLocalRegister(clinic.db(), clinic.config(), marchOf(QStringLiteral("2778")), feedback);
+        makeLocalRegister(clinic.db(), clinic.config(),
+            marchRequest(RegisterMode::Cases, QStringLiteral("2778")), feedback);
     } catch (const Error &e) {
         message = e.text();
     }
@@ -549,7 +540,7 @@ void TestLocalRegister::cutoffDate()
             .line("101", "B01.047.001", last)
             .save();
     }
-    LocalRegisterRequest request = marchOf(QStringLiteral("2778"));
+    LocalRegisterRequest request = marchRequest(RegisterMode::Cases, QStringLiteral("2778"));
     request.from = periodStart;
     request.to = periodStart;
     QDir::setCurrent(clinic.startDir());
@@ -565,8 +556,7 @@ void TestLocalRegister::allInsurersMakesNothing()
     fillClinic(clinic);
     addMonth(clinic);
     QDir::setCurrent(clinic.startDir());
-    LocalRegisterRequest request = marchOf(QString());
-    request.scope = InsurerScope::All;
+    const LocalRegisterRequest request = marchRequest(RegisterMode::Cases); // all insurers
     const LocalRegisterOutcome outcome = makeLocalRegister(clinic.db(), clinic.config(), request);
     QDir::setCurrent(m_clinic->startDir());
     QVERIFY(makesNothing(request));
@@ -580,7 +570,7 @@ void TestLocalRegister::emptyDatesSelectNothing()
     TestClinic clinic;
     fillClinic(clinic);
     addMonth(clinic);
-    LocalRegisterRequest request = marchOf(QStringLiteral("2778"));
+    LocalRegisterRequest request = marchRequest(RegisterMode::Cases, QStringLiteral("2778"));
     request.from = QDate();
     request.to = QDate();
     QDir::setCurrent(clinic.startDir());
@@ -609,8 +599,8 @@ void TestLocalRegister::moreThanFiftyOtherClinics()
             .save();
     }
     QDir::setCurrent(clinic.startDir());
-    const LocalRegisterOutcome outcome
-        = makeLocalRegister(clinic.db(), clinic.config(), marchOf(QStringLiteral("2778")));
+    const LocalRegisterOutcome outcome = makeLocalRegister(
+        clinic.db(), clinic.config(), marchRequest(RegisterMode::Cases, QStringLiteral("2778")));
     QDir::setCurrent(m_clinic->startDir());
     Workbook wb = Workbook::openExisting(outcome.invoicePath);
     wb.selectSheet(QStringLiteral("неприкре"));

@@ -15,17 +15,6 @@ using namespace RegisterFixture;
 
 namespace {
 
-LocalRegisterRequest marchRequest(RegisterMode mode, const QString &insurer = QString())
-{
-    LocalRegisterRequest r;
-    r.mode = mode;
-    r.scope = insurer.isEmpty() ? InsurerScope::All : InsurerScope::One;
-    r.from = march(1);
-    r.to = march(31);
-    r.insurer = InsurerCode(insurer);
-    return r;
-}
-
 // Column 1 from row 6 down to the first empty cell.
 QStringList firstColumn(Workbook &wb)
 {

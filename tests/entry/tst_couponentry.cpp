@@ -79,6 +79,21 @@ void simpleCoupon(CouponEntry &e, const QString &card, const QString &diagnosis)
         QStringLiteral("B01.047.001"));
 }
 
+// A coupon of the population's patient АБ 123 with `lines` times the same service
+// line: twice breaks the line key in the middle of the write.
+void populationCoupon(CouponEntry &e, const QString &card, const QString &diagnosis, int lines = 1)
+{
+    QCOMPARE(
+        e.leavePolicyNumber(QStringLiteral("АБ"), QStringLiteral("123")).source, Identification::Population);
+    QVERIFY(e.leaveCardNumber(card).accepted());
+    QVERIFY(e.leaveVisitDate(QStringLiteral("11.03.2024")).accepted());
+    QVERIFY(e.leavePurpose(QStringLiteral("1")).accepted());
+    QVERIFY(e.leaveMainDiagnosis(diagnosis).accepted());
+    for (int i = 0; i < lines; ++i)
+        addLine(e, diagnosis, QStringLiteral("11.03"), QStringLiteral("101"), QString(),
+            QStringLiteral("B01.047.001"));
+}
+
 int count(TableSet &db, const QString &table)
 {
     return db.scalar(QStringLiteral("SELECT count(*) FROM ") + table).toInt();
@@ -552,15 +567,7 @@ void TestCouponEntry::sameCardAnotherDiagnosis()
 void TestCouponEntry::failureInTheMiddleWritesNothing()
 {
     CouponEntry &e = *m_entry;
-    QCOMPARE(
-        e.leavePolicyNumber(QStringLiteral("АБ"), QStringLiteral("123")).source, Identification::Population);
-    QVERIFY(e.leaveCardNumber(QStringLiteral("99")).accepted());
-    QVERIFY(e.leaveVisitDate(QStringLiteral("11.03.2024")).accepted());
-    QVERIFY(e.leavePurpose(QStringLiteral("1")).accepted());
-    QVERIFY(e.leaveMainDiagnosis(QStringLiteral("J06.9")).accepted());
-    for (int i = 0; i < 2; ++i)
-        addLine(e, QStringLiteral("J06.9"), QStringLiteral("11.03"), QStringLiteral("101"), QString(),
-            QStringLiteral("B01.047.001"));
+    populationCoupon(e, QStringLiteral("99"), QStringLiteral("J06.9"), 2);
     QVERIFY_THROWS_EXCEPTION(Error, e.save());
     TableSet &db = m_clinic->db();
     QCOMPARE(count(db, QStringLiteral("stat")), 0);
@@ -586,27 +593,12 @@ void TestCouponEntry::batchDropsOnlyTheFailedCoupon()
     simpleCoupon(e, QStringLiteral("12"), QStringLiteral("J06.9"));
     QCOMPARE(e.save(batch.get()).outcome, SaveResult::Saved);
 
-    QCOMPARE(
-        e.leavePolicyNumber(QStringLiteral("АБ"), QStringLiteral("123")).source, Identification::Population);
-    QVERIFY(e.leaveCardNumber(QStringLiteral("99")).accepted());
-    QVERIFY(e.leaveVisitDate(QStringLiteral("11.03.2024")).accepted());
-    QVERIFY(e.leavePurpose(QStringLiteral("1")).accepted());
-    QVERIFY(e.leaveMainDiagnosis(QStringLiteral("J06.9")).accepted());
-    for (int i = 0; i < 2; ++i) // the same line twice breaks the line key in the middle of the write
-        addLine(e, QStringLiteral("J06.9"), QStringLiteral("11.03"), QStringLiteral("101"), QString(),
-            QStringLiteral("B01.047.001"));
+    populationCoupon(e, QStringLiteral("99"), QStringLiteral("J06.9"), 2);
     QVERIFY_THROWS_EXCEPTION(Error, e.save(batch.get()));
     e.scratch().empty();
     e.draft().resetForNextCoupon();
 
-    QCOMPARE(
-        e.leavePolicyNumber(QStringLiteral("АБ"), QStringLiteral("123")).source, Identification::Population);
-    QVERIFY(e.leaveCardNumber(QStringLiteral("98")).accepted());
-    QVERIFY(e.leaveVisitDate(QStringLiteral("11.03.2024")).accepted());
-    QVERIFY(e.leavePurpose(QStringLiteral("1")).accepted());
-    QVERIFY(e.leaveMainDiagnosis(QStringLiteral("K02.1")).accepted());
-    addLine(e, QStringLiteral("K02.1"), QStringLiteral("11.03"), QStringLiteral("101"), QString(),
-        QStringLiteral("B01.047.001"));
+    populationCoupon(e, QStringLiteral("98"), QStringLiteral("K02.1"));
     QCOMPARE(e.save(batch.get()).outcome, SaveResult::Saved);
     simpleCoupon(e, QStringLiteral("12"), QStringLiteral("J06.9"));
     QCOMPARE(e.save(batch.get()).outcome, SaveResult::Duplicate);

@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <cmath>
+#include <functional>
 
 using namespace RegisterFixture;
 
@@ -297,17 +298,6 @@ QList<double> pageWidths(const QString &pdfPath)
     return widths;
 }
 
-LocalRegisterRequest marchRequest(RegisterMode mode, const QString &insurer = QString())
-{
-    LocalRegisterRequest r;
-    r.mode = mode;
-    r.scope = insurer.isEmpty() ? InsurerScope::All : InsurerScope::One;
-    r.from = march(1);
-    r.to = march(31);
-    r.insurer = InsurerCode(insurer);
-    return r;
-}
-
 // A coupon's error rows with the longest texts the check writes.
 QList<CouponError> couponErrors()
 {
@@ -380,7 +370,13 @@ private Q_SLOTS:
     void widthEstimatesAreNeverNarrowerThanPrinted();
 
 private:
+    // One check of the printed sheet of the current case: its faults, given the
+    // table's header row and the print area.
+    using SheetCheck = std::function<QStringList(PrintedSheet &, int headerRow, const XlsxRange &area)>;
+    enum class Sheets { All, TablesOnly };
+
     void addCases();
+    void verifySheet(Sheets which, const SheetCheck &check);
     QString kept(const QString &written, const QString &name);
 
     std::unique_ptr<TestClinic> m_clinic;
@@ -486,16 +482,27 @@ void TestPrintouts::cellsFitTheirColumns_data()
     addCases();
 }
 
-void TestPrintouts::cellsFitTheirColumns()
+void TestPrintouts::verifySheet(Sheets which, const SheetCheck &check)
 {
     QFETCH(QString, workbook);
     QFETCH(QString, sheet);
+    QFETCH(int, headerRow);
+    if (which == Sheets::TablesOnly && headerRow == 0)
+        QSKIP("a form without a table");
     XlsxWorkbook book = XlsxWorkbook::open(m_printouts.filePath(workbook));
     const int s = book.sheetIndex(sheet);
     const std::optional<XlsxRange> area = book.printArea(s);
     QVERIFY(area);
-    const QStringList faults = PrintedSheet(book, s).overflows(area->lastRow, area->lastColumn);
+    PrintedSheet printed(book, s);
+    const QStringList faults = check(printed, headerRow, *area);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+void TestPrintouts::cellsFitTheirColumns()
+{
+    verifySheet(Sheets::All, [](PrintedSheet &printed, int, const XlsxRange &area) {
+        return printed.overflows(area.lastRow, area.lastColumn);
+    });
 }
 
 void TestPrintouts::datesAreCentered_data()
@@ -505,18 +512,9 @@ void TestPrintouts::datesAreCentered_data()
 
 void TestPrintouts::datesAreCentered()
 {
-    QFETCH(QString, workbook);
-    QFETCH(QString, sheet);
-    QFETCH(int, headerRow);
-    if (headerRow == 0)
-        QSKIP("a form without a table");
-    XlsxWorkbook book = XlsxWorkbook::open(m_printouts.filePath(workbook));
-    const int s = book.sheetIndex(sheet);
-    const std::optional<XlsxRange> area = book.printArea(s);
-    QVERIFY(area);
-    const QStringList faults
-        = PrintedSheet(book, s).uncenteredDates(headerRow, area->lastRow, area->lastColumn);
-    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    verifySheet(Sheets::TablesOnly, [](PrintedSheet &printed, int headerRow, const XlsxRange &area) {
+        return printed.uncenteredDates(headerRow, area.lastRow, area.lastColumn);
+    });
 }
 
 void TestPrintouts::numbersKeepApartFromTexts_data()
@@ -526,18 +524,9 @@ void TestPrintouts::numbersKeepApartFromTexts_data()
 
 void TestPrintouts::numbersKeepApartFromTexts()
 {
-    QFETCH(QString, workbook);
-    QFETCH(QString, sheet);
-    QFETCH(int, headerRow);
-    if (headerRow == 0)
-        QSKIP("a form without a table");
-    XlsxWorkbook book = XlsxWorkbook::open(m_printouts.filePath(workbook));
-    const int s = book.sheetIndex(sheet);
-    const std::optional<XlsxRange> area = book.printArea(s);
-    QVERIFY(area);
-    const QStringList faults
-        = PrintedSheet(book, s).numbersTouchingTexts(headerRow, area->lastRow, area->lastColumn);
-    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    verifySheet(Sheets::TablesOnly, [](PrintedSheet &printed, int headerRow, const XlsxRange &area) {
+        return printed.numbersTouchingTexts(headerRow, area.lastRow, area.lastColumn);
+    });
 }
 
 void TestPrintouts::labelsAboveTheTableSitAtTheTop_data()
@@ -547,15 +536,9 @@ void TestPrintouts::labelsAboveTheTableSitAtTheTop_data()
 
 void TestPrintouts::labelsAboveTheTableSitAtTheTop()
 {
-    QFETCH(QString, workbook);
-    QFETCH(QString, sheet);
-    QFETCH(int, headerRow);
-    XlsxWorkbook book = XlsxWorkbook::open(m_printouts.filePath(workbook));
-    const int s = book.sheetIndex(sheet);
-    const std::optional<XlsxRange> area = book.printArea(s);
-    QVERIFY(area);
-    const QStringList faults = PrintedSheet(book, s).sunkenLabels(headerRow, area->lastColumn);
-    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    verifySheet(Sheets::All, [](PrintedSheet &printed, int headerRow, const XlsxRange &area) {
+        return printed.sunkenLabels(headerRow, area.lastColumn);
+    });
 }
 
 void TestPrintouts::moneyShowsTwoDecimals_data()
@@ -565,18 +548,12 @@ void TestPrintouts::moneyShowsTwoDecimals_data()
 
 void TestPrintouts::moneyShowsTwoDecimals()
 {
-    QFETCH(QString, workbook);
-    QFETCH(QString, sheet);
-    QFETCH(int, headerRow);
     QFETCH(QList<int>, moneyColumns);
     QFETCH(QString, moneyFormat);
-    XlsxWorkbook book = XlsxWorkbook::open(m_printouts.filePath(workbook));
-    const int s = book.sheetIndex(sheet);
-    const std::optional<XlsxRange> area = book.printArea(s);
-    QVERIFY(area);
-    const QStringList faults = PrintedSheet(book, s).moneyWithoutTwoDecimals(
-        headerRow, area->lastRow, area->lastColumn, moneyColumns, moneyFormat);
-    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    verifySheet(Sheets::All, [&](PrintedSheet &printed, int headerRow, const XlsxRange &area) {
+        return printed.moneyWithoutTwoDecimals(
+            headerRow, area.lastRow, area.lastColumn, moneyColumns, moneyFormat);
+    });
 }
 
 void TestPrintouts::printAreaAndTitles_data()
