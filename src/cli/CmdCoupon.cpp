@@ -1,7 +1,7 @@
 #include "cli/Command.h"
 #include "db/ClinicDatabase.h"
-#include "db/CodedValues.h"
 #include "entry/CouponEntry.h"
+#include "entry/CouponFieldRules.h"
 #include "entry/CouponJson.h"
 #include "entry/CouponWriter.h"
 #include "entry/EntryDirectory.h"
@@ -198,16 +198,14 @@ int runLineDelete(CommandContext &context, const CommandArgs &args)
     return 0;
 }
 
-// A coded option ("--character 2"), or the fallback when it is not given.
+// A coded option ("--character 2") checked against its list, or the fallback when it is not given.
 QString codedOption(
     const CommandArgs &args, const QString &option, const QString &tableField, const QString &fallback)
 {
-    if (!args.has(option))
-        return fallback;
-    const QString code = args.value(option).trimmed();
-    if (CodedValues::textOf(tableField, code).isEmpty())
-        throw Error(QStringLiteral("Недопустимый код %1: \"%2\"").arg(option, code));
-    return code;
+    const FieldCheck check = FieldRules::code(tableField, args.value(option), option);
+    if (!check.accepted())
+        throw Error(check.message);
+    return check.value.isEmpty() ? fallback : check.value;
 }
 
 // The browser's "Добавить соп.диагноз": a companion diagnosis with its first
@@ -220,9 +218,11 @@ int runDiagnosisAdd(CommandContext &context, const CommandArgs &args)
     const SavedCoupon coupon = writer.savedCoupon(iden);
     const EntryDirectory directory(*db, context.config.dbDir());
     CompanionDiagnosis companion;
-    companion.diagnosis = FieldRules::diagnosisTyped(args.required(QStringLiteral("--diag"))).trimmed();
-    if (!directory.diagnosisName(companion.diagnosis))
-        throw Error(unknownDiagnosisMessage(companion.diagnosis));
+    const FieldCheck diagnosis
+        = CouponFieldRules::companionDiagnosis(directory, args.required(QStringLiteral("--diag")));
+    if (!diagnosis.accepted())
+        throw Error(diagnosis.message);
+    companion.diagnosis = diagnosis.value;
     companion.character = codedOption(
         args, QStringLiteral("--character"), QStringLiteral("soput.Xar_z"), companion.character);
     companion.dispensary = codedOption(

@@ -22,10 +22,9 @@
 
 namespace {
 
-constexpr int caseVisits = 3;             // coupons of a block that may be one case
-constexpr int casePercent = 20;           // blocks that are one case
-constexpr int userNumber = 1;             // sp_polz: the operator who enters the month
-constexpr qint64 BatchMilliseconds = 500; // a batch of coupons holds the write lock about this long
+constexpr int caseVisits = 3;   // coupons of a block that may be one case
+constexpr int casePercent = 20; // blocks that are one case
+constexpr int userNumber = 1;   // sp_polz: the operator who enters the month
 
 QString typed(const QDate &date)
 {
@@ -345,7 +344,7 @@ DemoMonthSummary addDemoMonth(
     batchOpen.start();
     for (int number = 0; number < coupons; ++number) {
         feedback.throwIfCancelled();
-        if (batchOpen.elapsed() >= BatchMilliseconds) {
+        if (batchOpen.elapsed() >= LongWriterBatchMilliseconds) {
             batch->commit();
             batch = entry.startBatch();
             batchOpen.restart();

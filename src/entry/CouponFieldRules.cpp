@@ -9,6 +9,14 @@
 
 namespace CouponFieldRules {
 
+FieldCheck companionDiagnosis(const EntryDirectory &directory, const QString &typed)
+{
+    const QString code = FieldRules::diagnosisTyped(typed).trimmed();
+    if (!directory.diagnosisName(code))
+        return FieldCheck::refuse(code, unknownDiagnosisMessage(code));
+    return FieldCheck::accept(code);
+}
+
 FieldCheck mainDiagnosis(const EntryDirectory &directory, const QString &typed)
 {
     const QString code = FieldRules::diagnosisTyped(typed).trimmed();

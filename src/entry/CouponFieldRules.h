@@ -21,6 +21,8 @@ namespace CouponFieldRules {
 // "Основной диагноз": typed as the list takes it, not an external cause, and
 // found in nozolog ("Диагноз <code> не найден в справочнике диагнозов").
 FieldCheck mainDiagnosis(const EntryDirectory &directory, const QString &typed);
+// "Сопутствующий диагноз по МКБ-10": typed as the list takes it and found in nozolog.
+FieldCheck companionDiagnosis(const EntryDirectory &directory, const QString &typed);
 // "Код льготы": a code of three characters must be in Kat_Lg; the message is its name.
 FieldCheck benefitCode(const EntryDirectory &directory, const QString &typed);
 

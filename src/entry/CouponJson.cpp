@@ -3,6 +3,7 @@
 #include "db/Catalogue.h"
 #include "db/CodedValues.h"
 #include "entry/CouponEntry.h"
+#include "entry/CouponFieldRules.h"
 #include "platform/Error.h"
 
 #include <QDir>
@@ -345,11 +346,11 @@ void enterLines(CouponEntry &entry, const Fields &f)
 
     for (const Fields &c : f.list(QStringLiteral("companions"), QStringLiteral("temp_sop"))) {
         CompanionDiagnosis companion;
-        companion.diagnosis = FieldRules::diagnosisTyped(c.text(QStringLiteral("Diag"))).trimmed();
-        if (!entry.directory().diagnosisName(companion.diagnosis))
-            throw Error(
-                QStringLiteral("Поле %1: %2")
-                    .arg(c.name(QStringLiteral("Diag")), unknownDiagnosisMessage(companion.diagnosis)));
+        const FieldCheck diagnosis
+            = CouponFieldRules::companionDiagnosis(entry.directory(), c.text(QStringLiteral("Diag")));
+        if (!diagnosis.accepted())
+            throw Error(QStringLiteral("Поле %1: %2").arg(c.name(QStringLiteral("Diag")), diagnosis.message));
+        companion.diagnosis = diagnosis.value;
         if (c.has(QStringLiteral("XarZab")))
             companion.character = c.code(QStringLiteral("XarZab"), QStringLiteral("soput.Xar_z"));
         if (c.has(QStringLiteral("Disp")))

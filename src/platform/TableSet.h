@@ -98,6 +98,10 @@ private:
     mutable QHash<QString, QSqlQuery> m_statements;
 };
 
+// How long a long job's batch may hold the write lock of a shared set: a save
+// made meanwhile waits for one batch at most.
+inline constexpr qint64 LongWriterBatchMilliseconds = 500;
+
 // A write transaction: BEGIN IMMEDIATE at construction, ROLLBACK unless committed.
 class WriteTransaction
 {

@@ -12,13 +12,12 @@
 namespace {
 
 // Several workstations share the database, and a batch holds its write lock:
-// batches are sized to last about this long, and after each the lock stays
-// free for a moment, so that a coupon saved meanwhile waits for one batch at
-// most (waiting writers retry every few milliseconds, see TableSet). Much of
-// a batch's time is fixed (the pages of the indexes it touches are rewritten
-// whatever its size), so shorter batches would slow the move several times
-// while a save waits well under a second either way.
-constexpr qint64 BatchMilliseconds = 500;
+// batches are sized to last about LongWriterBatchMilliseconds, and after each
+// the lock stays free for a moment, so that a coupon saved meanwhile waits for
+// one batch at most (waiting writers retry every few milliseconds, see
+// TableSet). Much of a batch's time is fixed (the pages of the indexes it
+// touches are rewritten whatever its size), so shorter batches would slow the
+// move several times while a save waits well under a second either way.
 constexpr int PauseMilliseconds = 10;
 constexpr qsizetype FirstBatch = 2000;
 
@@ -26,7 +25,8 @@ constexpr qsizetype FirstBatch = 2000;
 // at most half or double at a time and never above the largest size asked.
 qsizetype nextBatchSize(qsizetype size, qint64 elapsedMs, qsizetype largest)
 {
-    const double factor = qBound(0.5, double(BatchMilliseconds) / double(qMax<qint64>(elapsedMs, 1)), 2.0);
+    const double factor
+        = qBound(0.5, double(LongWriterBatchMilliseconds) / double(qMax<qint64>(elapsedMs, 1)), 2.0);
     return qBound<qsizetype>(1, qsizetype(double(size) * factor), largest);
 }
 

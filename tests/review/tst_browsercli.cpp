@@ -95,7 +95,7 @@ void TestBrowserCli::refusals_data()
                                                     << "Диагноз Z99.9 не найден в справочнике диагнозов";
     QTest::newRow("companion character not in its list") << QStringList { "coupon", "diagnosis", "add",
         "--iden", "1", "--diag", "K02.1", "--character", "7", "--date", "06.03.2024", "--doctor", "101",
-        "--code", "B01.047.001" } << "Недопустимый код --character: \"7\"";
+        "--code", "B01.047.001" } << "Поле --character: недопустимый код \"7\"";
     QTest::newRow("archive find without a key")
         << QStringList { "archive", "find" } << "Не заданы условия поиска";
 }
