@@ -1,6 +1,5 @@
 #include "cli/Command.h"
 #include "demo/DemoClinic.h"
-#include "demo/DemoMonth.h"
 #include "platform/Error.h"
 
 #include <QCoreApplication>
@@ -9,7 +8,8 @@
 
 namespace {
 
-const QString usage = QStringLiteral("КАТАЛОГ [--persons ЧИСЛО] [--seed ЧИСЛО] [--coupons ЧИСЛО]");
+const QString usage
+    = QStringLiteral("КАТАЛОГ [--persons ЧИСЛО] [--seed ЧИСЛО] [--coupons ЧИСЛО] [--months ЧИСЛО]");
 
 int number(const CommandArgs &args, const QString &option, qint64 fallback)
 {
@@ -30,24 +30,24 @@ int runDemo(CommandContext &context, const CommandArgs &args)
     options.persons = number(args, QStringLiteral("--persons"), options.persons);
     options.seed = std::uint64_t(number(args, QStringLiteral("--seed"), qint64(options.seed)));
     options.templatesDir = QCoreApplication::applicationDirPath() + QStringLiteral("/Шаблоны");
-    const int coupons = number(args, QStringLiteral("--coupons"), 0);
+    options.coupons = number(args, QStringLiteral("--coupons"), options.coupons);
+    options.months = number(args, QStringLiteral("--months"), options.months);
     const DemoSummary summary = makeDemoClinic(args.positional().first(), options, context.progress);
     context.out
         << QStringLiteral("Создан стартовый каталог %1").arg(QDir::toNativeSeparators(summary.startDir))
         << "\n";
     for (const QString &line : summary.lines())
         context.out << line << "\n";
-    if (coupons > 0) {
-        for (const QString &line : addDemoMonth(summary.startDir, options, coupons, context.progress).lines())
-            context.out << line << "\n";
-    }
     return 0;
 }
 
 const CommandRegistrar demoCommand({ QStringLiteral("demo"), usage,
     QStringLiteral(
         "создать стартовый каталог вымышленной поликлиники: справочники, файлы фонда, --persons "
-        "застрахованных и --coupons статталонов прошлого месяца, введенных по правилам окна ввода"),
-    { QStringLiteral("--persons"), QStringLiteral("--seed"), QStringLiteral("--coupons") }, {}, runDemo });
+        "застрахованных и --coupons статталонов за каждый из --months прошлых месяцев (по умолчанию один), "
+        "введенных по правилам окна ввода; все месяцы, кроме последнего, убраны в архив"),
+    { QStringLiteral("--persons"), QStringLiteral("--seed"), QStringLiteral("--coupons"),
+        QStringLiteral("--months") },
+    {}, runDemo });
 
 } // namespace

@@ -4,10 +4,10 @@
 #include "demo/DemoDirectories.h"
 #include "demo/DemoFundFiles.h"
 #include "demo/DemoModel.h"
+#include "demo/DemoMonth.h"
 #include "platform/Clock.h"
 #include "platform/Config.h"
 #include "platform/Error.h"
-#include "platform/Listing.h"
 #include "platform/TableSet.h"
 
 #include <QDir>
@@ -33,6 +33,10 @@ void checkOptions(const DemoOptions &options)
         throw Error(QStringLiteral("Число застрахованных должно быть от 1 до %1, задано %2")
                         .arg(DemoPopulation::maxPersons)
                         .arg(options.persons));
+    if (options.months < 1 || options.months > DemoOptions::maxMonths)
+        throw Error(QStringLiteral("Число месяцев должно быть от 1 до %1, задано %2")
+                        .arg(DemoOptions::maxMonths)
+                        .arg(options.months));
     if (QDir(options.templatesDir).entryList({ QStringLiteral("*.xlsx") }, QDir::Files).isEmpty())
         throw Error(QStringLiteral("Не найдены шаблоны *.xlsx в папке %1").arg(native(options.templatesDir)));
 }
@@ -95,6 +99,43 @@ QList<DemoPerson> samplesOf(const DemoPopulation &population, const QString &mko
     return samples;
 }
 
+QString period(const DemoMonthSummary &month)
+{
+    return QStringLiteral("%1 - %2").arg(
+        month.from.toString(QStringLiteral("dd.MM.yyyy")), month.to.toString(QStringLiteral("dd.MM.yyyy")));
+}
+
+// What the months hold, then where to try it, menu by menu.
+QStringList monthLines(const QList<DemoMonthSummary> &months)
+{
+    if (months.isEmpty())
+        return {};
+    QStringList out;
+    QStringList archived;
+    for (const DemoMonthSummary &month : months) {
+        out << month.lines();
+        if (month.archived)
+            archived << period(month);
+    }
+    const QString last = period(months.last());
+    out << QStringLiteral("Работа со статталонами > Просмотр: статталоны за %1 (отказанные по МЭК, "
+                          "повторное предъявление, K_SUM иногородних, Id_RMIS)")
+               .arg(last);
+    if (!archived.isEmpty())
+        out << QStringLiteral("Работа со статталонами > Просмотр архива, Сервис > Добавить из архива: %1")
+                   .arg(archived.join(QStringLiteral(", ")));
+    out << QStringLiteral("Отчетные формы > Формирование реестра и счет фактуры: Местное население и "
+                          "Иногородние (ОМС, обращения), Бюджет; Реестр по участкам: за %1")
+               .arg(last);
+    out << QStringLiteral("Отчетные формы > Реестр оказанных услуг: ОМС, Бюджет, Платные (платные, ДМС, "
+                          "другие; по организациям - места работы): за %1")
+               .arg(last);
+    out << QStringLiteral("Сервис > Проверка ошибок: ОМС (полисы с ошибкой, иногородние, участники ВОВ), "
+                          "Бюджет, Платные; Проверка двойных статалонов: за %1")
+               .arg(last);
+    return out;
+}
+
 QString policyText(const DemoPerson &p)
 {
     switch (p.policyType) {
@@ -107,15 +148,23 @@ QString policyText(const DemoPerson &p)
     }
 }
 
+// The note is read on the clinic's machines as it is: UTF-8, lines ended as there.
 void writeNote(const QString &path, const DemoSummary &summary)
 {
-    Listing note(path);
-    for (const QString &line : summary.lines())
-        note.writeLine(line);
-    note.finish();
+    QFile note(path);
+    const QByteArray text = (summary.lines().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+    if (!note.open(QIODevice::WriteOnly) || note.write(text) != text.size())
+        throw Error(QStringLiteral("Не удалось записать файл %1: %2")
+                        .arg(native(note.fileName()), note.errorString()));
 }
 
 } // namespace
+
+// The file that tells a staging folder of the demo from anything else of that name.
+QString demoStagingMarkName()
+{
+    return QStringLiteral(".veldora-demo-staging");
+}
 
 QString demoNoteName()
 {
@@ -142,13 +191,17 @@ QStringList DemoSummary::lines() const
                .arg(total)
                .arg(byInsurer.join(QStringLiteral(", ")))
                .arg(population.attachedTo2778 + population.attachedToOthers);
-    out << QStringLiteral("Полисы для пробы ввода статталона:");
+    out << QStringLiteral("Справочники > Участников ВОВ: %1, Работающих граждан: %2 (из базы застрахованных)")
+               .arg(population.veterans.size())
+               .arg(population.workers.size());
+    out << QStringLiteral("Работа со статталонами > Ввод: полисы для пробы ввода статталона:");
     for (const DemoPerson &p : samples)
         out << QStringLiteral("  %1: %2 %3 %4, %5, участок %6")
                    .arg(policyText(p), p.family, p.name, p.father, p.birthday, p.section);
     if (!samples.isEmpty())
-        out << QStringLiteral("Поиск из командной строки: veldora-cli polis find --number %1")
+        out << QStringLiteral("  Поиск из командной строки: veldora-cli polis find --number %1")
                    .arg(samples.first().typedNumber);
+    out << monthLines(months);
     return out;
 }
 
@@ -167,11 +220,13 @@ DemoSummary fillStartDirectory(const QString &start, const DemoOptions &options,
     writeIni(start);
     copyTemplates(options.templatesDir, joinPath(start, templatesFolder));
     say(QStringLiteral("Справочники поликлиники"));
-    writeDemoDirectories(*ClinicDatabase::create(dbDir), model, options.seed);
+    const std::unique_ptr<TableSet> db = ClinicDatabase::create(dbDir);
+    writeDemoDirectories(*db, model, options.seed);
     say(QStringLiteral("Застрахованные: %1").arg(options.persons));
     const DemoPopulation population(model, options.seed, options.persons);
     DemoSummary summary;
     summary.population = population.write(dbDir, feedback);
+    population.writeLists(*db, summary.population);
     say(QStringLiteral("Файлы фонда"));
     writeDemoFundFiles(dbDir, model,
         DemoAttachment { summary.population.attachedTo2778, summary.population.attachedToOthers },
@@ -183,8 +238,37 @@ DemoSummary fillStartDirectory(const QString &start, const DemoOptions &options,
     summary.services = int(model.services.size());
     summary.diagnoses = int(model.diagnoses.size());
     summary.samples = samplesOf(population, model.mkod);
-    writeNote(joinPath(start, demoNoteName()), summary);
     return summary;
+}
+
+// The staging folder of a target: hidden, beside it, named after it.
+QString stagingTemplate(const QString &parent, const QString &targetName)
+{
+    return joinPath(parent, QStringLiteral(".%1-XXXXXX").arg(targetName));
+}
+
+void markStaging(const QString &staging)
+{
+    QFile mark(joinPath(staging, demoStagingMarkName()));
+    if (!mark.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("Не удалось записать файл %1: %2")
+                        .arg(native(mark.fileName()), mark.errorString()));
+}
+
+// Removes the staging folders of the target that a run killed half-way left behind.
+void removeLeftStaging(const QString &parent, const QString &targetName)
+{
+    const QStringList pattern { QFileInfo(stagingTemplate(parent, targetName))
+                                    .fileName()
+                                    .replace(QStringLiteral("XXXXXX"), QStringLiteral("??????")) };
+    for (const QFileInfo &left :
+        QDir(parent).entryInfoList(pattern, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (!QFileInfo::exists(joinPath(left.filePath(), demoStagingMarkName())))
+            continue;
+        if (!QDir(left.filePath()).removeRecursively())
+            throw Error(QStringLiteral("Не удалось удалить папку %1, оставшуюся от прерванного создания")
+                            .arg(native(left.filePath())));
+    }
 }
 
 // Replaces an empty target folder (or none) by the finished one.
@@ -206,15 +290,21 @@ DemoSummary makeDemoClinic(const QString &dir, const DemoOptions &options, Feedb
     const QString parent = QFileInfo(target).absolutePath();
     if (!QDir().mkpath(parent))
         throw Error(QStringLiteral("Не удалось создать папку %1").arg(native(parent)));
+    removeLeftStaging(parent, QFileInfo(target).fileName());
     // Built beside the target and renamed into place: a failure leaves no half-made directory.
-    QTemporaryDir staging(joinPath(parent, QStringLiteral(".%1-XXXXXX").arg(QFileInfo(target).fileName())));
+    QTemporaryDir staging(stagingTemplate(parent, QFileInfo(target).fileName()));
     if (!staging.isValid())
         throw Error(QStringLiteral("Не удалось создать временную папку в %1: %2")
                         .arg(native(parent), staging.errorString()));
     QFile::setPermissions(staging.path(),
         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
             | QFile::ReadOther | QFile::ExeOther);
+    markStaging(staging.path());
     DemoSummary summary = fillStartDirectory(staging.path(), options, feedback);
+    if (options.coupons > 0)
+        summary.months = addDemoMonths(staging.path(), options, feedback);
+    writeNote(joinPath(staging.path(), demoNoteName()), summary);
+    QFile::remove(joinPath(staging.path(), demoStagingMarkName()));
     putInPlace(staging.path(), target);
     staging.setAutoRemove(false);
     summary.startDir = target;

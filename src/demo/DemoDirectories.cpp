@@ -162,16 +162,17 @@ void writeTariffs(TableSet &db, const DemoClinicModel &m)
     Rows fys(db, QStringLiteral("fys"));
     Rows fyspl(db, QStringLiteral("fyspl"));
     Rows fysb(db, QStringLiteral("fysb"));
-    const QStringList budgetSpecialties
-        = { QStringLiteral("031"), QStringLiteral("034"), QStringLiteral("058") };
     for (const DemoService &s : m.services) {
         // Last year's tariff, closed, and this year's, open-ended.
         fys.add(tariffRow(s, yearStart(m.year - 1), yearEnd(m.year - 1), 0.94));
         fys.add(tariffRow(s, yearStart(m.year), QDate(), 1.0));
         fyspl.add(tariffRow(s, yearStart(m.year), QDate(), 1.6));
-        if (budgetSpecialties.contains(s.specialty)) {
+        if (DemoClinicModel::budgetTariff(s.specialty)) {
             QVariantMap row = tariffRow(s, yearStart(m.year), QDate(), 0.8);
             row.insert("OMS", plus);
+            // The budget's labour norms are minutes of the doctor and of the nurse.
+            row.insert("Vrvr", s.visit ? 20.0 : 10.0);
+            row.insert("Vrss", s.visit ? 10.0 : 15.0);
             fysb.add(row);
         }
     }
@@ -272,20 +273,29 @@ void writeLicences(TableSet &db, const DemoClinicModel &m, std::uint64_t seed)
 {
     DemoRandom random(seed, std::uint64_t(DemoStream::Registry), 1);
     Rows licen(db, QStringLiteral("licen"));
-    auto add = [&](const QString &ogrn, const DemoData::Specialty &s, const QString &level,
-                   const QDate &from) {
+    // Municipal order "1" counts for OMS, "2" for the budget, "3" for both.
+    auto add = [&](const QString &ogrn, const DemoData::Specialty &s, const QString &level, const QDate &from,
+                   const QString &order) {
         const QString age(QChar(s.age));
         licen.add({ { "OGRN", ogrn }, { "NameSp", utf8(s.name) }, { "ShSp", utf8(s.code) }, { "Urov", level },
             { "Vozr", age }, { "Kateg", QStringLiteral("1") }, { "D_na", from }, { "D_k", openLicenceEnd },
-            { "Mz", QStringLiteral("1") }, { "Voz_b", age }, { "Urov_b", level } });
+            { "Mz", order }, { "Voz_b", age }, { "Urov_b", level } });
     };
-    for (int i = 0; i < DemoData::specialtyCount; ++i)
-        add(m.ogrn, DemoData::specialties[i], m.level, QDate(2015, 1 + random.below(12), 1));
+    const QString omsOnly = QStringLiteral("1"), budgetOnly = QStringLiteral("2"), both = QStringLiteral("3");
+    for (int i = 0; i < DemoData::specialtyCount; ++i) {
+        const DemoData::Specialty &s = DemoData::specialties[i];
+        const QDate from(2015, 1 + random.below(12), 1);
+        const QString code = utf8(s.code);
+        add(m.ogrn, s, m.level, from, DemoClinicModel::budgetVisits(code) ? both : omsOnly);
+        // The laboratory's budget work has a licence of its own beside the OMS one.
+        if (DemoClinicModel::budgetTariff(code) && !DemoClinicModel::budgetVisits(code))
+            add(m.ogrn, s, m.level, from, budgetOnly);
+    }
     for (const DemoOrganisation &o : m.organisations.mid(1)) {
         const int first = random.below(DemoData::specialtyCount);
         for (int k = 0; k < 4; ++k)
             add(o.ogrn, DemoData::specialties[(first + k * 5) % DemoData::specialtyCount], licenceLevelOf(o),
-                QDate(2012 + random.below(8), 1 + random.below(12), 1));
+                QDate(2012 + random.below(8), 1 + random.below(12), 1), omsOnly);
     }
 }
 

@@ -245,6 +245,22 @@ void makeInsurers(DemoClinicModel &m, std::uint64_t seed)
 
 } // namespace
 
+bool DemoClinicModel::budgetTariff(const QString &specialty)
+{
+    return specialty == QLatin1String("031") || specialty == QLatin1String("034")
+        || specialty == QLatin1String("058");
+}
+
+bool DemoClinicModel::budgetVisits(const QString &specialty)
+{
+    for (int i = 0; i < DemoData::specialtyCount; ++i) {
+        const DemoData::Specialty &s = DemoData::specialties[i];
+        if (QLatin1String(s.code) == specialty)
+            return s.districts || (budgetTariff(specialty) && s.visitPrice > 0);
+    }
+    return false;
+}
+
 DemoClinicModel DemoClinicModel::make(std::uint64_t seed, const QDate &today)
 {
     DemoClinicModel m;

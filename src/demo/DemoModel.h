@@ -60,6 +60,10 @@ struct DemoInsurer
 struct DemoClinicModel
 {
     static DemoClinicModel make(std::uint64_t seed, const QDate &today);
+    // Specialties with a budget tariff (fysb), and those whose visits the budget pays
+    // (a licence of municipal order "3"): the district doctors and the budget's clinics.
+    static bool budgetTariff(const QString &specialty);
+    static bool budgetVisits(const QString &specialty);
 
     QDate today;  // the day the demo is made as of
     int year = 0; // the current tariff year

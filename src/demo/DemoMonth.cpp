@@ -12,7 +12,9 @@
 #include "platform/Clock.h"
 #include "platform/Config.h"
 #include "platform/Error.h"
+#include "platform/Money.h"
 #include "platform/TableSet.h"
+#include "service/Archive.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -25,6 +27,17 @@ namespace {
 constexpr int caseVisits = 3;   // coupons of a block that may be one case
 constexpr int casePercent = 20; // blocks that are one case
 constexpr int userNumber = 1;   // sp_polz: the operator who enters the month
+
+// Payment kinds of the month's coupons, per mille: OMS, budget, paid, voluntary
+// insurance, other, and none chosen.
+struct PaymentShare
+{
+    const char *code;
+    int perMille;
+};
+const PaymentShare paymentShares[] = { { CodedValues::paymentOms, 850 }, { CodedValues::paymentBudget, 40 },
+    { CodedValues::paymentPaid, 35 }, { CodedValues::paymentVoluntary, 30 },
+    { CodedValues::paymentOther, 35 }, { "", 10 } };
 
 QString typed(const QDate &date)
 {
@@ -44,13 +57,32 @@ bool isDentalSpecialty(const QString &specialty)
     return specialty >= QLatin1String("063") && specialty <= QLatin1String("067");
 }
 
+bool isOms(const QString &payment)
+{
+    return payment == QLatin1String(CodedValues::paymentOms);
+}
+
+// An identifier of the regional system's case: 32 hexadecimal digits in the groups of a GUID.
+QString rmisIdentifier(DemoRandom &random)
+{
+    QString id;
+    for (int group : { 8, 4, 4, 4, 12 }) {
+        if (!id.isEmpty())
+            id += QLatin1Char('-');
+        for (int i = 0; i < group; ++i)
+            id += QLatin1Char("0123456789abcdef"[random.below(16)]);
+    }
+    return id;
+}
+
 struct Patient
 {
     QString series, number, card, fam, im, ot, sex;
     QDate birth;
     QString territory = QLatin1String(CodedValues::localTerritory), insurer;
-    bool nonResident = false, attachedElsewhere = false, fault = false;
+    bool nonResident = false, attachedElsewhere = false, fault = false, worker = false, veteran = false;
     QString attachment; // the clinic the population file attaches a local patient to
+    QString district;   // the district of a patient attached to the demo clinic
     QString documentSeries, documentNumber;
 };
 
@@ -60,16 +92,28 @@ struct Visit
     QString specialty;
     const DemoDiagnosis *diagnosis = nullptr;
     bool emergency = false;
+    bool night = false; // an emergency at the round-the-clock reception
+    bool home = false;
+};
+
+// What the fund, the insurers and the regional system answer for a saved coupon.
+struct Answer
+{
+    QString mkod, kSum, rmisId;
+    Money refused;
+    bool resubmit = false;
+    bool any() const { return !mkod.isEmpty() || !kSum.isEmpty() || !rmisId.isEmpty() || refused > Money(); }
 };
 
 class MonthMaker
 {
 public:
-    MonthMaker(const DemoClinicModel &model, const DemoOptions &options, const QDate &from)
+    MonthMaker(const DemoClinicModel &model, const DemoOptions &options, const QDate &from, int monthsBack)
         : m_model(model)
         , m_population(model, options.seed, options.persons)
         , m_seed(options.seed)
         , m_from(from)
+        , m_month(quint64(monthsBack - 1) << 32)
     {
         for (const DemoEmployee &e : model.staff)
             (e.group == QLatin1String("1") ? m_doctors : m_nurses)[e.specialty] << &e;
@@ -80,14 +124,20 @@ public:
                 && visitService(d.specialty, QStringLiteral("B01"), 1))
                 m_diagnoses[d.specialty] << &d;
         }
+        for (int i = 0; i < DemoData::workPlaceCount; ++i)
+            m_workPlaces << i + 1;
     }
 
     // The coupon as the entry fields take it, and what kind of coupon it is.
     struct Made
     {
         QJsonObject fields;
-        bool nonResident, otherClinic, dental, emergency, repeat, fault;
-        QString attachment; // what the fund's identification answers; empty when it finds nobody
+        QString payment;
+        Patient patient;
+        Visit visit;
+        bool dental = false, repeat = false, paidWithWorkPlace = false;
+        int caseLines = 0; // visits of a case entered on this one coupon
+        Answer answer;
     };
     Made coupon(int number) const;
 
@@ -95,21 +145,26 @@ private:
     Patient patient(DemoRandom &random) const;
     Patient localPatient(DemoRandom &random) const;
     Patient nonResidentPatient(DemoRandom &random) const;
-    Visit visit(DemoRandom &random, const Patient &patient, const QDate &day) const;
+    Visit visit(DemoRandom &random, const Patient &patient, const QDate &day, const QString &payment) const;
+    QString specialtyFor(DemoRandom &random, bool dental, bool child, const QString &payment) const;
     // A day of the month other than Sunday, with daysAfter more days in the month after it.
     QDate weekday(DemoRandom &random, int daysAfter = 0) const;
     const DemoService *visitService(const QString &specialty, const QString &kind, int number) const;
     const DemoEmployee *pick(DemoRandom &random, const QHash<QString, QList<const DemoEmployee *>> &staff,
         const QString &specialty) const;
-    QJsonArray serviceLines(DemoRandom &random, const Visit &visit, const QDate &day, bool repeat) const;
+    QJsonArray serviceLines(
+        DemoRandom &random, const Visit &visit, const QDate &day, bool repeat, int visits) const;
+    Answer answer(DemoRandom &random, const Made &made) const;
 
     const DemoClinicModel &m_model;
     DemoPopulation m_population;
     std::uint64_t m_seed;
     QDate m_from;
+    quint64 m_month; // the high half of the stream indexes: which month before today
     QHash<QString, QList<const DemoEmployee *>> m_doctors, m_nurses;
     QHash<QString, QList<const DemoService *>> m_services;
     QHash<QString, QList<const DemoDiagnosis *>> m_diagnoses;
+    QList<int> m_workPlaces; // m_work.Sh, as the directory numbers them
 };
 
 // A visit service such as B01.047.002 of the specialty (kind "B01", number 2).
@@ -154,6 +209,9 @@ Patient MonthMaker::localPatient(DemoRandom &random) const
     x.insurer = p.shCompany;
     x.attachedElsewhere = p.mcod != m_model.mkod;
     x.attachment = p.mcod;
+    x.district = p.section;
+    x.worker = p.worker;
+    x.veteran = p.veteran;
     // A policy typed with a wrong last digit: not in the population, for the checks to find.
     x.fault = random.chancePerMille(5);
     if (x.fault)
@@ -191,7 +249,25 @@ Patient MonthMaker::patient(DemoRandom &random) const
     return random.chance(6) ? nonResidentPatient(random) : localPatient(random);
 }
 
-Visit MonthMaker::visit(DemoRandom &random, const Patient &patient, const QDate &day) const
+// The specialty of a visit: half of them to the district doctor; the budget pays
+// the visits of the specialties it licenses.
+QString MonthMaker::specialtyFor(DemoRandom &random, bool dental, bool child, const QString &payment) const
+{
+    const QString district = child ? QStringLiteral("017") : QStringLiteral("027");
+    const bool budget = payment == QLatin1String(CodedValues::paymentBudget);
+    QStringList specialties;
+    for (auto it = m_diagnoses.cbegin(); it != m_diagnoses.cend(); ++it) {
+        if (isDentalSpecialty(it.key()) == dental && (!budget || DemoClinicModel::budgetVisits(it.key())))
+            specialties << it.key();
+    }
+    specialties.sort();
+    if (specialties.isEmpty() || (!dental && random.chance(50)))
+        return district;
+    return specialties.at(random.below(int(specialties.size())));
+}
+
+Visit MonthMaker::visit(
+    DemoRandom &random, const Patient &patient, const QDate &day, const QString &payment) const
 {
     const bool child = ageOn(patient.birth, day) < 18;
     const QChar sex = patient.sex.at(0);
@@ -199,24 +275,16 @@ Visit MonthMaker::visit(DemoRandom &random, const Patient &patient, const QDate 
         return (d->sex.isNull() || d->sex == sex)
             && (d->age.isNull() || d->age == (child ? QChar(u'Д') : QChar(u'В')));
     };
-    const bool dental = random.chance(10);
-    QStringList specialties;
-    for (auto it = m_diagnoses.cbegin(); it != m_diagnoses.cend(); ++it) {
-        if (isDentalSpecialty(it.key()) == dental)
-            specialties << it.key();
-    }
-    specialties.sort();
-    const QString district = child ? QStringLiteral("017") : QStringLiteral("027");
-    // Half the visits go to the district doctor.
-    QString specialty
-        = !dental && random.chance(50) ? district : specialties.at(random.below(int(specialties.size())));
+    const bool budget = payment == QLatin1String(CodedValues::paymentBudget);
+    const bool dental = !budget && random.chance(10);
+    QString specialty = specialtyFor(random, dental, child, payment);
     QList<const DemoDiagnosis *> candidates;
     for (const DemoDiagnosis *d : m_diagnoses.value(specialty)) {
         if (fits(d))
             candidates << d;
     }
     if (candidates.isEmpty()) {
-        specialty = district;
+        specialty = child ? QStringLiteral("017") : QStringLiteral("027");
         for (const DemoDiagnosis *d : m_diagnoses.value(specialty)) {
             if (fits(d))
                 candidates << d;
@@ -226,26 +294,36 @@ Visit MonthMaker::visit(DemoRandom &random, const Patient &patient, const QDate 
     v.specialty = specialty;
     v.diagnosis = candidates.at(random.below(int(candidates.size())));
     v.emergency = visitService(specialty, QStringLiteral("B01"), 3) && random.chance(8);
+    v.night = v.emergency && random.chance(30);
+    v.home = !v.emergency && visitService(specialty, QStringLiteral("B01"), 4) && random.chance(5);
     return v;
 }
 
+// The lines of a visit, or of the visits of a case a week apart (visits > 1):
+// the first visit, then the repeated ones, by one doctor.
 QJsonArray MonthMaker::serviceLines(
-    DemoRandom &random, const Visit &visit, const QDate &day, bool repeat) const
+    DemoRandom &random, const Visit &visit, const QDate &day, bool repeat, int visits) const
 {
     const DemoService *main = visitService(visit.specialty, QStringLiteral("B01"),
-        visit.emergency ? 3
-            : repeat    ? 2
-                        : 1);
+        visit.emergency  ? 3
+            : visit.home ? 4
+            : repeat     ? 2
+                         : 1);
+    const DemoService *again = visitService(visit.specialty, QStringLiteral("B01"), 2);
     const DemoEmployee *doctor = pick(random, m_doctors, visit.specialty);
     const DemoEmployee *nurse = random.chance(50) ? pick(random, m_nurses, visit.specialty) : nullptr;
-    auto line = [&](const DemoService *service) {
-        QJsonObject l { { "Data_ok", typed(day) }, { "Kod_vr", doctor->code },
+    auto line = [&](const DemoService *service, const QDate &date) {
+        QJsonObject l { { "Data_ok", typed(date) }, { "Kod_vr", doctor->code },
             { "Kod_ys_mz", service->codeMz } };
         if (nurse)
             l.insert(QStringLiteral("Kod_ss"), nurse->code);
+        if (visit.night)
+            l.insert(QStringLiteral("Pr_tr"), 1);
         return l;
     };
-    QJsonArray lines { line(main) };
+    QJsonArray lines { line(main, day) };
+    for (int k = 1; k < visits; ++k)
+        lines << line(again, day.addDays(7 * k));
     if (isDentalSpecialty(visit.specialty)) {
         QList<const DemoService *> procedures;
         for (const DemoService *s : m_services.value(visit.specialty)) {
@@ -255,89 +333,169 @@ QJsonArray MonthMaker::serviceLines(
         const int count = int(procedures.size());
         const int first = count > 0 ? random.below(count) : 0;
         for (int k = 0; k < std::min(random.between(1, 2), count); ++k)
-            lines << line(procedures.at((first + k) % count));
+            lines << line(procedures.at((first + k) % count), day);
     }
     return lines;
 }
 
+// Only OMS coupons go to the fund and the insurers: the identification gives
+// local patients the clinic they are attached to and most non-residents their
+// insurer (K_SUM "territory,insurer/0"); MEK refuses a few for the price of the
+// visit, some of them to be billed again; a few came from the regional system.
+Answer MonthMaker::answer(DemoRandom &random, const Made &made) const
+{
+    Answer a;
+    if (!isOms(made.payment))
+        return a;
+    const Patient &p = made.patient;
+    if (p.nonResident) {
+        if (random.chance(70))
+            a.kSum = QStringLiteral("%1,%2/0").arg(p.territory, p.insurer);
+    } else if (!p.fault) {
+        a.mkod = p.attachment;
+    }
+    if (random.chancePerMille(25)) {
+        const DemoService *main = visitService(made.visit.specialty, QStringLiteral("B01"), 1);
+        a.refused = Money::fromDouble(main ? main->price : 100.0);
+        a.resubmit = random.chance(40);
+    }
+    if (random.chance(4))
+        a.rmisId = rmisIdentifier(random);
+    return a;
+}
+
 MonthMaker::Made MonthMaker::coupon(int number) const
 {
-    DemoRandom random(m_seed, std::uint64_t(DemoStream::Coupons), quint64(number));
-    DemoRandom block(m_seed, std::uint64_t(DemoStream::Cases), quint64(number / caseVisits));
-    const bool inCase = block.chance(casePercent);
-    DemoRandom &source = inCase ? block : random;
-    const Patient p = patient(source);
+    DemoRandom random(m_seed, std::uint64_t(DemoStream::Coupons), m_month | quint64(number));
+    DemoRandom block(m_seed, std::uint64_t(DemoStream::Cases), m_month | quint64(number / caseVisits));
     const int visitInCase = number % caseVisits;
+    bool inCase = block.chance(casePercent);
+    // Most cases are entered as one coupon of all their visits; the block's other numbers are coupons of
+    // their own.
+    const bool oneCoupon = inCase && block.chance(70);
+    if (oneCoupon && visitInCase > 0)
+        inCase = false;
+    DemoRandom &source = inCase ? block : random;
+    Made made;
+    const PaymentShare &share = paymentShares[source.weighted(
+        { paymentShares[0].perMille, paymentShares[1].perMille, paymentShares[2].perMille,
+            paymentShares[3].perMille, paymentShares[4].perMille, paymentShares[5].perMille })];
+    made.payment = QString::fromLatin1(share.code);
+    made.patient = patient(source);
+    const Patient &p = made.patient;
     // The visits of a case a week apart, all in the month.
-    QDate day = weekday(source, inCase ? 7 * (caseVisits - 1) : 0).addDays(inCase ? 7 * visitInCase : 0);
-    const Visit v = visit(source, p, day);
-    const bool repeat = inCase && visitInCase > 0;
+    const QDate day = weekday(source, inCase ? 7 * (caseVisits - 1) : 0)
+                          .addDays(inCase && !oneCoupon ? 7 * visitInCase : 0);
+    made.visit = visit(source, p, day, made.payment);
+    const Visit &v = made.visit;
+    made.repeat = inCase && !oneCoupon && visitInCase > 0;
+    made.caseLines = inCase && oneCoupon && !v.emergency && !v.home ? caseVisits : 0;
+    made.dental = isDentalSpecialty(v.specialty);
 
     // Filled in on the day of the visit, as the month's registers select by filling date.
     QJsonObject c { { "S_pol", p.series }, { "N_pol", p.number }, { "Nub_k", p.card }, { "Fam", p.fam },
-        { "Im", p.im }, { "Ot", p.ot }, { "W", p.sex }, { "Dr", typed(p.birth) },
-        { "Cel_p", v.emergency ? "1" : "9" }, { "Terr", p.territory }, { "Company", p.insurer },
-        { "D_za", typed(day) }, { "D_zapol", typed(day) }, { "Disp_ra", "1" }, { "D_os", v.diagnosis->code },
-        { "Xar_z", repeat ? "3" : "2" }, { "Zab_G", repeat ? "-" : "+" },
-        { "lines", serviceLines(random, v, day, repeat) } };
+        { "Im", p.im }, { "Ot", p.ot }, { "W", p.sex }, { "Dr", typed(p.birth) }, { "Vid_o", made.payment },
+        { "M_obsl", v.home ? "2" : "1" },
+        { "Cel_p",
+            v.emergency  ? "1"
+                : v.home ? "2"
+                         : "9" },
+        { "Terr", p.territory }, { "Company", p.insurer }, { "D_za", typed(day) }, { "D_zapol", typed(day) },
+        { "Disp_ra", "1" }, { "D_os", v.diagnosis->code }, { "Xar_z", made.repeat ? "3" : "2" },
+        { "Zab_G", made.repeat ? "-" : "+" },
+        { "lines", serviceLines(random, v, day, made.repeat, std::max(made.caseLines, 1)) } };
+    if (!p.district.isEmpty())
+        c.insert(QStringLiteral("Ny"), p.district);
+    if (p.veteran)
+        c.insert(QStringLiteral("Soc"), QStringLiteral("9"));
+    if (made.payment == QLatin1String(CodedValues::paymentPaid) && random.chance(70)) {
+        c.insert(QStringLiteral("m_work"), m_workPlaces.at(random.below(int(m_workPlaces.size()))));
+        made.paidWithWorkPlace = true;
+    }
     if (p.nonResident) {
         c.insert(QStringLiteral("nonResident"),
             QJsonObject { { "C_DOC", 14 }, { "Doc_ser", p.documentSeries }, { "Doc_nom", p.documentNumber },
                 { "d_na", typed(m_from.addYears(-1 - random.below(5))) } });
     }
-
-    return { c, p.nonResident, p.attachedElsewhere, isDentalSpecialty(v.specialty), v.emergency, repeat,
-        p.fault, p.fault ? QString() : p.attachment };
+    made.fields = c;
+    made.answer = answer(random, made);
+    return made;
 }
 
-// The fund's identification answer for the month: each local coupon whose
-// policy it finds gets the clinic the patient is attached to.
-int recordIdentification(const QString &startDir, const QHash<qint64, QString> &attachments)
+void count(DemoMonthSummary &summary, const MonthMaker::Made &made)
+{
+    const Patient &p = made.patient;
+    ++summary.coupons;
+    ++summary.byPayment[made.payment];
+    summary.nonResident += p.nonResident;
+    summary.nonResidentIdentified += !made.answer.kSum.isEmpty();
+    summary.otherClinics += p.attachedElsewhere && !p.nonResident;
+    summary.withDistrict += !p.district.isEmpty();
+    summary.dental += made.dental;
+    summary.emergency += made.visit.emergency;
+    summary.night += made.visit.night;
+    summary.homeVisits += made.visit.home;
+    summary.repeatVisits += made.repeat;
+    summary.cases += made.caseLines > 1;
+    summary.faults += p.fault;
+    summary.identified += !made.answer.mkod.isEmpty();
+    summary.refused += made.answer.refused > Money();
+    summary.resubmitted += made.answer.resubmit;
+    summary.fromRmis += !made.answer.rmisId.isEmpty();
+    summary.workers += p.worker;
+    summary.veterans += p.veteran;
+    summary.paidWithWorkPlace += made.paidWithWorkPlace;
+}
+
+// The answers as their intake writes them into the saved coupons.
+void recordAnswers(const QString &startDir, const QHash<qint64, Answer> &answers)
 {
     auto db = ClinicDatabase::open(Config::read(startDir));
     WriteTransaction tx(*db);
-    QSqlQuery update = db->prepare(QStringLiteral("UPDATE \"stat\" SET \"Mkod\" = ? WHERE \"Iden\" = ?"));
-    for (auto it = attachments.begin(); it != attachments.end(); ++it) {
-        update.bindValue(0, Stored::text(it.value()));
-        update.bindValue(1, it.key());
+    QSqlQuery update
+        = db->prepare(QStringLiteral("UPDATE \"stat\" SET \"Mkod\" = ?, \"K_SUM\" = ?,"
+                                     " \"St_Mek\" = coalesce(?, \"St_Mek\"), \"VIB\" = coalesce(?, \"VIB\"),"
+                                     " \"Id_RMIS\" = ? WHERE \"Iden\" = ?"));
+    QList<qint64> keys = answers.keys();
+    std::sort(keys.begin(), keys.end());
+    for (qint64 iden : keys) {
+        const Answer &a = answers[iden];
+        update.bindValue(0, Stored::text(a.mkod));
+        update.bindValue(1, Stored::text(a.kSum));
+        // Coupons the insurers did not refuse keep what entry wrote.
+        const bool refused = a.refused > Money();
+        update.bindValue(2, refused ? Stored::money(a.refused) : QVariant());
+        update.bindValue(3, refused ? Stored::logical(a.resubmit) : QVariant());
+        update.bindValue(4, Stored::text(a.rmisId));
+        update.bindValue(5, iden);
         TableSet::run(update);
     }
     tx.commit();
-    return int(attachments.size());
 }
 
-} // namespace
-
-QStringList DemoMonthSummary::lines() const
-{
-    return { QStringLiteral("Статталонов за %1 - %2: %3").arg(typed(from), typed(to)).arg(coupons),
-        QStringLiteral("Иногородних: %1, прикрепленных к другим поликлиникам: %2, стоматологических: %3, "
-                       "неотложных: %4, повторных посещений случая: %5, полисов с ошибкой: %6")
-            .arg(nonResident)
-            .arg(otherClinics)
-            .arg(dental)
-            .arg(emergency)
-            .arg(repeatVisits)
-            .arg(faults),
-        QStringLiteral("Идентифицировано фондом: %1").arg(identified) };
-}
-
-DemoMonthSummary addDemoMonth(
-    const QString &startDir, const DemoOptions &options, int coupons, Feedback &feedback)
+QDate monthStart(int monthsBack)
 {
     const QDate today = Clock::today();
-    const DemoClinicModel model = DemoClinicModel::make(options.seed, today);
+    return QDate(today.year(), today.month(), 1).addMonths(-monthsBack);
+}
+
+// Enters the coupons of the month monthsBack months before today's and records their answers.
+DemoMonthSummary enterMonth(
+    const QString &startDir, const DemoOptions &options, int monthsBack, int coupons, Feedback &feedback)
+{
+    const DemoClinicModel model = DemoClinicModel::make(options.seed, Clock::today());
     DemoMonthSummary summary;
-    summary.from = QDate(today.year(), today.month(), 1).addMonths(-1);
+    summary.from = monthStart(monthsBack);
     summary.to = summary.from.addDays(summary.from.daysInMonth() - 1);
-    const MonthMaker maker(model, options, summary.from);
+    const MonthMaker maker(model, options, summary.from, monthsBack);
 
     CouponEntry entry(Config::read(startDir));
-    QHash<qint64, QString> attachments;
+    QHash<qint64, Answer> answers;
     const FieldCheck user = entry.chooseUser(userNumber, false);
     if (!user.accepted())
         throw Error(user.message);
-    feedback.setPhase(QStringLiteral("Ввод статталонов"));
+    feedback.setPhase(
+        QStringLiteral("Ввод статталонов за %1 - %2").arg(typed(summary.from), typed(summary.to)));
     // The coupons go in batches of about half a second, each one transaction.
     std::unique_ptr<CouponBatch> batch = entry.startBatch();
     QElapsedTimer batchOpen;
@@ -363,18 +521,87 @@ DemoMonthSummary addDemoMonth(
             throw Error(QStringLiteral("Демонстрационный статталон %1 не сохранен: %2")
                             .arg(number + 1)
                             .arg(saved.message));
-        ++summary.coupons;
-        if (!made.attachment.isEmpty())
-            attachments.insert(saved.iden, made.attachment);
-        summary.nonResident += made.nonResident;
-        summary.otherClinics += made.otherClinic;
-        summary.dental += made.dental;
-        summary.emergency += made.emergency;
-        summary.repeatVisits += made.repeat;
-        summary.faults += made.fault;
+        if (made.answer.any())
+            answers.insert(saved.iden, made.answer);
+        count(summary, made);
         feedback.setProgress(number + 1, coupons);
     }
     batch->commit();
-    summary.identified = recordIdentification(startDir, attachments);
+    recordAnswers(startDir, answers);
     return summary;
+}
+
+QString paymentName(const QString &code)
+{
+    static const QHash<QString, QString> names { { QStringLiteral("1"), QStringLiteral("ОМС") },
+        { QStringLiteral("2"), QStringLiteral("бюджет") }, { QStringLiteral("3"), QStringLiteral("платные") },
+        { QStringLiteral("4"), QStringLiteral("ДМС") }, { QStringLiteral("5"), QStringLiteral("другое") } };
+    return names.value(code, QStringLiteral("без вида оплаты"));
+}
+
+} // namespace
+
+QStringList DemoMonthSummary::lines() const
+{
+    QStringList payments;
+    for (auto it = byPayment.cbegin(); it != byPayment.cend(); ++it)
+        payments << QStringLiteral("%1 %2").arg(paymentName(it.key())).arg(it.value());
+    QStringList out;
+    out << QStringLiteral("Статталонов за %1 - %2: %3%4")
+               .arg(typed(from), typed(to))
+               .arg(coupons)
+               .arg(archived ? QStringLiteral(" (убраны в архив)") : QString());
+    out << QStringLiteral("  Вид оплаты: %1").arg(payments.join(QStringLiteral(", ")));
+    out << QStringLiteral(
+        "  Иногородних: %1 (идентифицировано фондом: %2), прикрепленных к другим поликлиникам: "
+        "%3, с участком: %4")
+               .arg(nonResident)
+               .arg(nonResidentIdentified)
+               .arg(otherClinics)
+               .arg(withDistrict);
+    out << QStringLiteral("  Стоматологических: %1, неотложных: %2 (ночной прием: %3), на дому: %4")
+               .arg(dental)
+               .arg(emergency)
+               .arg(night)
+               .arg(homeVisits);
+    out << QStringLiteral("  Обращений (несколько посещений в одном статталоне): %1, повторных посещений "
+                          "отдельными статталонами: %2")
+               .arg(cases)
+               .arg(repeatVisits);
+    out << QStringLiteral("  Работающих граждан: %1, участников ВОВ: %2, платных с местом работы: %3")
+               .arg(workers)
+               .arg(veterans)
+               .arg(paidWithWorkPlace);
+    out << QStringLiteral(
+        "  Идентифицировано фондом: %1, полисов с ошибкой: %2, отказано по МЭК: %3 (повторно "
+        "предъявлено: %4), из РМИС: %5")
+               .arg(identified)
+               .arg(faults)
+               .arg(refused)
+               .arg(resubmitted)
+               .arg(fromRmis);
+    for (const QString &note : notes)
+        out << QStringLiteral("  ") + note;
+    return out;
+}
+
+DemoMonthSummary addDemoMonth(
+    const QString &startDir, const DemoOptions &options, int coupons, Feedback &feedback)
+{
+    return enterMonth(startDir, options, 1, coupons, feedback);
+}
+
+QList<DemoMonthSummary> addDemoMonths(const QString &startDir, const DemoOptions &options, Feedback &feedback)
+{
+    QList<DemoMonthSummary> months;
+    for (int back = options.months; back > 1; --back) {
+        DemoMonthSummary month = enterMonth(startDir, options, back, options.coupons, feedback);
+        feedback.setPhase(QStringLiteral("Архив: %1 - %2").arg(typed(month.from), typed(month.to)));
+        auto db = ClinicDatabase::open(Config::read(startDir));
+        moveCoupons(*db, ArchiveDirection::Out, month.from, month.to, feedback);
+        month.archived = true;
+        months << month;
+    }
+    months << addDemoMonth(startDir, options, options.coupons, feedback);
+    return months;
 }

@@ -1,5 +1,6 @@
 #include "demo/DemoPopulation.h"
 
+#include "db/Catalogue.h"
 #include "db/PolicyKey.h"
 #include "db/PolisFile.h"
 #include "demo/DemoData.h"
@@ -10,7 +11,10 @@
 #include "platform/Config.h"
 #include "platform/Dbf.h"
 #include "platform/Feedback.h"
+#include "platform/RowInserter.h"
+#include "platform/TableSet.h"
 
+#include <QSet>
 #include <memory>
 #include <vector>
 
@@ -43,6 +47,9 @@ const char *const townDistricts[] = { "Центральный", "Заречны�
 // Clinics that villages are attached to, by settlement (the district hospital otherwise).
 const char *const villageClinics[][2]
     = { { "с. Березовка", "450018" }, { "с. Покровка", "450019" }, { "с. Никольское", "450020" } };
+
+// The youngest age of a war veteran in the made-up population.
+constexpr int veteranAge = 85;
 
 QDate between(DemoRandom &random, const QDate &from, const QDate &to)
 {
@@ -173,6 +180,13 @@ DemoPerson DemoPopulation::person(quint32 index) const
     }
     if (random.chance(5))
         p.dispanzer = QStringLiteral("1");
+    // Drawn last, so that the fields above stay what they were without the lists.
+    p.veteran = age >= veteranAge && random.chance(30);
+    p.worker = p.socium == QLatin1String("01") && random.chance(40);
+    if (p.worker) {
+        p.employerInn = DemoNumbers::inn(QStringLiteral("45") + random.digits(7));
+        p.employerKpp = QStringLiteral("4501") + random.digits(2) + QStringLiteral("001");
+    }
     return p;
 }
 
@@ -241,6 +255,10 @@ DemoPopulation::Counts DemoPopulation::write(const QString &dbDir, Feedback &fee
         ++counts.byInsurer[p.shCompany];
         if (p.mcod == m_model.mkod)
             ++(p.shCompany == QLatin1String("2778") ? counts.attachedTo2778 : counts.attachedToOthers);
+        if (p.worker)
+            counts.workers << p.index;
+        if (p.veteran)
+            counts.veterans << p.index;
         feedback.setProgress(i + 1, m_count);
         feedback.throwIfCancelled();
     }
@@ -249,4 +267,47 @@ DemoPopulation::Counts DemoPopulation::write(const QString &dbDir, Feedback &fee
     merged.commit();
     PolisFile::buildIndexes(dbDir);
     return counts;
+}
+
+namespace {
+
+// The lists are keyed by name and date of birth: a namesake born the same day is left out.
+bool firstOfItsKey(QSet<QString> &keys, const DemoPerson &p)
+{
+    const QString key = QStringList { p.family, p.name, p.father, p.birthDate.toString(Qt::ISODate) }
+                            .join(QLatin1Char('|'))
+                            .toUpper();
+    if (keys.contains(key))
+        return false;
+    keys.insert(key);
+    return true;
+}
+
+} // namespace
+
+void DemoPopulation::writeLists(TableSet &db, const Counts &counts) const
+{
+    WriteTransaction tx(db);
+    RowInserter veterans(db, Catalogue::table(QStringLiteral("Nerpen")));
+    QSet<QString> keys;
+    for (quint32 index : counts.veterans) {
+        const DemoPerson p = person(index);
+        if (firstOfItsKey(keys, p))
+            veterans.insert({ { "S_pol", p.typedSeries }, { "N_pol", p.typedNumber }, { "SS", p.ils },
+                { "FAm", p.family }, { "Im", p.name }, { "Ot", p.father }, { "Sex", p.sex },
+                { "Dr", p.birthDate } });
+    }
+    // The working citizens' file of the fund, loaded a week before today, names in capitals.
+    const QDate loaded = m_model.today.addDays(-7);
+    RowInserter workers(db, Catalogue::table(QStringLiteral("rabot")));
+    keys.clear();
+    for (quint32 index : counts.workers) {
+        const DemoPerson p = person(index);
+        if (firstOfItsKey(keys, p))
+            workers.insert({ { "Fam", p.family.toUpper() }, { "Im", p.name.toUpper() },
+                { "Ot", p.father.toUpper() }, { "Dr", p.birthDate }, { "Sex", p.sex }, { "D_obnov", loaded },
+                { "S_inn", p.employerInn }, { "S_pol", p.typedSeries }, { "N_pol", p.typedNumber },
+                { "Ss", p.ils }, { "S_kpp", p.employerKpp } });
+    }
+    tx.commit();
 }

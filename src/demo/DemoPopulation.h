@@ -2,10 +2,12 @@
 
 #include <QDate>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <cstdint>
 
 class Feedback;
+class TableSet;
 struct DemoClinicModel;
 
 // One insured person of the demo population, with the fields of polis.dbf.
@@ -19,6 +21,9 @@ struct DemoPerson
     QString postIndex, region, district, city, street, house, courp, flat;
     QString section, company, dispanzer, gor, shCompany, mcod;
     QDate birthDate, dateUp, datePrik;
+    bool worker = false;  // in the working citizens' list (rabot), employed by employerInn
+    bool veteran = false; // in the war veterans' list (Nerpen)
+    QString employerInn, employerKpp;
 };
 
 // The demo population: person i is made from the seed and i alone, so that
@@ -39,11 +44,15 @@ public:
         QHash<QString, int> byInsurer; // SHCOMPANY -> persons
         int attachedTo2778 = 0;        // attached to the demo clinic
         int attachedToOthers = 0;
+        QList<quint32> workers, veterans; // the persons of the lists, by index
     };
     // Writes the insurers' files polis2778.dbf, polis2779.dbf, polis2989.dbf,
     // the merged polis.dbf (person order) and its SnPol.ntx and Fio.ntx,
     // following the persons written on the feedback.
     Counts write(const QString &dbDir, Feedback &feedback) const;
+    // Fills the war veterans' list Nerpen and the working citizens' list rabot
+    // of the clinic database with the persons write() found for them.
+    void writeLists(TableSet &db, const Counts &counts) const;
 
 private:
     const DemoClinicModel &m_model;

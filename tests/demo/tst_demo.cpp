@@ -69,6 +69,7 @@ private Q_SLOTS:
     void policiesAreFoundByTheCommandLine();
     void refusesAFolderInUse_data();
     void refusesAFolderInUse();
+    void removesTheStagingOfAKilledRun();
 
 private:
     QTemporaryDir m_root;
@@ -117,8 +118,8 @@ void TestDemo::commandLineMakesTheSameClinic()
     const QString dir = m_root.filePath(QStringLiteral("by-cli"));
     const CliRun run = runCli(m_root.path(),
         { QStringLiteral("--today"), demoDay.toString(QStringLiteral("dd.MM.yyyy")), QStringLiteral("demo"),
-            dir, QStringLiteral("--persons"), QString::number(persons),
-            QStringLiteral("--seed"), QStringLiteral("7") });
+            dir, QStringLiteral("--persons"), QString::number(persons), QStringLiteral("--seed"),
+            QStringLiteral("7") });
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QVERIFY(run.out.contains(QStringLiteral("Создан стартовый каталог")));
     QVERIFY(run.out.contains(m_summary.samples.first().typedNumber));
@@ -342,6 +343,24 @@ void TestDemo::refusesAFolderInUse()
     QVERIFY_THROWS_EXCEPTION(Error, makeDemoClinic(m_root.filePath(folder), options(persons, 1)));
     QCOMPARE(QDir(m_root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
     QVERIFY(QFile::exists(dbDir() + QStringLiteral("/polis.dbf")));
+}
+
+void TestDemo::removesTheStagingOfAKilledRun()
+{
+    // A run killed half-way leaves its marked staging folder beside the target;
+    // a folder of the same pattern without the mark is not the demo's.
+    const QString left = m_root.filePath(QStringLiteral(".after-kill-a1B2c3"));
+    const QString foreign = m_root.filePath(QStringLiteral(".after-kill-zzzzzz"));
+    QVERIFY(QDir().mkpath(left + QStringLiteral("/База")) && QDir().mkpath(foreign));
+    for (const QString &file : { demoStagingMarkName(), QStringLiteral("База/veldora.sqlite") }) {
+        QFile f(QDir(left).filePath(file));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    const DemoSummary summary = makeDemoClinic(m_root.filePath(QStringLiteral("after-kill")), options(10, 1));
+    QVERIFY(!QFileInfo::exists(left));
+    QVERIFY(QFileInfo::exists(foreign));
+    QVERIFY(QFile::exists(summary.startDir + QStringLiteral("/База/polis.dbf")));
+    QVERIFY(!QFile::exists(QDir(summary.startDir).filePath(demoStagingMarkName())));
 }
 
 QTEST_GUILESS_MAIN(TestDemo)
