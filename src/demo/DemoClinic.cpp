@@ -201,6 +201,7 @@ QStringList DemoSummary::lines() const
     if (!samples.isEmpty())
         out << QStringLiteral("  Поиск из командной строки: veldora-cli polis find --number %1")
                    .arg(samples.first().typedNumber);
+    out << notes;
     out << monthLines(months);
     return out;
 }

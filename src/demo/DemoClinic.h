@@ -56,6 +56,7 @@ struct DemoSummary
     int doctors = 0, nurses = 0, services = 0, diagnoses = 0;
     DemoPopulation::Counts population;
     QList<DemoPerson> samples;      // persons attached to the clinic, one per kind of policy
+    QStringList notes;              // further lines of the clinic: the files made beside it
     QList<DemoMonthSummary> months; // the months entered, the earliest first
     QStringList lines() const;      // the start directory's note; the command line prints it too
 };

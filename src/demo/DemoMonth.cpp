@@ -39,6 +39,14 @@ const PaymentShare paymentShares[] = { { CodedValues::paymentOms, 850 }, { Coded
     { CodedValues::paymentPaid, 35 }, { CodedValues::paymentVoluntary, 30 },
     { CodedValues::paymentOther, 35 }, { "", 10 } };
 
+QString payment(DemoRandom &random)
+{
+    QList<int> weights;
+    for (const PaymentShare &share : paymentShares)
+        weights << share.perMille;
+    return QString::fromLatin1(paymentShares[random.weighted(weights)].code);
+}
+
 QString typed(const QDate &date)
 {
     return date.toString(QStringLiteral("dd.MM.yyyy"));
@@ -124,8 +132,6 @@ public:
                 && visitService(d.specialty, QStringLiteral("B01"), 1))
                 m_diagnoses[d.specialty] << &d;
         }
-        for (int i = 0; i < DemoData::workPlaceCount; ++i)
-            m_workPlaces << i + 1;
     }
 
     // The coupon as the entry fields take it, and what kind of coupon it is.
@@ -164,7 +170,6 @@ private:
     QHash<QString, QList<const DemoEmployee *>> m_doctors, m_nurses;
     QHash<QString, QList<const DemoService *>> m_services;
     QHash<QString, QList<const DemoDiagnosis *>> m_diagnoses;
-    QList<int> m_workPlaces; // m_work.Sh, as the directory numbers them
 };
 
 // A visit service such as B01.047.002 of the specialty (kind "B01", number 2).
@@ -355,8 +360,7 @@ Answer MonthMaker::answer(DemoRandom &random, const Made &made) const
         a.mkod = p.attachment;
     }
     if (random.chancePerMille(25)) {
-        const DemoService *main = visitService(made.visit.specialty, QStringLiteral("B01"), 1);
-        a.refused = Money::fromDouble(main ? main->price : 100.0);
+        a.refused = Money::fromDouble(visitService(made.visit.specialty, QStringLiteral("B01"), 1)->price);
         a.resubmit = random.chance(40);
     }
     if (random.chance(4))
@@ -377,10 +381,7 @@ MonthMaker::Made MonthMaker::coupon(int number) const
         inCase = false;
     DemoRandom &source = inCase ? block : random;
     Made made;
-    const PaymentShare &share = paymentShares[source.weighted(
-        { paymentShares[0].perMille, paymentShares[1].perMille, paymentShares[2].perMille,
-            paymentShares[3].perMille, paymentShares[4].perMille, paymentShares[5].perMille })];
-    made.payment = QString::fromLatin1(share.code);
+    made.payment = payment(source);
     made.patient = patient(source);
     const Patient &p = made.patient;
     // The visits of a case a week apart, all in the month.
@@ -408,8 +409,10 @@ MonthMaker::Made MonthMaker::coupon(int number) const
         c.insert(QStringLiteral("Ny"), p.district);
     if (p.veteran)
         c.insert(QStringLiteral("Soc"), QStringLiteral("9"));
-    if (made.payment == QLatin1String(CodedValues::paymentPaid) && random.chance(70)) {
-        c.insert(QStringLiteral("m_work"), m_workPlaces.at(random.below(int(m_workPlaces.size()))));
+    // A veteran's coupon keeps the veteran's mark in Vet, with no place of work.
+    if (made.payment == QLatin1String(CodedValues::paymentPaid) && !p.veteran && random.chance(70)) {
+        // m_work.Sh as the directory numbers its places of work: from 1.
+        c.insert(QStringLiteral("m_work"), 1 + random.below(DemoData::workPlaceCount));
         made.paidWithWorkPlace = true;
     }
     if (p.nonResident) {

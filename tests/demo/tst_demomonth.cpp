@@ -201,7 +201,7 @@ void TestDemoMonth::kindsHaveTheirShares_data()
     row("billed again", "St_Mek > 0 AND VIB = 1", m.resubmitted);
     row("from the regional system", "length(Id_RMIS) = 36", m.fromRmis);
     row("war veteran", "Vet = 1 AND Soc = '9'", m.veterans);
-    row("paid with a place of work", "Vid_o = '3' AND Vet > 0", m.paidWithWorkPlace);
+    row("paid with a place of work", "Vid_o = '3' AND Vet > 0 AND Soc IS NOT '9'", m.paidWithWorkPlace);
     row("working citizen",
         "EXISTS (SELECT 1 FROM rabot r WHERE r.Fam = stat.Fam COLLATE RU_NOCASE AND r.Im = stat.Im COLLATE"
         " RU_NOCASE AND r.Ot = stat.Ot COLLATE RU_NOCASE AND r.Dr = stat.Dr)",
@@ -232,7 +232,8 @@ void TestDemoMonth::fieldsReferToRowsThatExist_data()
     QTest::newRow("district of a non-resident")
         << "SELECT count(*) FROM stat WHERE Ny <> '' AND Terr <> '1137'";
     QTest::newRow("place of work")
-        << "SELECT count(*) FROM stat WHERE Vid_o = '3' AND Vet > 0 AND Vet NOT IN (SELECT Sh FROM m_work)";
+        << "SELECT count(*) FROM stat WHERE Vid_o = '3' AND Vet > 0 AND Soc IS NOT '9'"
+           " AND Vet NOT IN (SELECT Sh FROM m_work)";
     QTest::newRow("identified insurer")
         << "SELECT count(*) FROM stat WHERE K_SUM <> '' AND NOT EXISTS (SELECT 1 FROM Compan c"
            " WHERE K_SUM = c.Kod_ter || ',' || c.Kod_Kom || '/0')";
