@@ -34,7 +34,6 @@ struct DemoMonthSummary
     int dental = 0;
     int emergency = 0;
     int night = 0;             // emergency visits at the round-the-clock reception
-    int homeVisits = 0;        // visits at home (M_obsl "2")
     int repeatVisits = 0;      // separate coupons of a case after its first visit
     int cases = 0;             // coupons that hold the repeated visits of one illness
     int faults = 0;            // coupons with a policy the population does not hold

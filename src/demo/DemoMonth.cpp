@@ -27,6 +27,8 @@ namespace {
 constexpr int caseVisits = 3;   // coupons of a block that may be one case
 constexpr int casePercent = 20; // blocks that are one case
 constexpr int userNumber = 1;   // sp_polz: the operator who enters the month
+// The streams of a case block's kinds, apart from those of the coupons of the same numbers.
+constexpr quint64 caseBlockKinds = quint64(1) << 31;
 
 // Payment kinds of the month's coupons, per mille: OMS, budget, paid, voluntary
 // insurance, other, and none chosen.
@@ -101,7 +103,6 @@ struct Visit
     const DemoDiagnosis *diagnosis = nullptr;
     bool emergency = false;
     bool night = false; // an emergency at the round-the-clock reception
-    bool home = false;
 };
 
 // What the fund, the insurers and the regional system answer for a saved coupon.
@@ -151,8 +152,12 @@ private:
     Patient patient(DemoRandom &random) const;
     Patient localPatient(DemoRandom &random) const;
     Patient nonResidentPatient(DemoRandom &random) const;
-    Visit visit(DemoRandom &random, const Patient &patient, const QDate &day, const QString &payment) const;
-    QString specialtyFor(DemoRandom &random, bool dental, bool child, const QString &payment) const;
+    Visit visit(DemoRandom &random, const Patient &patient, const QDate &day) const;
+    void addKinds(DemoRandom &kinds, const Patient &patient, const QDate &day, const QString &payment,
+        Visit &visit) const;
+    QString specialtyFor(DemoRandom &random, bool dental, bool child) const;
+    QList<const DemoDiagnosis *> diagnosesFor(
+        const QString &specialty, const Patient &patient, const QDate &day) const;
     // A day of the month other than Sunday, with daysAfter more days in the month after it.
     QDate weekday(DemoRandom &random, int daysAfter = 0) const;
     const DemoService *visitService(const QString &specialty, const QString &kind, int number) const;
@@ -160,7 +165,7 @@ private:
         const QString &specialty) const;
     QJsonArray serviceLines(
         DemoRandom &random, const Visit &visit, const QDate &day, bool repeat, int visits) const;
-    Answer answer(DemoRandom &random, const Made &made) const;
+    Answer answer(DemoRandom &kinds, const Made &made) const;
 
     const DemoClinicModel &m_model;
     DemoPopulation m_population;
@@ -254,54 +259,66 @@ Patient MonthMaker::patient(DemoRandom &random) const
     return random.chance(6) ? nonResidentPatient(random) : localPatient(random);
 }
 
-// The specialty of a visit: half of them to the district doctor; the budget pays
-// the visits of the specialties it licenses.
-QString MonthMaker::specialtyFor(DemoRandom &random, bool dental, bool child, const QString &payment) const
+// The specialty of a visit: half of them to the district doctor.
+QString MonthMaker::specialtyFor(DemoRandom &random, bool dental, bool child) const
 {
-    const QString district = child ? QStringLiteral("017") : QStringLiteral("027");
-    const bool budget = payment == QLatin1String(CodedValues::paymentBudget);
     QStringList specialties;
     for (auto it = m_diagnoses.cbegin(); it != m_diagnoses.cend(); ++it) {
-        if (isDentalSpecialty(it.key()) == dental && (!budget || DemoClinicModel::budgetVisits(it.key())))
+        if (isDentalSpecialty(it.key()) == dental)
             specialties << it.key();
     }
     specialties.sort();
-    if (specialties.isEmpty() || (!dental && random.chance(50)))
-        return district;
+    if (!dental && random.chance(50))
+        return child ? QStringLiteral("017") : QStringLiteral("027");
     return specialties.at(random.below(int(specialties.size())));
 }
 
-Visit MonthMaker::visit(
-    DemoRandom &random, const Patient &patient, const QDate &day, const QString &payment) const
+// The diagnoses of a specialty payable for the patient's sex and age on the day.
+QList<const DemoDiagnosis *> MonthMaker::diagnosesFor(
+    const QString &specialty, const Patient &patient, const QDate &day) const
 {
     const bool child = ageOn(patient.birth, day) < 18;
     const QChar sex = patient.sex.at(0);
-    auto fits = [&](const DemoDiagnosis *d) {
-        return (d->sex.isNull() || d->sex == sex)
-            && (d->age.isNull() || d->age == (child ? QChar(u'Д') : QChar(u'В')));
-    };
-    const bool budget = payment == QLatin1String(CodedValues::paymentBudget);
-    const bool dental = !budget && random.chance(10);
-    QString specialty = specialtyFor(random, dental, child, payment);
-    QList<const DemoDiagnosis *> candidates;
+    QList<const DemoDiagnosis *> out;
     for (const DemoDiagnosis *d : m_diagnoses.value(specialty)) {
-        if (fits(d))
-            candidates << d;
+        if ((d->sex.isNull() || d->sex == sex)
+            && (d->age.isNull() || d->age == (child ? QChar(u'Д') : QChar(u'В'))))
+            out << d;
     }
+    return out;
+}
+
+Visit MonthMaker::visit(DemoRandom &random, const Patient &patient, const QDate &day) const
+{
+    const bool child = ageOn(patient.birth, day) < 18;
+    const bool dental = random.chance(10);
+    QString specialty = specialtyFor(random, dental, child);
+    QList<const DemoDiagnosis *> candidates = diagnosesFor(specialty, patient, day);
     if (candidates.isEmpty()) {
         specialty = child ? QStringLiteral("017") : QStringLiteral("027");
-        for (const DemoDiagnosis *d : m_diagnoses.value(specialty)) {
-            if (fits(d))
-                candidates << d;
-        }
+        candidates = diagnosesFor(specialty, patient, day);
     }
     Visit v;
     v.specialty = specialty;
     v.diagnosis = candidates.at(random.below(int(candidates.size())));
     v.emergency = visitService(specialty, QStringLiteral("B01"), 3) && random.chance(8);
-    v.night = v.emergency && random.chance(30);
-    v.home = !v.emergency && visitService(specialty, QStringLiteral("B01"), 4) && random.chance(5);
     return v;
+}
+
+// The kinds of visit drawn apart from the visit itself, so that the coupons of
+// one seed stay what they are whatever the payment kind: night reception of an
+// emergency and the budget's specialties (a budget coupon
+// drawn to a specialty the budget does not license goes to the district doctor).
+void MonthMaker::addKinds(
+    DemoRandom &kinds, const Patient &patient, const QDate &day, const QString &payment, Visit &visit) const
+{
+    visit.night = visit.emergency && kinds.chance(30);
+    if (payment != QLatin1String(CodedValues::paymentBudget)
+        || DemoClinicModel::budgetVisits(visit.specialty))
+        return;
+    visit.specialty = ageOn(patient.birth, day) < 18 ? QStringLiteral("017") : QStringLiteral("027");
+    const QList<const DemoDiagnosis *> candidates = diagnosesFor(visit.specialty, patient, day);
+    visit.diagnosis = candidates.at(kinds.below(int(candidates.size())));
 }
 
 // The lines of a visit, or of the visits of a case a week apart (visits > 1):
@@ -310,10 +327,9 @@ QJsonArray MonthMaker::serviceLines(
     DemoRandom &random, const Visit &visit, const QDate &day, bool repeat, int visits) const
 {
     const DemoService *main = visitService(visit.specialty, QStringLiteral("B01"),
-        visit.emergency  ? 3
-            : visit.home ? 4
-            : repeat     ? 2
-                         : 1);
+        visit.emergency ? 3
+            : repeat    ? 2
+                        : 1);
     const DemoService *again = visitService(visit.specialty, QStringLiteral("B01"), 2);
     const DemoEmployee *doctor = pick(random, m_doctors, visit.specialty);
     const DemoEmployee *nurse = random.chance(50) ? pick(random, m_nurses, visit.specialty) : nullptr;
@@ -347,81 +363,82 @@ QJsonArray MonthMaker::serviceLines(
 // local patients the clinic they are attached to and most non-residents their
 // insurer (K_SUM "territory,insurer/0"); MEK refuses a few for the price of the
 // visit, some of them to be billed again; a few came from the regional system.
-Answer MonthMaker::answer(DemoRandom &random, const Made &made) const
+Answer MonthMaker::answer(DemoRandom &kinds, const Made &made) const
 {
     Answer a;
     if (!isOms(made.payment))
         return a;
     const Patient &p = made.patient;
     if (p.nonResident) {
-        if (random.chance(70))
+        if (kinds.chance(70))
             a.kSum = QStringLiteral("%1,%2/0").arg(p.territory, p.insurer);
     } else if (!p.fault) {
         a.mkod = p.attachment;
     }
-    if (random.chancePerMille(25)) {
+    if (kinds.chancePerMille(25)) {
         a.refused = Money::fromDouble(visitService(made.visit.specialty, QStringLiteral("B01"), 1)->price);
-        a.resubmit = random.chance(40);
+        a.resubmit = kinds.chance(40);
     }
-    if (random.chance(4))
-        a.rmisId = rmisIdentifier(random);
+    if (kinds.chance(4))
+        a.rmisId = rmisIdentifier(kinds);
     return a;
 }
 
 MonthMaker::Made MonthMaker::coupon(int number) const
 {
+    const quint64 blockNumber = quint64(number / caseVisits);
     DemoRandom random(m_seed, std::uint64_t(DemoStream::Coupons), m_month | quint64(number));
-    DemoRandom block(m_seed, std::uint64_t(DemoStream::Cases), m_month | quint64(number / caseVisits));
+    DemoRandom block(m_seed, std::uint64_t(DemoStream::Cases), m_month | blockNumber);
+    // What the coupon is besides its patient and visit comes from streams of its own.
+    DemoRandom kinds(m_seed, std::uint64_t(DemoStream::CouponKinds), m_month | quint64(number));
+    DemoRandom blockKinds(
+        m_seed, std::uint64_t(DemoStream::CouponKinds), m_month | caseBlockKinds | blockNumber);
     const int visitInCase = number % caseVisits;
     bool inCase = block.chance(casePercent);
-    // Most cases are entered as one coupon of all their visits; the block's other numbers are coupons of
-    // their own.
-    const bool oneCoupon = inCase && block.chance(70);
+    // Most cases are entered as one coupon of all their visits; the block's
+    // other numbers are then coupons of their own.
+    const bool oneCoupon = inCase && blockKinds.chance(70);
     if (oneCoupon && visitInCase > 0)
         inCase = false;
     DemoRandom &source = inCase ? block : random;
     Made made;
-    made.payment = payment(source);
+    made.payment = payment(inCase ? blockKinds : kinds);
     made.patient = patient(source);
     const Patient &p = made.patient;
     // The visits of a case a week apart, all in the month.
     const QDate day = weekday(source, inCase ? 7 * (caseVisits - 1) : 0)
                           .addDays(inCase && !oneCoupon ? 7 * visitInCase : 0);
-    made.visit = visit(source, p, day, made.payment);
+    made.visit = visit(source, p, day);
+    addKinds(kinds, p, day, made.payment, made.visit);
     const Visit &v = made.visit;
     made.repeat = inCase && !oneCoupon && visitInCase > 0;
-    made.caseLines = inCase && oneCoupon && !v.emergency && !v.home ? caseVisits : 0;
+    made.caseLines = inCase && oneCoupon && !v.emergency ? caseVisits : 0;
     made.dental = isDentalSpecialty(v.specialty);
 
     // Filled in on the day of the visit, as the month's registers select by filling date.
     QJsonObject c { { "S_pol", p.series }, { "N_pol", p.number }, { "Nub_k", p.card }, { "Fam", p.fam },
         { "Im", p.im }, { "Ot", p.ot }, { "W", p.sex }, { "Dr", typed(p.birth) }, { "Vid_o", made.payment },
-        { "M_obsl", v.home ? "2" : "1" },
-        { "Cel_p",
-            v.emergency  ? "1"
-                : v.home ? "2"
-                         : "9" },
-        { "Terr", p.territory }, { "Company", p.insurer }, { "D_za", typed(day) }, { "D_zapol", typed(day) },
-        { "Disp_ra", "1" }, { "D_os", v.diagnosis->code }, { "Xar_z", made.repeat ? "3" : "2" },
-        { "Zab_G", made.repeat ? "-" : "+" },
+        { "Cel_p", v.emergency ? "1" : "9" }, { "Terr", p.territory }, { "Company", p.insurer },
+        { "D_za", typed(day) }, { "D_zapol", typed(day) }, { "Disp_ra", "1" }, { "D_os", v.diagnosis->code },
+        { "Xar_z", made.repeat ? "3" : "2" }, { "Zab_G", made.repeat ? "-" : "+" },
         { "lines", serviceLines(random, v, day, made.repeat, std::max(made.caseLines, 1)) } };
     if (!p.district.isEmpty())
         c.insert(QStringLiteral("Ny"), p.district);
     if (p.veteran)
         c.insert(QStringLiteral("Soc"), QStringLiteral("9"));
-    // A veteran's coupon keeps the veteran's mark in Vet, with no place of work.
-    if (made.payment == QLatin1String(CodedValues::paymentPaid) && !p.veteran && random.chance(70)) {
-        // m_work.Sh as the directory numbers its places of work: from 1.
-        c.insert(QStringLiteral("m_work"), 1 + random.below(DemoData::workPlaceCount));
-        made.paidWithWorkPlace = true;
-    }
     if (p.nonResident) {
         c.insert(QStringLiteral("nonResident"),
             QJsonObject { { "C_DOC", 14 }, { "Doc_ser", p.documentSeries }, { "Doc_nom", p.documentNumber },
                 { "d_na", typed(m_from.addYears(-1 - random.below(5))) } });
     }
+    // A veteran's coupon keeps the veteran's mark in Vet, with no place of work.
+    if (made.payment == QLatin1String(CodedValues::paymentPaid) && !p.veteran && kinds.chance(70)) {
+        // m_work.Sh as the directory numbers its places of work: from 1.
+        c.insert(QStringLiteral("m_work"), 1 + kinds.below(DemoData::workPlaceCount));
+        made.paidWithWorkPlace = true;
+    }
     made.fields = c;
-    made.answer = answer(random, made);
+    made.answer = answer(kinds, made);
     return made;
 }
 
@@ -437,7 +454,6 @@ void count(DemoMonthSummary &summary, const MonthMaker::Made &made)
     summary.dental += made.dental;
     summary.emergency += made.visit.emergency;
     summary.night += made.visit.night;
-    summary.homeVisits += made.visit.home;
     summary.repeatVisits += made.repeat;
     summary.cases += made.caseLines > 1;
     summary.faults += p.fault;
@@ -562,11 +578,10 @@ QStringList DemoMonthSummary::lines() const
                .arg(nonResidentIdentified)
                .arg(otherClinics)
                .arg(withDistrict);
-    out << QStringLiteral("  Стоматологических: %1, неотложных: %2 (ночной прием: %3), на дому: %4")
+    out << QStringLiteral("  Стоматологических: %1, неотложных: %2 (ночной прием: %3)")
                .arg(dental)
                .arg(emergency)
-               .arg(night)
-               .arg(homeVisits);
+               .arg(night);
     out << QStringLiteral("  Обращений (несколько посещений в одном статталоне): %1, повторных посещений "
                           "отдельными статталонами: %2")
                .arg(cases)

@@ -12,7 +12,7 @@
 // writer, in batches. A coupon is made from the seed, its month and its number
 // alone. The month mixes payment kinds (mostly OMS), local patients with their
 // districts, non-residents, working citizens and war veterans, dental,
-// emergency, night and home visits, paid coupons with the patient's place of
+// emergency and night visits, paid coupons with the patient's place of
 // work, repeated visits of one illness (a few as separate coupons, most as one
 // coupon of several visits: a case) and a few policies the checks will find
 // wrong. Then the answers that come back for an OMS month are recorded: the

@@ -35,7 +35,8 @@ enum class DemoStream : std::uint64_t {
     Insurers,
     Registry,
     FundFiles,
-    Population, // one stream per person: index = the person's number
-    Coupons,    // one stream per coupon of a demo month: index = the coupon's number
-    Cases,      // one stream per block of coupons that may be the visits of one case
+    Population,  // one stream per person: index = the person's number
+    Coupons,     // one stream per coupon of a demo month: index = the coupon's number
+    Cases,       // one stream per block of coupons that may be the visits of one case
+    CouponKinds, // one stream per coupon (and per case block) of a demo month: its payment kind, answers
 };

@@ -196,7 +196,6 @@ void TestDemoMonth::kindsHaveTheirShares_data()
     row("with district", "Ny <> ''", m.withDistrict);
     row("emergency", "Cel_p = '1'", m.emergency);
     row("night reception", "Iden IN (SELECT Iden FROM usl_od WHERE pr_tr = 1)", m.night);
-    row("at home", "M_obsl = '2'", m.homeVisits);
     row("refused by MEK", "St_Mek > 0", m.refused);
     row("billed again", "St_Mek > 0 AND VIB = 1", m.resubmitted);
     row("from the regional system", "length(Id_RMIS) = 36", m.fromRmis);
