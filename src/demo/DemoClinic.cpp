@@ -4,6 +4,7 @@
 #include "demo/DemoDirectories.h"
 #include "demo/DemoFundFiles.h"
 #include "demo/DemoModel.h"
+#include "demo/DemoRmis.h"
 #include "platform/Clock.h"
 #include "platform/Config.h"
 #include "platform/Error.h"
@@ -176,6 +177,7 @@ DemoSummary fillStartDirectory(const QString &start, const DemoOptions &options,
     writeDemoFundFiles(dbDir, model,
         DemoAttachment { summary.population.attachedTo2778, summary.population.attachedToOthers },
         options.seed);
+    writeDemoRmisFolder(dbDir, model);
 
     summary.clinicName = model.name;
     for (const DemoEmployee &e : model.staff)

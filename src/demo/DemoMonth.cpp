@@ -7,6 +7,7 @@
 #include "demo/DemoNames.h"
 #include "demo/DemoNumbers.h"
 #include "demo/DemoRandom.h"
+#include "demo/DemoRmis.h"
 #include "entry/CouponEntry.h"
 #include "entry/CouponJson.h"
 #include "platform/Clock.h"
@@ -310,7 +311,8 @@ int recordIdentification(const QString &startDir, const QHash<qint64, QString> &
 
 QStringList DemoMonthSummary::lines() const
 {
-    return { QStringLiteral("Статталонов за %1 - %2: %3").arg(typed(from), typed(to)).arg(coupons),
+    return QStringList {
+        QStringLiteral("Статталонов за %1 - %2: %3").arg(typed(from), typed(to)).arg(coupons),
         QStringLiteral("Иногородних: %1, прикрепленных к другим поликлиникам: %2, стоматологических: %3, "
                        "неотложных: %4, повторных посещений случая: %5, полисов с ошибкой: %6")
             .arg(nonResident)
@@ -319,7 +321,9 @@ QStringList DemoMonthSummary::lines() const
             .arg(emergency)
             .arg(repeatVisits)
             .arg(faults),
-        QStringLiteral("Идентифицировано фондом: %1").arg(identified) };
+        QStringLiteral("Идентифицировано фондом: %1").arg(identified)
+    }
+    + rmis;
 }
 
 DemoMonthSummary addDemoMonth(
@@ -376,5 +380,6 @@ DemoMonthSummary addDemoMonth(
     }
     batch->commit();
     summary.identified = recordIdentification(startDir, attachments);
+    summary.rmis = writeDemoPackagesAndAnswers(startDir, options, summary.from);
     return summary;
 }

@@ -18,6 +18,7 @@ struct DemoMonthSummary
     int repeatVisits = 0; // coupons of a case after its first visit
     int faults = 0;       // coupons with a policy the population does not hold
     int identified = 0;   // local coupons the fund's answer gives an attachment
+    QStringList rmis;     // what the regional system and the fund sent: what to try
     QStringList lines() const;
 };
 

@@ -38,4 +38,7 @@ enum class DemoStream : std::uint64_t {
     Population, // one stream per person: index = the person's number
     Coupons,    // one stream per coupon of a demo month: index = the coupon's number
     Cases,      // one stream per block of coupons that may be the visits of one case
+    // What the regional system and the fund send the clinic: index = the package or answer.
+    // Numbered apart so that streams added above never take its number.
+    Rmis = 64,
 };
