@@ -5,6 +5,7 @@
 #include "demo/DemoFundFiles.h"
 #include "demo/DemoModel.h"
 #include "demo/DemoMonth.h"
+#include "demo/DemoRmis.h"
 #include "platform/Clock.h"
 #include "platform/Config.h"
 #include "platform/Error.h"
@@ -232,6 +233,7 @@ DemoSummary fillStartDirectory(const QString &start, const DemoOptions &options,
     writeDemoFundFiles(dbDir, model,
         DemoAttachment { summary.population.attachedTo2778, summary.population.attachedToOthers },
         options.seed);
+    writeDemoRmisFolder(dbDir, model);
 
     summary.clinicName = model.name;
     for (const DemoEmployee &e : model.staff)

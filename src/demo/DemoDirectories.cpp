@@ -4,6 +4,7 @@
 #include "demo/DemoData.h"
 #include "demo/DemoModel.h"
 #include "demo/DemoRandom.h"
+#include "demo/DemoRmis.h"
 #include "platform/RowInserter.h"
 #include "platform/TableSet.h"
 
@@ -122,7 +123,7 @@ void writeStaff(TableSet &db, const DemoClinicModel &m)
             { "Nnp", doctor ? 4.0 : 0.0 }, { "Nnf", doctor ? 5.0 : 0.0 }, { "Nnk", doctor ? 3.0 : 0.0 },
             { "Nnv", 6.6 }, { "Nns", 6.6 }, { "Npr", doctor ? 0.0 : 1.0 },
             { "pr", district && doctor ? 1 : 0 }, { "K_V14", QString::number(e.specialty.toInt()) },
-            { "K_V15", utf8(s.v15) }, { "K_RMIS", QStringLiteral("10") + e.code }, { "SS", e.snils } });
+            { "K_V15", utf8(s.v15) }, { "K_RMIS", demoRmisCode(e) }, { "SS", e.snils } });
     }
     Rows users(db, QStringLiteral("sp_polz"));
     for (int i = 0; i < DemoData::userCount; ++i)

@@ -7,6 +7,7 @@
 #include "demo/DemoNames.h"
 #include "demo/DemoNumbers.h"
 #include "demo/DemoRandom.h"
+#include "demo/DemoRmis.h"
 #include "entry/CouponEntry.h"
 #include "entry/CouponJson.h"
 #include "platform/Clock.h"
@@ -606,7 +607,9 @@ QStringList DemoMonthSummary::lines() const
 DemoMonthSummary addDemoMonth(
     const QString &startDir, const DemoOptions &options, int coupons, Feedback &feedback)
 {
-    return enterMonth(startDir, options, 1, coupons, feedback);
+    DemoMonthSummary month = enterMonth(startDir, options, 1, coupons, feedback);
+    month.notes << writeDemoPackagesAndAnswers(startDir, options, month.from);
+    return month;
 }
 
 QList<DemoMonthSummary> addDemoMonths(const QString &startDir, const DemoOptions &options, Feedback &feedback)

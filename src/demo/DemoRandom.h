@@ -39,4 +39,7 @@ enum class DemoStream : std::uint64_t {
     Coupons,     // one stream per coupon of a demo month: index = the coupon's number
     Cases,       // one stream per block of coupons that may be the visits of one case
     CouponKinds, // one stream per coupon (and per case block) of a demo month: its payment kind, answers
+    // What the regional system and the fund send the clinic: index = the package or answer.
+    // Numbered apart so that streams added above never take its number.
+    Rmis = 64,
 };
