@@ -257,7 +257,8 @@ SaveResult CouponWriter::save(const CouponDraft &draft, const CouponLines &lines
 {
     if (const std::optional<SaveResult> refused = refusal(draft))
         return *refused;
-    WriteTransaction tx(m_db);
+    // The duplicate check and the insert hold the coupons against other writers.
+    WriteTransaction tx(m_db, { QStringLiteral("stat") });
     SaveResult result = append(draft, lines);
     if (result.outcome != SaveResult::Saved)
         return result;
@@ -268,7 +269,7 @@ SaveResult CouponWriter::save(const CouponDraft &draft, const CouponLines &lines
 
 CouponBatch::CouponBatch(TableSet &db)
     : m_db(db)
-    , m_transaction(std::make_unique<WriteTransaction>(db))
+    , m_transaction(std::make_unique<WriteTransaction>(db, QStringList { QStringLiteral("stat") }))
 {
 }
 
