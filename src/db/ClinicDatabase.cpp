@@ -42,4 +42,10 @@ std::unique_ptr<TableSet> createOnServer(const QString &dir, const QString &serv
     return fill(std::move(set));
 }
 
+QVariant clinicField(const TableSet &db, const QString &field)
+{
+    return db.scalar(QStringLiteral("SELECT %1 FROM \"D_LPU\" ORDER BY %2 LIMIT 1")
+                         .arg(quotedName(field), db.rowIdentity()));
+}
+
 } // namespace ClinicDatabase

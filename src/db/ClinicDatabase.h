@@ -18,4 +18,7 @@ std::unique_ptr<TableSet> create(const QString &dir);
 // The same in an empty database of a PostgreSQL server (fails when it holds any table).
 std::unique_ptr<TableSet> createOnServer(const QString &dir, const QString &server);
 
+// A field of the clinic's own row (the first row of D_LPU); NULL when there is none.
+QVariant clinicField(const TableSet &db, const QString &field);
+
 } // namespace ClinicDatabase
