@@ -237,11 +237,13 @@ MesDirectory MesDirectory::load(const TableSet &db)
 {
     MesDirectory d;
     QSqlQuery l = db.exec(QStringLiteral("SELECT \"ShSp\", \"Urov\", \"D_na\", \"D_k\" FROM \"licen\""
-                                         " WHERE \"Mz\" = '2' OR \"Mz\" = '3' ORDER BY rowid"));
+                                         " WHERE \"Mz\" = '2' OR \"Mz\" = '3' ORDER BY %1")
+                              .arg(db.rowIdentity()));
     while (l.next())
         d.m_licences[Stored::toText(l.value(0))] << Licence { levelOfLetter(Stored::toText(l.value(1))),
             Stored::toDate(l.value(2)), Stored::toDate(l.value(3)) };
-    QSqlQuery m = db.exec(QStringLiteral("SELECT \"Mkb\", \"Mes\" FROM \"amb_mes\" ORDER BY rowid"));
+    QSqlQuery m = db.exec(
+        QStringLiteral("SELECT \"Mkb\", \"Mes\" FROM \"amb_mes\" ORDER BY %1").arg(db.rowIdentity()));
     while (m.next())
         d.m_mes[Stored::toText(m.value(0)).toUpper()] << Stored::toText(m.value(1));
     return d;

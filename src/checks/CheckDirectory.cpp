@@ -19,8 +19,8 @@ CheckDirectory CheckDirectory::load(const TableSet &db)
             << CheckTariff { Stored::toText(t.value(1)), Stored::toText(t.value(2)),
                    Stored::toText(t.value(3)), Stored::toDate(t.value(4)), Stored::toDate(t.value(5)) };
     }
-    QSqlQuery f
-        = db.exec(QStringLiteral("SELECT \"ShFiov\", \"Spez\", \"Grypp\" FROM \"ffiov\" ORDER BY rowid"));
+    QSqlQuery f = db.exec(QStringLiteral("SELECT \"ShFiov\", \"Spez\", \"Grypp\" FROM \"ffiov\" ORDER BY %1")
+                              .arg(db.rowIdentity()));
     while (f.next()) {
         const QString code = Stored::toText(f.value(0));
         if (!d.m_staff.contains(code))

@@ -101,11 +101,12 @@ CheckSelection CheckSelection::load(
     // short read, so that workstations saving coupons meanwhile are not held up.
     for (qsizetype first = 0; first < s.m_coupons.size(); first += linesBatch) {
         const qsizetype last = std::min(first + linesBatch, s.m_coupons.size()) - 1;
-        QSqlQuery l = db.exec(
-            QStringLiteral("SELECT \"Iden\", \"K_usl_mz\", \"K_usl\", \"K_vr\", \"K_ss\","
-                           " \"D_okaz\", \"Diag\", \"O_s\", \"Urov\", \"Nub_k\", \"D_za\","
-                           " \"Sn_pol\", rowid FROM \"usl_od\" WHERE \"Iden\" >= ? AND \"Iden\" <= ?"),
-            { s.m_coupons[first].iden, s.m_coupons[last].iden });
+        QSqlQuery l
+            = db.exec(QStringLiteral("SELECT \"Iden\", \"K_usl_mz\", \"K_usl\", \"K_vr\", \"K_ss\","
+                                     " \"D_okaz\", \"Diag\", \"O_s\", \"Urov\", \"Nub_k\", \"D_za\","
+                                     " \"Sn_pol\", %1 FROM \"usl_od\" WHERE \"Iden\" >= ? AND \"Iden\" <= ?")
+                          .arg(db.rowIdentity()),
+                { s.m_coupons[first].iden, s.m_coupons[last].iden });
         while (l.next()) {
             const auto coupon = byIden.constFind(l.value(0).toLongLong());
             if (coupon == byIden.constEnd())

@@ -79,8 +79,8 @@ private:
     {
         QSqlQuery q = m_db.exec(QStringLiteral("SELECT \"Family\", \"Name\", \"Father\", \"SNPOL\", \"C_GR\","
                                                " \"Pasp\", \"O_Sl\", \"Dr\", \"C_DOC\" FROM \"registrat\""
-                                               " WHERE \"NubKar\" = %1 ORDER BY rowid")
-                                    .arg(TableSet::nocase(QStringLiteral("?"))),
+                                               " WHERE \"NubKar\" = %1 ORDER BY %2")
+                                    .arg(TableSet::nocase(QStringLiteral("?")), m_db.rowIdentity()),
             { card });
         QList<RegistryRow> rows;
         while (q.next())

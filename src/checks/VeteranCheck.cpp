@@ -26,7 +26,8 @@ bool isVeteran(
 void checkVeteranLines(Listing &listing, const TableSet &db, qint64 iden, const QString &tail)
 {
     QSqlQuery q = db.exec(QStringLiteral("SELECT \"K_usl\", \"O_s\", \"K_ss\", \"K_vr\" FROM \"usl_od\""
-                                         " WHERE \"Iden\" = ? ORDER BY \"K_usl\", \"O_s\", rowid"),
+                                         " WHERE \"Iden\" = ? ORDER BY \"K_usl\", \"O_s\", %1")
+                              .arg(db.rowIdentity()),
         { iden });
     QString groupService, groupKind;
     bool first = true;

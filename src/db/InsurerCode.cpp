@@ -6,7 +6,8 @@
 QList<CodedValue> localInsurers(const TableSet &db)
 {
     QSqlQuery q = db.exec(
-        QStringLiteral("SELECT \"Kod_Kom\", \"Name\" FROM \"compan\" WHERE \"Kod_ter\" = ? ORDER BY rowid"),
+        QStringLiteral("SELECT \"Kod_Kom\", \"Name\" FROM \"compan\" WHERE \"Kod_ter\" = ? ORDER BY %1")
+            .arg(db.rowIdentity()),
         { QString::fromLatin1(CodedValues::localTerritory) });
     QList<CodedValue> insurers;
     while (q.next())

@@ -1,6 +1,7 @@
 #include "db/StructureUpgrade.h"
 
 #include "db/Catalogue.h"
+#include "db/ClinicDatabase.h"
 #include "platform/Error.h"
 #include "platform/TableSet.h"
 
@@ -117,7 +118,7 @@ void Upgrade::addFields(const QString &table, int threshold, const QStringList &
 
 void Upgrade::rebuildDoctorsIfNeeded()
 {
-    const QVariant izm = set().scalar(QStringLiteral("SELECT \"izm\" FROM \"D_LPU\" ORDER BY rowid LIMIT 1"));
+    const QVariant izm = ClinicDatabase::clinicField(set(), QStringLiteral("izm"));
     if (!izm.isNull() && izm.toInt() != 0)
         return;
     const TableLayout &ffiov = Catalogue::table(QStringLiteral("ffiov"));
@@ -128,15 +129,20 @@ void Upgrade::rebuildDoctorsIfNeeded()
         WriteTransaction tx(set());
         const TableLayout copy = ffiov.renamed(QStringLiteral("ffiovn"));
         set().createTable(TableLayout { copy.name, copy.fields, {} }, false);
-        set().exec(QStringLiteral("INSERT INTO \"ffiovn\" SELECT * FROM \"ffiov\" ORDER BY rowid"));
+        QStringList cols;
+        for (const FieldDef &f : ffiov.fields)
+            cols << quotedName(f.name);
+        set().exec(QStringLiteral("INSERT INTO \"ffiovn\" (%1) SELECT %1 FROM \"ffiov\" ORDER BY %2")
+                       .arg(cols.join(QStringLiteral(", ")), set().rowIdentity()));
         set().dropTable(ffiov.name);
         set().renameTable(copy.name, ffiov.name);
         set().createIndexes(ffiov, true);
         if (set().scalar(QStringLiteral("SELECT count(*) FROM \"D_LPU\"")).toInt() == 0)
             set().exec(QStringLiteral("INSERT INTO \"D_LPU\" (\"izm\") VALUES (1)"));
         else
-            set().exec(QStringLiteral(
-                "UPDATE \"D_LPU\" SET \"izm\" = 1 WHERE rowid = (SELECT min(rowid) FROM \"D_LPU\")"));
+            set().exec(
+                QStringLiteral("UPDATE \"D_LPU\" SET \"izm\" = 1 WHERE %1 = (SELECT min(%1) FROM \"D_LPU\")")
+                    .arg(set().rowIdentity()));
         tx.commit();
     } catch (const Error &e) {
         throw Error(QStringLiteral("Таблица ffiov: %1").arg(e.text()));
@@ -162,8 +168,8 @@ void Upgrade::rebuildServiceLines(const QString &table, const QString &message)
         QStringList cols;
         for (const QString &f : oldFields)
             cols << QLatin1Char('"') + f + QLatin1Char('"');
-        set().exec(QStringLiteral("INSERT INTO \"usl_odn\" (%1) SELECT %1 FROM \"%2\" ORDER BY rowid")
-                       .arg(cols.join(QStringLiteral(", ")), table));
+        set().exec(QStringLiteral("INSERT INTO \"usl_odn\" (%1) SELECT %1 FROM \"%2\" ORDER BY %3")
+                       .arg(cols.join(QStringLiteral(", ")), table, set().rowIdentity()));
         set().dropTable(table);
         set().renameTable(copy.name, table);
         set().createIndexes(TableLayout { table, copy.fields, current.indexes }, true);

@@ -1,6 +1,7 @@
 #include "entry/CouponWriter.h"
 
 #include "db/Catalogue.h"
+#include "db/ClinicDatabase.h"
 #include "db/CodedValues.h"
 #include "db/PolisFile.h"
 #include "entry/CouponDraft.h"
@@ -257,7 +258,8 @@ SaveResult CouponWriter::save(const CouponDraft &draft, const CouponLines &lines
 {
     if (const std::optional<SaveResult> refused = refusal(draft))
         return *refused;
-    WriteTransaction tx(m_db);
+    // The duplicate check and the insert hold the coupons against other writers.
+    WriteTransaction tx(m_db, { QStringLiteral("stat") });
     SaveResult result = append(draft, lines);
     if (result.outcome != SaveResult::Saved)
         return result;
@@ -268,7 +270,7 @@ SaveResult CouponWriter::save(const CouponDraft &draft, const CouponLines &lines
 
 CouponBatch::CouponBatch(TableSet &db)
     : m_db(db)
-    , m_transaction(std::make_unique<WriteTransaction>(db))
+    , m_transaction(std::make_unique<WriteTransaction>(db, QStringList { QStringLiteral("stat") }))
 {
 }
 
@@ -323,8 +325,7 @@ bool CouponWriter::duplicateExists(const CouponDraft &d) const
 
 qint64 CouponWriter::write(const CouponDraft &d, const CouponLines &lines)
 {
-    const QString ogrn
-        = Stored::toText(m_db.scalar(QStringLiteral("SELECT OGRN FROM D_LPU ORDER BY rowid LIMIT 1")));
+    const QString ogrn = Stored::toText(ClinicDatabase::clinicField(m_db, QStringLiteral("OGRN")));
     const qint64 iden = RowInserter(m_db, Catalogue::table(QStringLiteral("stat")))
                             .insert(couponRow(d, ogrn, summarise(lines)));
     const QVariantMap copies = patientCopies(d, iden);
@@ -385,10 +386,10 @@ void CouponWriter::writeRegister(const CouponDraft &d)
 {
     const TableLayout &layout = Catalogue::table(QStringLiteral("registrat"));
     const QVariantMap row = registerRow(d);
-    const QVariant found
-        = m_db.scalar(QStringLiteral("SELECT rowid FROM registrat WHERE SNPOL = ? AND NubKar = ?"),
-            { storedField(layout, QStringLiteral("SNPOL"), row.value("SNPOL")),
-                storedField(layout, QStringLiteral("NubKar"), row.value("NubKar")) });
+    const QVariant found = m_db.scalar(
+        QStringLiteral("SELECT %1 FROM registrat WHERE SNPOL = ? AND NubKar = ?").arg(m_db.rowIdentity()),
+        { storedField(layout, QStringLiteral("SNPOL"), row.value("SNPOL")),
+            storedField(layout, QStringLiteral("NubKar"), row.value("NubKar")) });
     if (!found.isValid()) {
         RowInserter(m_db, layout).insert(row);
         return;
@@ -400,8 +401,8 @@ void CouponWriter::writeRegister(const CouponDraft &d)
         params << storedField(layout, it.key(), it.value());
     }
     params << found;
-    m_db.exec(
-        QStringLiteral("UPDATE registrat SET %1 WHERE rowid = ?").arg(assignments.join(QStringLiteral(", "))),
+    m_db.exec(QStringLiteral("UPDATE registrat SET %1 WHERE %2 = ?")
+                  .arg(assignments.join(QStringLiteral(", ")), m_db.rowIdentity()),
         params);
 }
 

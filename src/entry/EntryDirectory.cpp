@@ -1,5 +1,6 @@
 #include "entry/EntryDirectory.h"
 
+#include "db/ClinicDatabase.h"
 #include "platform/Config.h"
 #include "platform/Dbf.h"
 #include "platform/TableSet.h"
@@ -29,9 +30,7 @@ EntryDirectory::EntryDirectory(const TableSet &db, const QString &dbDir)
 int EntryDirectory::clinicLevel() const
 {
     const QString urov
-        = Stored::toText(m_db.scalar(QStringLiteral("SELECT Urov FROM D_LPU ORDER BY rowid LIMIT 1")))
-              .trimmed()
-              .toUpper();
+        = Stored::toText(ClinicDatabase::clinicField(m_db, QStringLiteral("Urov"))).trimmed().toUpper();
     if (urov == QStringLiteral("Р"))
         return 3;
     if (urov == QStringLiteral("Г"))
@@ -49,7 +48,7 @@ QString EntryDirectory::levelPreset() const
 
 QString EntryDirectory::clinicOgrn() const
 {
-    return Stored::toText(m_db.scalar(QStringLiteral("SELECT OGRN FROM D_LPU ORDER BY rowid LIMIT 1")));
+    return Stored::toText(ClinicDatabase::clinicField(m_db, QStringLiteral("OGRN")));
 }
 
 QList<EntryUser> EntryDirectory::users() const
@@ -72,8 +71,10 @@ std::optional<EntryUser> EntryDirectory::user(int number) const
 
 std::optional<QString> EntryDirectory::benefitName(const QString &code) const
 {
-    return textOf(m_db.scalar(
-        QStringLiteral("SELECT Name_Katl FROM Kat_Lg WHERE C_Katl = ? ORDER BY rowid LIMIT 1"), { code }));
+    return textOf(
+        m_db.scalar(QStringLiteral("SELECT Name_Katl FROM Kat_Lg WHERE C_Katl = ? ORDER BY %1 LIMIT 1")
+                        .arg(m_db.rowIdentity()),
+            { code }));
 }
 
 bool EntryDirectory::socialStatusExists(const QString &code) const
@@ -122,7 +123,8 @@ std::optional<ServiceTariff> EntryDirectory::tariffByOlderCode(const QString &co
 std::optional<ServiceTariff> EntryDirectory::veteranTariff(const QString &code) const
 {
     return tariffOf(m_db.firstRow(
-        QStringLiteral("SELECT '', Kod_usl, Nys, Kod_sp FROM fysv WHERE Kod_usl = ? ORDER BY rowid LIMIT 1"),
+        QStringLiteral("SELECT '', Kod_usl, Nys, Kod_sp FROM fysv WHERE Kod_usl = ? ORDER BY %1 LIMIT 1")
+            .arg(m_db.rowIdentity()),
         { code }));
 }
 
@@ -151,14 +153,17 @@ bool EntryDirectory::insurerExists(const QString &territory, const QString &insu
 
 std::optional<QString> EntryDirectory::representativeName(int code) const
 {
-    return textOf(m_db.scalar(
-        QStringLiteral("SELECT NAIM FROM tip_delegat WHERE CODE = ? ORDER BY rowid LIMIT 1"), { code }));
+    return textOf(
+        m_db.scalar(QStringLiteral("SELECT NAIM FROM tip_delegat WHERE CODE = ? ORDER BY %1 LIMIT 1")
+                        .arg(m_db.rowIdentity()),
+            { code }));
 }
 
 QString EntryDirectory::defaultCitizenship() const
 {
     return Stored::toText(
-        m_db.scalar(QStringLiteral("SELECT KOD FROM OKSM WHERE NAME11 = 'РОССИЯ' ORDER BY rowid LIMIT 1")));
+        m_db.scalar(QStringLiteral("SELECT KOD FROM OKSM WHERE NAME11 = 'РОССИЯ' ORDER BY %1 LIMIT 1")
+                        .arg(m_db.rowIdentity())));
 }
 
 QList<DocumentType> EntryDirectory::documentTypes() const

@@ -63,8 +63,7 @@ ScratchTables::ScratchTables(const QString &tempDir)
     : m_set(openScratchSet(tempDir))
 {
     // The tables are made anew at every opening: what a crash would lose is never read again.
-    m_set->exec(QStringLiteral("PRAGMA synchronous = OFF"));
-    m_set->exec(QStringLiteral("PRAGMA journal_mode = MEMORY"));
+    m_set->relaxDurability();
     WriteTransaction tx(*m_set);
     for (const QString &name : workTableNames())
         m_set->createTable(Catalogue::workTable(name));
@@ -120,13 +119,15 @@ CouponLines ScratchTables::read() const
     CouponLines lines;
     QSqlQuery q = m_set->execCached(QStringLiteral(
         "SELECT Data_ok, Diag, Kod_vr, Kod_ss, Kod_ys, Kod_ys_mz, Kol, Urov, Pr_tr, Tele, Pr_stom"
-        " FROM temp ORDER BY rowid"));
+        " FROM temp ORDER BY %1")
+                                        .arg(m_set->rowIdentity()));
     while (q.next())
         lines.main << serviceOf(q, 0);
 
     q = m_set->execCached(QStringLiteral(
         "SELECT Data_ok, Diag, Kod_Vr, Kod_ss, Kod_usl, Kod_usl_mz, Kol, Urov, Pr_tr, 0, Pr_stom,"
-        " XarZab, Disp, ZA_g, K_mes FROM temp_sop ORDER BY rowid"));
+        " XarZab, Disp, ZA_g, K_mes FROM temp_sop ORDER BY %1")
+                              .arg(m_set->rowIdentity()));
     while (q.next()) {
         CompanionLine c;
         c.service = serviceOf(q, 0);
@@ -138,18 +139,21 @@ CouponLines ScratchTables::read() const
         lines.companions << c;
     }
 
-    q = m_set->execCached(QStringLiteral("SELECT RSer, RNumb, Data_v FROM temp_rec ORDER BY rowid"));
+    q = m_set->execCached(
+        QStringLiteral("SELECT RSer, RNumb, Data_v FROM temp_rec ORDER BY %1").arg(m_set->rowIdentity()));
     while (q.next())
         lines.prescriptions << Prescription { Stored::toText(q.value(0)), Stored::toText(q.value(1)),
             Stored::toDate(q.value(2)) };
 
     q = m_set->execCached(QStringLiteral(
-        "SELECT Data_ok, Diag, Kod_vr, Kod_ss, Kod_ys, '', Kol, Urov, 0, 0, 0 FROM temp_ve ORDER BY rowid"));
+        "SELECT Data_ok, Diag, Kod_vr, Kod_ss, Kod_ys, '', Kol, Urov, 0, 0, 0 FROM temp_ve ORDER BY %1")
+                              .arg(m_set->rowIdentity()));
     while (q.next())
         lines.veterans << serviceOf(q, 0);
 
-    q = m_set->execCached(QStringLiteral(
-        "SELECT NAPR_V, NAPR_DATE, NAPR_MO, MET_ISSL, NAPR_USL FROM temp_napr ORDER BY rowid"));
+    q = m_set->execCached(
+        QStringLiteral("SELECT NAPR_V, NAPR_DATE, NAPR_MO, MET_ISSL, NAPR_USL FROM temp_napr ORDER BY %1")
+            .arg(m_set->rowIdentity()));
     while (q.next())
         lines.referrals << OncologyReferral { q.value(0).toInt(), Stored::toDate(q.value(1)),
             Stored::toText(q.value(2)), q.value(3).toInt(), Stored::toText(q.value(4)) };
@@ -170,7 +174,7 @@ namespace {
 
 GridQuery inEntryOrder(const QString &table, const QList<GridQuery::CaptionedField> &fields)
 {
-    return GridQuery(Catalogue::workTable(table), fields, QStringLiteral("ORDER BY rowid"));
+    return GridQuery(Catalogue::workTable(table), fields).inInsertionOrder();
 }
 
 } // namespace

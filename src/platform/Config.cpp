@@ -1,8 +1,10 @@
 #include "platform/Config.h"
 
+#include "platform/Error.h"
 #include "platform/IniFile.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 namespace {
 
@@ -45,7 +47,27 @@ Config Config::read(const QString &startDir)
     c.m_ibdBase = ini.value(QStringLiteral("Options"), QStringLiteral("IBDBase"));
     c.m_rbdir = ini.value(QStringLiteral("Options"), QStringLiteral("RBDIR"));
     c.m_temp = ini.value(QStringLiteral("Options"), QStringLiteral("TEMP"));
+    c.m_engine = ini.value(QStringLiteral("Database"), QStringLiteral("Engine")).trimmed();
+    c.m_connection = ini.value(QStringLiteral("Database"), QStringLiteral("Connection")).trimmed();
     return c;
+}
+
+QString Config::databaseServer() const
+{
+    if (m_engine.isEmpty() || m_engine.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0)
+        return {};
+    if (m_engine.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) != 0)
+        throw Error(
+            QStringLiteral("%1: неизвестное значение Engine=%2 в разделе [Database] (SQLite или PostgreSQL)")
+                .arg(QDir::toNativeSeparators(iniPath()), m_engine));
+    if (m_connection.isEmpty())
+        throw Error(QStringLiteral("%1: в разделе [Database] не задано Connection для сервера PostgreSQL")
+                        .arg(QDir::toNativeSeparators(iniPath())));
+    if (m_connection.contains(QRegularExpression(QStringLiteral("\\bpassword\\s*="))))
+        throw Error(QStringLiteral("%1: пароль не хранится в veldora.ini: уберите password из Connection и "
+                                   "задайте его в файле .pgpass")
+                        .arg(QDir::toNativeSeparators(iniPath())));
+    return m_connection;
 }
 
 QString Config::iniPath() const

@@ -4,7 +4,9 @@
 
 // The locations of one start directory, read from its veldora.ini
 // (section Options: IBDBase, RBDIR, TEMP). An absent file or key is empty,
-// which means the current directory.
+// which means the current directory. The section Database, when it says
+// Engine=PostgreSQL, keeps the clinic database on a server named by
+// Connection (a libpq connection string, never a password).
 class Config
 {
 public:
@@ -24,6 +26,10 @@ public:
     QString tempDir() const;    // TEMP, resolved
 
     QString rawDbDir() const { return m_ibdBase; }
+    // The libpq connection string of the clinic database's server; empty
+    // when the database is the veldora.sqlite of the database directory.
+    // Throws Error naming veldora.ini when the section is not understood.
+    QString databaseServer() const;
 
     QString templatesDir() const; // start directory + "Шаблоны"
     QString outputDir() const;    // start directory + "Отчеты"
@@ -35,6 +41,8 @@ private:
     QString m_ibdBase;
     QString m_rbdir;
     QString m_temp;
+    QString m_engine;
+    QString m_connection;
 };
 
 // Joins a folder and the names under it with the platform's separator; the

@@ -28,9 +28,19 @@ GridQuery::GridQuery(const TableLayout &table, const QList<CaptionedField> &fiel
         m_sql += QLatin1Char(' ') + tail;
 }
 
+GridQuery &GridQuery::inInsertionOrder(const QStringList &firstBy)
+{
+    m_insertionOrder = true;
+    m_firstBy = firstBy;
+    return *this;
+}
+
 QList<QVariantList> GridQuery::read(const TableSet &db) const
 {
-    QSqlQuery q = db.exec(m_sql, m_params);
+    QSqlQuery q = db.exec(m_insertionOrder ? m_sql + QStringLiteral(" ORDER BY ")
+                + (m_firstBy + QStringList { db.rowIdentity() }).join(QStringLiteral(", "))
+                                           : m_sql,
+        m_params);
     QList<QVariantList> rows;
     while (q.next()) {
         QVariantList row;

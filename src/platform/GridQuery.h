@@ -36,6 +36,10 @@ public:
     GridQuery(const TableLayout &table, const QList<CaptionedField> &fields, const QString &tail = {},
         const QVariantList &params = {});
 
+    // Orders the rows by the fields given, then in the order they were
+    // written into the table (the tail then holds conditions only).
+    GridQuery &inInsertionOrder(const QStringList &firstBy = {});
+
     const QList<GridColumn> &columns() const { return m_columns; }
 
     // The stored values of every row, in the statement's order.
@@ -47,5 +51,7 @@ public:
 private:
     QString m_sql;
     QVariantList m_params;
+    bool m_insertionOrder = false;
+    QStringList m_firstBy;
     QList<GridColumn> m_columns;
 };

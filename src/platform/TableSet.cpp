@@ -4,10 +4,12 @@
 #include "platform/Error.h"
 #include "platform/Money.h"
 #include "platform/NocaseCollation.h"
+#include "platform/SqlDialect.h"
 
 #include <QAtomicInt>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -18,29 +20,6 @@ namespace {
 
 QAtomicInt connectionCounter;
 int busyTimeoutMs = 10000;
-
-QString sqlType(const FieldDef &f)
-{
-    switch (f.type) {
-    case FieldType::Text:
-        return QStringLiteral("VARCHAR(%1) NOT NULL DEFAULT ''").arg(f.width);
-    case FieldType::Integer:
-        return QStringLiteral("INTEGER");
-    case FieldType::SmallInt:
-        return QStringLiteral("SMALLINT");
-    case FieldType::Float:
-        return QStringLiteral("DOUBLE");
-    case FieldType::Money:
-        return QStringLiteral("MONEY");
-    case FieldType::Date:
-        return QStringLiteral("DATE");
-    case FieldType::Logical:
-        return QStringLiteral("BOOLEAN");
-    case FieldType::AutoIncrement:
-        return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
-    }
-    return {};
-}
 
 [[noreturn]] void fail(const QString &what, const QSqlError &e, const QString &databaseFile)
 {
@@ -59,6 +38,23 @@ int retryWhileBusy(void *timeoutMs, int tries)
         return 0;
     sqlite3_sleep(BusyRetryMs);
     return 1;
+}
+
+// "база clinic на сервере db.clinic.local:5432" from a libpq connection string
+// (key = value pairs, a value possibly in single quotes).
+QString serverDescription(const QString &server)
+{
+    QHash<QString, QString> keys;
+    static const QRegularExpression pair(QStringLiteral(R"((\w+)\s*=\s*('((?:[^'\\]|\\.)*)'|\S*))"));
+    for (auto it = pair.globalMatch(server); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        keys.insert(m.captured(1), m.capturedLength(3) > 0 ? m.captured(3) : m.captured(2));
+    }
+    const QString host = keys.value(QStringLiteral("host"), QStringLiteral("localhost"));
+    const QString port = keys.value(QStringLiteral("port"));
+    return QStringLiteral("%1 на сервере %2%3")
+        .arg(keys.value(QStringLiteral("dbname"), keys.value(QStringLiteral("user"))), host,
+            port.isEmpty() ? QString() : QLatin1Char(':') + port);
 }
 
 bool isAutoIncrementKey(const TableLayout &layout, const IndexDef &index)
@@ -103,11 +99,18 @@ void TableSet::setBusyTimeout(int ms)
     busyTimeoutMs = ms;
 }
 
-TableSet::TableSet(const QString &dir, const QString &file, const QString &connection)
+TableSet::TableSet(
+    const QString &dir, const QString &file, const QString &connection, const SqlDialect &dialect)
     : m_dir(dir)
     , m_file(file)
     , m_connection(connection)
+    , m_dialect(&dialect)
 {
+}
+
+QString TableSet::path() const
+{
+    return m_dialect->engine() == SqlEngine::SQLite ? filePath(m_dir, m_file) : m_file;
 }
 
 std::unique_ptr<TableSet> TableSet::open(const QString &dir, const QString &file)
@@ -118,7 +121,8 @@ std::unique_ptr<TableSet> TableSet::open(const QString &dir, const QString &file
     if (!QFileInfo(path).isFile())
         throw Error(QStringLiteral("Файл базы данных не найден: %1").arg(QDir::toNativeSeparators(path)));
     const QString name = QStringLiteral("set%1").arg(connectionCounter.fetchAndAddRelaxed(1));
-    std::unique_ptr<TableSet> set(new TableSet(QFileInfo(dir).absoluteFilePath(), file, name));
+    std::unique_ptr<TableSet> set(
+        new TableSet(QFileInfo(dir).absoluteFilePath(), file, name, SqlDialect::of(SqlEngine::SQLite)));
     QSqlError openError;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -154,6 +158,39 @@ std::unique_ptr<TableSet> TableSet::create(const QString &dir, const QString &fi
             throw Error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), message));
     }
     return open(dir, file);
+}
+
+std::unique_ptr<TableSet> TableSet::connect(const QString &dir, const QString &server)
+{
+    const QString name = QStringLiteral("set%1").arg(connectionCounter.fetchAndAddRelaxed(1));
+    std::unique_ptr<TableSet> set(new TableSet(QFileInfo(dir).absoluteFilePath(), serverDescription(server),
+        name, SqlDialect::of(SqlEngine::PostgreSQL)));
+    QSqlError openError;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        // The whole libpq connection string goes through as the connect options.
+        db.setConnectOptions(server);
+        if (!db.open())
+            openError = db.lastError();
+    }
+    if (openError.isValid())
+        throw Error(QStringLiteral("Нет связи с базой данных %1: %2")
+                        .arg(set->m_file, openError.databaseText().trimmed()));
+    set->configureServer();
+    return set;
+}
+
+void TableSet::configureServer()
+{
+    exec(QStringLiteral("SET lock_timeout = %1").arg(busyTimeoutMs));
+    exec(QStringLiteral("SET client_min_messages = warning"));
+}
+
+void TableSet::setUpSchema()
+{
+    if (m_dialect->engine() == SqlEngine::PostgreSQL)
+        exec(QStringLiteral("CREATE COLLATION IF NOT EXISTS ru_nocase "
+                            "(provider = icu, locale = 'und-u-ks-level2', deterministic = false)"));
 }
 
 void TableSet::configure()
@@ -203,7 +240,7 @@ QSqlQuery TableSet::prepare(const QString &sql) const
 {
     QSqlQuery q(db());
     q.setForwardOnly(true);
-    if (!q.prepare(sql))
+    if (!q.prepare(m_dialect->statement(sql)))
         fail(sql.simplified().left(120), q.lastError(), path());
     return q;
 }
@@ -216,6 +253,14 @@ void TableSet::run(QSqlQuery &query)
 
 QSqlQuery TableSet::exec(const QString &sql, const QVariantList &params) const
 {
+    if (params.isEmpty()) {
+        // Run as it stands: a server prepares no transaction control or table definition.
+        QSqlQuery q(db());
+        q.setForwardOnly(true);
+        if (!q.exec(m_dialect->statement(sql)))
+            fail(sql.simplified().left(120), q.lastError(), path());
+        return q;
+    }
     QSqlQuery q = prepare(sql);
     for (const QVariant &p : params)
         q.addBindValue(p);
@@ -262,18 +307,13 @@ QSqlQuery TableSet::cachedStatement(const QString &sql) const
 
 bool TableSet::tableExists(const QString &table) const
 {
-    return scalar(QStringLiteral(
-                      "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)"),
-               { table })
-               .toInt()
-        > 0;
+    return scalar(dialect().tableCountSql(), { table }).toInt() > 0;
 }
 
 QStringList TableSet::tableNames() const
 {
     QStringList names;
-    QSqlQuery q = exec(QStringLiteral(
-        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+    QSqlQuery q = exec(dialect().tableNamesSql());
     while (q.next())
         names << q.value(0).toString();
     return names;
@@ -283,8 +323,10 @@ QStringList TableSet::columnNames(const QString &table) const
 {
     QStringList names;
     const QSqlRecord rec = db().record(table);
-    for (int i = 0; i < rec.count(); ++i)
-        names << rec.fieldName(i);
+    for (int i = 0; i < rec.count(); ++i) {
+        if (!dialect().isHiddenColumn(rec.fieldName(i)))
+            names << rec.fieldName(i);
+    }
     return names;
 }
 
@@ -298,29 +340,13 @@ int TableSet::fieldCount(const QString &table) const
 
 qint64 TableSet::tableSize(const QString &table) const
 {
-    QSqlQuery q(db());
-    if (q.exec(
-            QStringLiteral("SELECT sum(pgsize) FROM dbstat WHERE lower(name) = lower('%1') "
-                           "OR name IN (SELECT name FROM sqlite_master WHERE lower(tbl_name) = lower('%1'))")
-                .arg(QString(table).replace(QLatin1Char('\''), QStringLiteral("''"))))
-        && q.next())
-        return q.value(0).toLongLong();
-    // Without dbstat: the table's share of the file by row count.
-    const qint64 fileSize = QFileInfo(path()).size();
-    qint64 all = 0;
-    for (const QString &t : tableNames())
-        all += scalar(QStringLiteral("SELECT count(*) FROM %1").arg(quotedName(t))).toLongLong();
-    const qint64 rows = scalar(QStringLiteral("SELECT count(*) FROM %1").arg(quotedName(table))).toLongLong();
-    return all == 0 ? 0 : fileSize * rows / all;
+    return dialect().tableSize(*this, table);
 }
 
 QStringList TableSet::indexNames(const QString &table) const
 {
     QStringList names;
-    QSqlQuery q
-        = exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND lower(tbl_name) = "
-                              "lower(?) AND sql IS NOT NULL ORDER BY name"),
-            { table });
+    QSqlQuery q = exec(dialect().indexNamesSql(), { table });
     while (q.next())
         names << q.value(0).toString();
     return names;
@@ -330,7 +356,9 @@ QString TableSet::createTableSql(const TableLayout &layout) const
 {
     QStringList cols;
     for (const FieldDef &f : layout.fields)
-        cols << quotedName(f.name) + QLatin1Char(' ') + sqlType(f);
+        cols << quotedName(f.name) + QLatin1Char(' ') + dialect().columnType(f);
+    if (!dialect().hiddenColumns().isEmpty())
+        cols << dialect().hiddenColumns();
     return QStringLiteral("CREATE TABLE %1 (%2)")
         .arg(quotedName(layout.name), cols.join(QStringLiteral(", ")));
 }
@@ -375,15 +403,13 @@ void TableSet::renameTable(const QString &from, const QString &to)
 void TableSet::emptyTable(const QString &table)
 {
     execCached(QStringLiteral("DELETE FROM %1").arg(quotedName(table)));
-    if (scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_sequence'")).toInt()
-        > 0)
-        execCached(QStringLiteral("DELETE FROM sqlite_sequence WHERE lower(name) = lower(?)"), { table });
+    dialect().resetCounter(*this, table);
 }
 
 void TableSet::addColumn(const QString &table, const FieldDef &field)
 {
     exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-             .arg(quotedName(table), quotedName(field.name), sqlType(field)));
+             .arg(quotedName(table), quotedName(field.name), dialect().columnType(field)));
 }
 
 void TableSet::createIndexes(const TableLayout &layout, bool includeDelivered)
@@ -412,6 +438,16 @@ void TableSet::copyTableTo(const TableLayout &layout, TableSet &target, bool wit
         if (sourceCols.contains(f.name, Qt::CaseInsensitive))
             cols << quotedName(f.name);
     }
+    if (m_dialect->engine() == SqlEngine::SQLite && target.dialect().engine() == SqlEngine::SQLite)
+        copyAttached(layout, cols, target, withIndexes);
+    else
+        copyThroughConnections(layout, cols, target, withIndexes);
+}
+
+// Both sets are SQLite files: one statement over the source attached to the target.
+void TableSet::copyAttached(
+    const TableLayout &layout, const QStringList &cols, TableSet &target, bool withIndexes) const
+{
     target.exec(QStringLiteral("ATTACH DATABASE ? AS copysrc"), { path() });
     try {
         WriteTransaction tx(target);
@@ -426,30 +462,36 @@ void TableSet::copyTableTo(const TableLayout &layout, TableSet &target, bool wit
     target.exec(QStringLiteral("DETACH DATABASE copysrc"));
 }
 
+// Sets on different engines: the rows stream from one connection into a
+// prepared insert on the other, in insertion order, in one transaction.
+void TableSet::copyThroughConnections(
+    const TableLayout &layout, const QStringList &cols, TableSet &target, bool withIndexes) const
+{
+    const QString list = cols.join(QStringLiteral(", "));
+    WriteTransaction tx(target);
+    target.createTable(layout, withIndexes);
+    QSqlQuery insert
+        = target.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                             .arg(quotedName(layout.name), list,
+                                 QStringList(cols.size(), QStringLiteral("?")).join(QLatin1Char(','))));
+    QSqlQuery rows = exec(
+        QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(list, quotedName(layout.name), rowIdentity()));
+    while (rows.next()) {
+        for (int i = 0; i < cols.size(); ++i)
+            insert.bindValue(i, rows.value(i));
+        run(insert);
+    }
+    tx.commit();
+}
+
 void TableSet::syncCounter(const QString &table, const QString &keyField)
 {
-    const qint64 maxKey
-        = scalar(QStringLiteral("SELECT max(%1) FROM %2").arg(quotedName(keyField), quotedName(table)))
-              .toLongLong();
-    const int rows
-        = exec(QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE lower(name) = lower(?) AND seq < ?"),
-            { maxKey, table, maxKey })
-              .numRowsAffected();
-    if (rows == 0
-        && scalar(
-               QStringLiteral("SELECT count(*) FROM sqlite_sequence WHERE lower(name) = lower(?)"), { table })
-                .toInt()
-            == 0)
-        exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), { table, maxKey });
+    dialect().syncCounter(*this, table, keyField);
 }
 
 qint64 TableSet::counterValue(const QString &table) const
 {
-    if (scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_sequence'")).toInt()
-        == 0)
-        return 0;
-    return scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE lower(name) = lower(?)"), { table })
-        .toLongLong();
+    return dialect().counterValue(*this, table);
 }
 
 QString TableSet::nocase(const QString &column)
@@ -457,18 +499,42 @@ QString TableSet::nocase(const QString &column)
     return column + QStringLiteral(" COLLATE RU_NOCASE");
 }
 
-WriteTransaction::WriteTransaction(const TableSet &set)
+QString TableSet::rowIdentity() const
+{
+    return dialect().rowIdentity();
+}
+
+void TableSet::relaxDurability()
+{
+    exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    exec(QStringLiteral("PRAGMA journal_mode = MEMORY"));
+}
+
+WriteTransaction::WriteTransaction(const TableSet &set, const QStringList &lockedTables)
     : m_set(set)
 {
-    set.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    const QStringList statements = set.dialect().beginWrite(lockedTables);
+    set.exec(statements.first());
+    try {
+        for (qsizetype i = 1; i < statements.size(); ++i)
+            set.exec(statements.at(i));
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}
+
+void WriteTransaction::rollback()
+{
+    QSqlQuery q(m_set.db());
+    q.exec(QStringLiteral("ROLLBACK"));
+    m_open = false;
 }
 
 WriteTransaction::~WriteTransaction()
 {
-    if (m_open) {
-        QSqlQuery q(m_set.db());
-        q.exec(QStringLiteral("ROLLBACK"));
-    }
+    if (m_open)
+        rollback();
 }
 
 void WriteTransaction::commit()

@@ -12,13 +12,15 @@
 #include <optional>
 
 class Money;
+class SqlDialect;
 
 // A table, field or index name quoted for a statement ("name", an inner
 // double quote doubled).
 QString quotedName(const QString &name);
 
 // A table set: the tables of one folder, kept in the file veldora.sqlite of
-// that folder. One object is one connection; it registers the RU_NOCASE
+// that folder, or, for the clinic database, on a PostgreSQL server. One
+// object is one connection; a SQLite connection registers the RU_NOCASE
 // collation before touching any table.
 class TableSet
 {
@@ -34,6 +36,12 @@ public:
     // Makes a new, empty set file in an existing folder (fails when one exists).
     static std::unique_ptr<TableSet> create(const QString &dir, const QString &file = fileName());
 
+    // Connects to a database on a PostgreSQL server (a libpq connection string;
+    // the password comes from libpq's own files and environment). dir is the
+    // folder the set stands for, which keeps its DBF files and listings. Fails
+    // with a message naming the server and the database.
+    static std::unique_ptr<TableSet> connect(const QString &dir, const QString &server);
+
     // Busy timeout of new connections, in milliseconds (10 s by default).
     static void setBusyTimeout(int ms);
 
@@ -43,7 +51,11 @@ public:
 
     QSqlDatabase db() const;
     QString dir() const { return m_dir; }
-    QString path() const { return filePath(m_dir, m_file); }
+    // The file of the set, or the server and database it is kept in.
+    QString path() const;
+    const SqlDialect &dialect() const { return *m_dialect; }
+    // What a new database needs before its tables (the case-blind collation of a server).
+    void setUpSchema();
 
     // Statements. Both throw Error with the engine's text on failure.
     QSqlQuery prepare(const QString &sql) const;
@@ -84,17 +96,30 @@ public:
 
     // Text that a lookup writes after a text column to fold case through the index.
     static QString nocase(const QString &column);
+    // The column that keeps a table's rows in the order they were inserted
+    // ("in table order", "the first row") and names one row of a table
+    // without a key; every table has it, no layout lists it.
+    QString rowIdentity() const;
+    // For a set whose loss costs nothing (the working tables of coupon entry):
+    // writes do not wait for the disk and the journal stays in memory.
+    void relaxDurability();
 
     QString createTableSql(const TableLayout &layout) const;
     QString createIndexSql(const TableLayout &layout, const IndexDef &index) const;
 
 private:
-    TableSet(const QString &dir, const QString &file, const QString &connection);
+    TableSet(const QString &dir, const QString &file, const QString &connection, const SqlDialect &dialect);
     void configure();
+    void configureServer();
+    void copyAttached(
+        const TableLayout &layout, const QStringList &cols, TableSet &target, bool withIndexes) const;
+    void copyThroughConnections(
+        const TableLayout &layout, const QStringList &cols, TableSet &target, bool withIndexes) const;
 
     QString m_dir;
-    QString m_file;
+    QString m_file; // of a SQLite set; the server's description otherwise
     QString m_connection;
+    const SqlDialect *m_dialect;
     mutable QHash<QString, QSqlQuery> m_statements;
 };
 
@@ -102,15 +127,19 @@ private:
 // made meanwhile waits for one batch at most.
 inline constexpr qint64 LongWriterBatchMilliseconds = 500;
 
-// A write transaction: BEGIN IMMEDIATE at construction, ROLLBACK unless committed.
+// A write transaction, begun at construction with the write lock of the set
+// (on a server, the tables named are locked against other writers, so that a
+// check-then-insert on them is atomic), rolled back unless committed.
 class WriteTransaction
 {
 public:
-    explicit WriteTransaction(const TableSet &set);
+    explicit WriteTransaction(const TableSet &set, const QStringList &lockedTables = {});
     ~WriteTransaction();
     void commit();
 
 private:
+    void rollback();
+
     const TableSet &m_set;
     bool m_open = true;
 };

@@ -31,7 +31,8 @@ GridQuery services(CouponSource source, const QString &condition, const QVariant
     if (source == CouponSource::Current)
         fields << GridQuery::CaptionedField { QStringLiteral("Вид"), QStringLiteral("O_s") };
     return GridQuery(sourceTable(source, QStringLiteral("usl_od"), QStringLiteral("arxusl")), fields,
-        QStringLiteral("WHERE Iden = ? AND O_s = ?%1 ORDER BY D_okaz, rowid").arg(condition), params);
+        QStringLiteral("WHERE Iden = ? AND O_s = ?%1").arg(condition), params)
+        .inInsertionOrder({ QStringLiteral("D_okaz") });
 }
 
 } // namespace
@@ -54,7 +55,8 @@ GridQuery companions(CouponSource source, qint64 iden)
             { QStringLiteral("Впервые"), QStringLiteral("Zab_G") },
             { QStringLiteral("Диспан.учет"), QStringLiteral("D_uch") },
             { QStringLiteral("МЭС"), QStringLiteral("K_Mes") } },
-        QStringLiteral("WHERE Iden = ? ORDER BY rowid"), { iden });
+        QStringLiteral("WHERE Iden = ?"), { iden })
+        .inInsertionOrder();
 }
 
 GridQuery referrals(qint64 iden)
@@ -65,7 +67,8 @@ GridQuery referrals(qint64 iden)
             { QStringLiteral("ЛПУ"), QStringLiteral("NAPR_MO") },
             { QStringLiteral("Метод"), QStringLiteral("MET_ISSL") },
             { QStringLiteral("Услуга"), QStringLiteral("NAPR_USL") } },
-        QStringLiteral("WHERE IDENT = ? ORDER BY NAPR_DATE, rowid"), { iden });
+        QStringLiteral("WHERE IDENT = ?"), { iden })
+        .inInsertionOrder({ QStringLiteral("NAPR_DATE") });
 }
 
 GridQuery parents(qint64 iden)
@@ -87,7 +90,8 @@ GridQuery prescriptions(qint64 iden)
         { { QStringLiteral("Серия"), QStringLiteral("S_re") },
             { QStringLiteral("Номер"), QStringLiteral("N_re") },
             { QStringLiteral("Дата выписки"), QStringLiteral("D_vi") } },
-        QStringLiteral("WHERE Iden = ? ORDER BY rowid"), { iden });
+        QStringLiteral("WHERE Iden = ?"), { iden })
+        .inInsertionOrder();
 }
 
 ServiceLineKey serviceLineKey(const QVariantList &row)

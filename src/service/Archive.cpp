@@ -112,10 +112,10 @@ void CouponMover::moveBatch(qsizetype first, qsizetype count)
         // The batch's keys drive the join, so each batch reads only its own rows.
         const QSqlQuery copied
             = m_db.exec(QStringLiteral("INSERT INTO %1 (%2, %3) SELECT m.\"new\", %4 FROM \"move_keys\" m "
-                                       "CROSS JOIN %5 s WHERE s.%2 = m.\"old\" ORDER BY m.\"new\", s.rowid")
+                                       "CROSS JOIN %5 s WHERE s.%2 = m.\"old\" ORDER BY m.\"new\", s.%6")
                             .arg(quotedName(target(p)), link, fields,
                                 otherFields(layout, QString::fromLatin1(p.link), QStringLiteral("s.")),
-                                quotedName(source(p))));
+                                quotedName(source(p)), m_db.rowIdentity()));
         if (&p == &Catalogue::couponTables().front())
             requireEveryCouponCopied(copied.numRowsAffected(), count);
     }

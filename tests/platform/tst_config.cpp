@@ -2,6 +2,7 @@
 // Windows-1251 files, and an absent file or key meaning the current directory.
 #include "platform/CodePage.h"
 #include "platform/Config.h"
+#include "platform/Error.h"
 #include "platform/IniFile.h"
 
 #include <QDir>
@@ -15,6 +16,8 @@ private Q_SLOTS:
     void readsKeysWithoutRegardToCase();
     void keepsBackslashesAndReadsWindows1251();
     void missingFileMeansCurrentDirectory();
+    void databaseSectionNamesTheServer_data();
+    void databaseSectionNamesTheServer();
 };
 
 void TestConfig::readsKeysWithoutRegardToCase()
@@ -50,6 +53,50 @@ void TestConfig::missingFileMeansCurrentDirectory()
     ini.close();
     QCOMPARE(Config::read(start.path()).dbDir(), QDir(start.path()).filePath("Данные"));
     QDir::setCurrent(saved);
+}
+
+void TestConfig::databaseSectionNamesTheServer_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QString>("server"); // empty: the file of the database directory
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("none") << QByteArray() << ""
+                          << "";
+    QTest::newRow("sqlite") << QByteArray("[Database]\nEngine=SQLite\n") << ""
+                            << "";
+    QTest::newRow("server") << QByteArray(
+        "[database]\nengine=postgresql\nConnection=host=db port=5432 dbname=clinic\n")
+                            << "host=db port=5432 dbname=clinic"
+                            << "";
+    QTest::newRow("no connection") << QByteArray("[Database]\nEngine=PostgreSQL\n") << ""
+                                   << "не задано Connection";
+    QTest::newRow("unknown engine") << QByteArray("[Database]\nEngine=Oracle\n") << ""
+                                    << "неизвестное значение Engine=Oracle";
+    QTest::newRow("password in the file")
+        << QByteArray("[Database]\nEngine=PostgreSQL\nConnection=host=db dbname=clinic password=secret\n")
+        << ""
+        << "пароль не хранится в veldora.ini";
+}
+
+void TestConfig::databaseSectionNamesTheServer()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(QString, server);
+    QFETCH(QString, refusal);
+    QTemporaryDir start;
+    QFile ini(QDir(start.path()).filePath("veldora.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[Options]\nIBDBase=db\n" + section);
+    ini.close();
+    const Config config = Config::read(start.path());
+    try {
+        QCOMPARE(config.databaseServer(), server);
+        QVERIFY(refusal.isEmpty());
+    } catch (const Error &e) {
+        QVERIFY2(!refusal.isEmpty() && e.text().contains(refusal), qPrintable(e.text()));
+        QVERIFY2(e.text().contains(QDir::toNativeSeparators(config.iniPath())), qPrintable(e.text()));
+        QVERIFY(!e.text().contains("secret"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestConfig)

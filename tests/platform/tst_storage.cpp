@@ -11,22 +11,49 @@
 #include <QTest>
 #include <optional>
 
+// Each case that runs on both engines: the veldora.sqlite of a folder and,
+// when the tests are given a PostgreSQL cluster, a database on it.
+void storages()
+{
+    QTest::addColumn<int>("storage");
+    QTest::newRow("file") << int(TestClinic::InFile);
+    if (TestServerDatabase::available())
+        QTest::newRow("server") << int(TestClinic::OnServer);
+}
+
+TestClinic::Storage storage()
+{
+    QFETCH(int, storage);
+    return TestClinic::Storage(storage);
+}
+
 class TestStorage : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+
     void nocaseComparesCyrillicAndLatin_data();
     void nocaseComparesCyrillicAndLatin();
+    void textsLoseTrailingBlanksOnlyAndAreCut_data() { storages(); }
     void textsLoseTrailingBlanksOnlyAndAreCut();
+    void moneyAndDatesKeepTheirStoredForms_data() { storages(); }
     void moneyAndDatesKeepTheirStoredForms();
+    void duplicateCouponKeyFoldsCase_data() { storages(); }
     void duplicateCouponKeyFoldsCase();
+    void tableOperations_data() { storages(); }
     void tableOperations();
+    void namesAreQuotedWhole_data() { storages(); }
     void namesAreQuotedWhole();
+    void copyTableIntoAnotherSet_data() { storages(); }
     void copyTableIntoAnotherSet();
     void badFolderAndFileAreNamed();
     void engineFailuresNameTheFileAndWhatToDo_data();
     void engineFailuresNameTheFileAndWhatToDo();
+    void writeTransactionRollsBackUnlessCommitted_data() { storages(); }
     void writeTransactionRollsBackUnlessCommitted();
+    void unreachableServerIsNamed();
+    void countersOnBothEngines_data() { storages(); }
+    void countersOnBothEngines();
 };
 
 void TestStorage::nocaseComparesCyrillicAndLatin_data()
@@ -64,7 +91,7 @@ void TestStorage::nocaseComparesCyrillicAndLatin()
 
 void TestStorage::textsLoseTrailingBlanksOnlyAndAreCut()
 {
-    TestClinic clinic;
+    TestClinic clinic(TestClinic::WithDatabase, storage());
     clinic.insert(
         "uchas", { { "Sh", " 1  " }, { "Name", "Участок с очень длинным названием, больше тридцати" } });
     QCOMPARE(clinic.value("SELECT Sh FROM uchas").toString(), " 1");
@@ -75,7 +102,7 @@ void TestStorage::textsLoseTrailingBlanksOnlyAndAreCut()
 
 void TestStorage::moneyAndDatesKeepTheirStoredForms()
 {
-    TestClinic clinic;
+    TestClinic clinic(TestClinic::WithDatabase, storage());
     clinic.insert("f_tar",
         { { "Sh_spez", "027" }, { "St_d", QVariant::fromValue(Money::fromString("123.45678")) },
             { "St_v", 0.1 + 0.2 }, { "Da_n", QDate(2019, 3, 21) } });
@@ -92,12 +119,14 @@ void TestStorage::moneyAndDatesKeepTheirStoredForms()
 
 void TestStorage::duplicateCouponKeyFoldsCase()
 {
-    TestClinic clinic;
+    TestClinic clinic(TestClinic::WithDatabase, storage());
     CouponBuilder(clinic.db()).card("12п").visit(QDate(2019, 3, 1), "j06.9").save();
     const QString lookup = QStringLiteral("SELECT count(*) FROM stat WHERE %1 = ? AND D_za = ? AND %2 = ?")
                                .arg(TableSet::nocase("Nub_k"), TableSet::nocase("D_os"));
     QCOMPARE(clinic.value(lookup, { "12П", "2019-03-01", "J06.9" }).toInt(), 1);
     QCOMPARE(clinic.value(lookup, { "12П", "2019-03-02", "J06.9" }).toInt(), 0);
+    if (storage() == TestClinic::OnServer)
+        return; // a server plans by its statistics: a table this small is read whole
     // the lookup goes through the index
     QSqlQuery q = clinic.db().exec("EXPLAIN QUERY PLAN " + lookup, { "12П", "2019-03-01", "J06.9" });
     QString detail;
@@ -108,7 +137,7 @@ void TestStorage::duplicateCouponKeyFoldsCase()
 
 void TestStorage::tableOperations()
 {
-    TestClinic clinic;
+    TestClinic clinic(TestClinic::WithDatabase, storage());
     TableSet &db = clinic.db();
     QVERIFY(db.tableExists("STAT"));
     QCOMPARE(db.fieldCount("stat"), 68);
@@ -130,7 +159,7 @@ void TestStorage::namesAreQuotedWhole()
 {
     QCOMPARE(quotedName("stat"), QStringLiteral("\"stat\""));
     QCOMPARE(quotedName("a\"b"), QStringLiteral("\"a\"\"b\""));
-    TestClinic clinic;
+    TestClinic clinic(TestClinic::WithDatabase, storage());
     TableSet &db = clinic.db();
     const QString odd = QStringLiteral("uchas \"old\"");
     db.renameTable("uchas", odd);
@@ -142,7 +171,7 @@ void TestStorage::namesAreQuotedWhole()
 
 void TestStorage::copyTableIntoAnotherSet()
 {
-    TestClinic clinic;
+    TestClinic clinic(TestClinic::WithDatabase, storage());
     clinic.insert(
         "licen", { { "OGRN", "1" }, { "ShSp", "027" }, { "Urov", "Г" }, { "D_na", QDate(2019, 1, 1) } });
     QTemporaryDir other;
@@ -215,7 +244,7 @@ void TestStorage::engineFailuresNameTheFileAndWhatToDo()
 
 void TestStorage::writeTransactionRollsBackUnlessCommitted()
 {
-    TestClinic clinic;
+    TestClinic clinic(TestClinic::WithDatabase, storage());
     try {
         WriteTransaction tx(clinic.db());
         clinic.insert("uchas", { { "Sh", "9" } });
@@ -223,6 +252,38 @@ void TestStorage::writeTransactionRollsBackUnlessCommitted()
     } catch (const Error &) {
     }
     QCOMPARE(clinic.value("SELECT count(*) FROM uchas").toInt(), 0);
+}
+
+void TestStorage::unreachableServerIsNamed()
+{
+    QTemporaryDir dir;
+    try {
+        TableSet::connect(dir.path(), "host=/nowhere port=5999 dbname=clinic user=stat");
+        QFAIL("connected to nothing");
+    } catch (const Error &e) {
+        QVERIFY2(e.text().contains("Нет связи с базой данных clinic на сервере /nowhere:5999"),
+            qPrintable(e.text()));
+    }
+}
+
+void TestStorage::countersOnBothEngines()
+{
+    TestClinic clinic(TestClinic::WithDatabase, storage());
+    TableSet &db = clinic.db();
+    QCOMPARE(db.counterValue("sp_polz"), 0);
+    clinic.insert("sp_polz", { { "Polz", "Первый" } });
+    QCOMPARE(db.counterValue("sp_polz"), 1);
+    // rows copied in with their own keys: the counter moves past them, never back
+    db.exec("INSERT INTO sp_polz (N_pol, Polz) VALUES (40, 'Перенесенный')");
+    db.syncCounter("sp_polz", "N_pol");
+    QCOMPARE(db.counterValue("SP_POLZ"), 40);
+    db.exec("DELETE FROM sp_polz WHERE N_pol = 40");
+    db.syncCounter("sp_polz", "N_pol");
+    QCOMPARE(db.counterValue("sp_polz"), 40);
+    clinic.insert("sp_polz", { { "Polz", "Следующий" } });
+    QCOMPARE(clinic.value("SELECT max(N_pol) FROM sp_polz").toInt(), 41);
+    QCOMPARE(db.columnNames("sp_polz").size(), db.fieldCount("sp_polz")); // no hidden column shows
+    QCOMPARE(db.fieldCount("sp_polz"), Catalogue::table("sp_polz").fields.size());
 }
 
 QTEST_GUILESS_MAIN(TestStorage)

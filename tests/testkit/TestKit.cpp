@@ -4,12 +4,68 @@
 #include "db/ClinicDatabase.h"
 #include "platform/RowInserter.h"
 
+#include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSqlError>
 #include <QTest>
 
-TestClinic::TestClinic(Database database)
+namespace {
+
+QString maintenanceServer()
+{
+    return qEnvironmentVariable("VELDORA_TEST_SERVER");
+}
+
+// Runs one statement on the cluster's maintenance database.
+void onMaintenanceDatabase(const QString &sql)
+{
+    static QAtomicInt counter;
+    const QString name = QStringLiteral("maintenance%1").arg(counter.fetchAndAddRelaxed(1));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setConnectOptions(maintenanceServer());
+        if (!db.open())
+            qFatal("the test cluster cannot be reached: %s", qPrintable(db.lastError().text()));
+        QSqlQuery q(db);
+        if (!q.exec(sql))
+            qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+} // namespace
+
+bool TestServerDatabase::available()
+{
+    return !maintenanceServer().isEmpty();
+}
+
+TestServerDatabase::TestServerDatabase()
+{
+    static QAtomicInt counter;
+    m_name = QStringLiteral("clinic_%1_%2")
+                 .arg(QCoreApplication::applicationPid())
+                 .arg(counter.fetchAndAddRelaxed(1));
+    onMaintenanceDatabase(QStringLiteral("CREATE DATABASE %1").arg(m_name));
+}
+
+TestServerDatabase::~TestServerDatabase()
+{
+    onMaintenanceDatabase(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
+}
+
+QString TestServerDatabase::connection() const
+{
+    QString c = maintenanceServer();
+    c.replace(QRegularExpression(QStringLiteral("\\bdbname\\s*=\\s*\\S+")), QString());
+    return c.simplified() + QStringLiteral(" dbname=") + m_name;
+}
+
+TestClinic::TestClinic(Database database, Storage storage)
 {
     QDir root(m_dir.path());
     root.mkpath(QStringLiteral("db"));
@@ -18,10 +74,17 @@ TestClinic::TestClinic(Database database)
     QFile ini(root.filePath(QStringLiteral("veldora.ini")));
     if (ini.open(QIODevice::WriteOnly))
         ini.write("[Options]\r\nIBDBase=db\r\nRBDIR=reports\r\nTEMP=temp\r\n");
+    if (storage == OnServer) {
+        m_server = std::make_unique<TestServerDatabase>();
+        ini.write(
+            "[Database]\r\nEngine=PostgreSQL\r\nConnection=" + m_server->connection().toUtf8() + "\r\n");
+    }
     ini.close();
     TableSet::setBusyTimeout(busyTimeoutMs);
-    if (database == WithDatabase)
-        m_db = ClinicDatabase::create(dbDir());
+    if (database == WithDatabase) {
+        m_db = m_server ? ClinicDatabase::createOnServer(dbDir(), m_server->connection())
+                        : ClinicDatabase::create(dbDir());
+    }
 }
 
 QString TestClinic::dbDir() const
@@ -32,8 +95,13 @@ QString TestClinic::dbDir() const
 TableSet &TestClinic::db()
 {
     if (!m_db)
-        m_db = TableSet::open(dbDir());
+        m_db = ClinicDatabase::open(config());
     return *m_db;
+}
+
+TestClinic::~TestClinic()
+{
+    m_db.reset(); // before its database goes
 }
 
 void TestClinic::copyTemplates()

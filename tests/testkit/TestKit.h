@@ -8,14 +8,34 @@
 #include <QVariantMap>
 #include <memory>
 
+// A new database on the tests' PostgreSQL cluster, dropped at the end. The
+// cluster is named by VELDORA_TEST_SERVER, the libpq connection string of its
+// maintenance database (scripts/test starts one).
+class TestServerDatabase
+{
+public:
+    static bool available();
+    TestServerDatabase();
+    ~TestServerDatabase();
+    TestServerDatabase(const TestServerDatabase &) = delete;
+    TestServerDatabase &operator=(const TestServerDatabase &) = delete;
+    QString connection() const; // of the new database
+
+private:
+    QString m_name;
+};
+
 // A temporary start directory: veldora.ini with IBDBase "db", RBDIR "reports"
-// and TEMP "temp", and (unless asked not to) a new clinic database in db/.
+// and TEMP "temp", and (unless asked not to) a new clinic database: the
+// veldora.sqlite of db/, or a database on the tests' PostgreSQL cluster.
 class TestClinic
 {
 public:
     enum Database { WithDatabase, WithoutDatabase };
+    enum Storage { InFile, OnServer };
     static constexpr int busyTimeoutMs = 200; // of the connections a test opens
-    explicit TestClinic(Database database = WithDatabase);
+    explicit TestClinic(Database database = WithDatabase, Storage storage = InFile);
+    ~TestClinic();
 
     QString startDir() const { return m_dir.path(); }
     QString dbDir() const;
@@ -33,6 +53,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    std::unique_ptr<TestServerDatabase> m_server;
     std::unique_ptr<TableSet> m_db;
 };
 
