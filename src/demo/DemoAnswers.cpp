@@ -99,8 +99,7 @@ Money tariffCost(const TableSet &db, const DemoClinicModel &model, qint64 iden)
     for (const DemoService &s : model.services)
         prices.insert(s.codeMz, s.price);
     QSqlQuery q = db.exec(
-        QStringLiteral("SELECT \"K_usl_mz\", \"Kol\" FROM \"usl_od\" WHERE \"Iden\" = ? ORDER BY rowid"),
-        { iden });
+        QStringLiteral("SELECT \"K_usl_mz\", \"Kol\" FROM \"usl_od\" WHERE \"Iden\" = ?"), { iden });
     double roubles = 0;
     while (q.next())
         roubles += prices.value(Stored::toText(q.value(0))) * std::max(1, q.value(1).toInt());
