@@ -536,10 +536,9 @@ void XlsxSheet::sealRowsAwayFrom(int aroundRow)
             closeRun();
             continue;
         }
-        const size_t after = segmentAfter(row);
-        if (!run.isEmpty() && (after != runLimit || runCells * 40 >= PieceBytes))
+        if (!run.isEmpty() && (segmentAfter(row) != runLimit || runCells * 40 >= PieceBytes))
             closeRun();
-        runLimit = after;
+        runLimit = segmentAfter(row); // after the run closed, which adds a segment before the row
         run.append(it);
         runCells += qsizetype(it->second.cells.size()) + 1;
     }
