@@ -1,8 +1,10 @@
 // Writes a register-sized workbook: 200,000 rows of 10 cells (texts, numbers,
-// dates), and compares the time with libxlsxwriter writing the same cells in
-// its constant-memory mode. Each writer runs in a child process of its own,
-// so that each peak memory is its own.
+// dates), into a new workbook and into the register's template "Реестр"
+// below its header rows, and compares each with libxlsxwriter writing the
+// same cells in its constant-memory mode. Each writer runs in a child process
+// of its own, so that each peak memory is its own.
 #include "common/BenchReport.h"
+#include "platform/Error.h"
 #include "platform/XlsxWorkbook.h"
 
 #include <QCoreApplication>
@@ -67,9 +69,22 @@ QDate dateOf(int row, int column)
     return column == 4 ? QDate(1950, 1, 1).addDays(row % 20000) : QDate(2024, 2, 1).addDays(row % 29);
 }
 
-void writeOurs(const QString &path)
+// The register's template as the build makes it.
+QString registerTemplate()
 {
-    XlsxWorkbook book = XlsxWorkbook::create({ QStringLiteral("Счет") });
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../Шаблоны/Реестр.xlsx");
+}
+
+// Into a new workbook, or into the template below its header rows with the
+// title above them, as the register writes it.
+void writeOurs(const QString &path, const QString &templatePath)
+{
+    XlsxWorkbook book = templatePath.isEmpty() ? XlsxWorkbook::create({ QStringLiteral("Счет") })
+                                               : XlsxWorkbook::open(templatePath);
+    if (!templatePath.isEmpty()) {
+        book.setText(0, 1, 1, QStringLiteral("РЕЕСТР пролеченных больных от \"01.03.2024\""));
+        book.setText(0, 2, 1, QStringLiteral("                за период с 01.02.2024 по 29.02.2024"));
+    }
     for (int row = 1; row <= Rows; ++row) {
         for (int column = 1; column <= Columns; ++column) {
             switch (kindOf(column)) {
@@ -164,13 +179,28 @@ int main(int argc, char **argv)
     const Run floorRun;
     const QString floorName = QStringLiteral("(libxlsxwriter not built in)");
 #endif
-    const Run ourRun = inChild([&] { writeOurs(ours); });
-    printRow(QStringLiteral("workbook 200000 x 10 cells"), ourRun.ms, floorName, floorRun.ms, ourRun.peakKb);
-    out << QStringLiteral("peak memory: ours %1 MB, floor %2 MB; file: ours %3 MB, floor %4 MB%5\n")
-               .arg(ourRun.peakKb / 1024.0, 0, 'f', 1)
-               .arg(floorRun.peakKb / 1024.0, 0, 'f', 1)
-               .arg(QFileInfo(ours).size() / 1048576.0, 0, 'f', 1)
-               .arg(QFileInfo(floor).size() / 1048576.0, 0, 'f', 1)
-               .arg(ourRun.ok ? QString() : QStringLiteral(" (our writer FAILED)"));
-    return ourRun.ok ? 0 : 1;
+    bool ok = true;
+    const auto measure = [&](const QString &job, const QString &templatePath) {
+        const Run ourRun = inChild([&] {
+            try {
+                writeOurs(ours, templatePath);
+            } catch (const Error &e) {
+                QTextStream(stderr) << e.text() << '\n';
+                _exit(1);
+            }
+        });
+        printRow(job, ourRun.ms, floorName, floorRun.ms, ourRun.peakKb);
+        out << QStringLiteral("peak memory: ours %1 MB, floor %2 MB (%3x); file: ours %4 MB, floor %5 MB%6\n")
+                   .arg(ourRun.peakKb / 1024.0, 0, 'f', 1)
+                   .arg(floorRun.peakKb / 1024.0, 0, 'f', 1)
+                   .arg(floorRun.peakKb ? double(ourRun.peakKb) / floorRun.peakKb : 0.0, 0, 'f', 2)
+                   .arg(QFileInfo(ours).size() / 1048576.0, 0, 'f', 1)
+                   .arg(QFileInfo(floor).size() / 1048576.0, 0, 'f', 1)
+                   .arg(ourRun.ok ? QString() : QStringLiteral(" (our writer FAILED)"));
+        out.flush();
+        ok = ok && ourRun.ok;
+    };
+    measure(QStringLiteral("workbook 200000 x 10 cells"), QString());
+    measure(QStringLiteral("workbook 200000 x 10 cells into Реестр"), registerTemplate());
+    return ok ? 0 : 1;
 }

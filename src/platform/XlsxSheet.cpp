@@ -94,6 +94,15 @@ Error sheetError(const QString &fileName, const QString &partName, const QString
 // The buffer is handed to the device in pieces of about this size.
 constexpr qsizetype FlushSize = 256 * 1024;
 
+// Rows held in memory past this many cells are packed, but for those this
+// near the row being written or read: a report's body streams out while its
+// last rows can still be formatted, fitted or summed up cheaply.
+constexpr qsizetype SealCells = 64 * 1024;
+constexpr int KeepRows = 128;
+// Rows are packed in pieces of about this many bytes of XML, the most a row
+// asked for again brings back.
+constexpr qsizetype PieceBytes = 512 * 1024;
+
 // Leading and trailing blanks of a text survive only with xml:space="preserve".
 bool isBlank(char c)
 {
@@ -117,12 +126,17 @@ void appendInteger(QByteArray &out, quint64 value)
 } // namespace
 
 XlsxSheet::XlsxSheet()
+    : m_sealAt(SealCells)
 {
     m_root = XlsxNode::element(QStringLiteral("worksheet"));
     m_root.setAttribute(QStringLiteral("xmlns"), MainNamespace);
     m_root.setAttribute(QStringLiteral("xmlns:r"), RelationsNamespace);
     m_root.children.append(XlsxNode::element(QStringLiteral("sheetData")));
 }
+
+XlsxSheet::XlsxSheet(XlsxSheet &&) noexcept = default;
+XlsxSheet &XlsxSheet::operator=(XlsxSheet &&) noexcept = default;
+XlsxSheet::~XlsxSheet() = default;
 
 XlsxSheet XlsxSheet::read(QIODevice *device, const QString &partName, const QString &fileName)
 {
@@ -205,12 +219,7 @@ void XlsxSheet::readRow(QXmlStreamReader &reader, int row)
         if (name != QLatin1String("r") && name != QLatin1String("spans"))
             attributes.append({ name.toString(), a.value().toString() });
     }
-    if (!attributes.isEmpty())
-        m_rowAttributes.insert(row, attributes);
-    else
-        m_rowAttributes.remove(row);
-    if (m_rows.size() < size_t(row))
-        m_rows.resize(row);
+    rowAt(row).attributes = attributes;
     int column = 0;
     while (reader.readNextStartElement()) {
         if (reader.name() != QLatin1String("c")) {
@@ -257,7 +266,7 @@ void XlsxSheet::readCell(QXmlStreamReader &reader, int row, int column)
             reader.skipCurrentElement();
         }
     }
-    Cell &cell = cellForWrite(row, column);
+    Cell &cell = cellAt(row, column);
     cell.style = quint32(std::max(style, 0));
     cell.kind = Kind::Blank;
     m_formulas.remove(cellKey(row, column));
@@ -324,6 +333,7 @@ void XlsxSheet::readColumns(const XlsxNode &cols)
     }
     std::sort(m_columns.begin(), m_columns.end(),
         [](const ColumnRange &a, const ColumnRange &b) { return a.first < b.first; });
+    ++m_columnFormats;
 }
 
 void XlsxSheet::readMerges(const XlsxNode &mergeCells)
@@ -335,11 +345,37 @@ void XlsxSheet::readMerges(const XlsxNode &mergeCells)
     }
 }
 
-const XlsxSheet::Cell *XlsxSheet::cell(int row, int column) const
+XlsxSheet::Row &XlsxSheet::rowAt(int row)
 {
-    if (row < 1 || size_t(row) > m_rows.size())
+    if (m_lastRow && m_lastRowNumber == row)
+        return *m_lastRow;
+    const auto it = m_rows.empty() || row > m_rows.rbegin()->first
+        ? m_rows.emplace_hint(m_rows.end(), row, Row {})
+        : m_rows.try_emplace(row).first;
+    m_lastRow = &it->second;
+    m_lastRowNumber = row;
+    return it->second;
+}
+
+XlsxSheet::Row *XlsxSheet::findRow(int row)
+{
+    if (m_lastRow && m_lastRowNumber == row)
+        return m_lastRow;
+    const auto it = m_rows.find(row);
+    if (it == m_rows.end())
         return nullptr;
-    const std::vector<Cell> &cells = m_rows[row - 1].cells;
+    m_lastRow = &it->second;
+    m_lastRowNumber = row;
+    return m_lastRow;
+}
+
+const XlsxSheet::Cell *XlsxSheet::cell(int row, int column)
+{
+    hold(row);
+    const Row *r = findRow(row);
+    if (!r)
+        return nullptr;
+    const std::vector<Cell> &cells = r->cells;
     const auto it = std::lower_bound(
         cells.begin(), cells.end(), column, [](const Cell &c, int col) { return c.column < col; });
     return it != cells.end() && it->column == column ? &*it : nullptr;
@@ -350,7 +386,13 @@ QString XlsxSheet::text(const Cell &cell) const
     return QString::fromUtf8(m_text.constData() + cell.textOffset, cell.textLength);
 }
 
-const XlsxNode *XlsxSheet::formulaCell(int row, int column) const
+const XlsxNode *XlsxSheet::formulaCell(int row, int column)
+{
+    hold(row);
+    return storedFormula(row, column);
+}
+
+const XlsxNode *XlsxSheet::storedFormula(int row, int column) const
 {
     const auto it = m_formulas.constFind(cellKey(row, column));
     return it == m_formulas.constEnd() ? nullptr : &it.value();
@@ -358,24 +400,29 @@ const XlsxNode *XlsxSheet::formulaCell(int row, int column) const
 
 int XlsxSheet::lastUsedRow() const
 {
-    for (size_t i = m_rows.size(); i > 0; --i) {
-        if (!m_rows[i - 1].cells.empty())
-            return int(i);
+    int last = 0;
+    for (auto it = m_rows.rbegin(); it != m_rows.rend(); ++it) {
+        if (!it->second.cells.empty()) {
+            last = it->first;
+            break;
+        }
     }
-    return 0;
+    for (const Segment &segment : m_segments)
+        last = std::max(last, segment.lastUsedRow);
+    return last;
 }
 
-XlsxSheet::Cell &XlsxSheet::cellForWrite(int row, int column)
+XlsxSheet::Cell &XlsxSheet::cellAt(int row, int column)
 {
     checkXlsxCell(row, column);
-    if (m_rows.size() < size_t(row))
-        m_rows.resize(row);
-    std::vector<Cell> &cells = m_rows[row - 1].cells;
+    hold(row);
+    std::vector<Cell> &cells = rowAt(row).cells;
     if (cells.empty() || cells.back().column < column) {
         Cell c;
         c.column = quint16(column);
         c.style = quint32(defaultStyle(row, column));
         cells.push_back(c);
+        ++m_heldCells;
         return cells.back();
     }
     const auto it = std::lower_bound(
@@ -385,17 +432,23 @@ XlsxSheet::Cell &XlsxSheet::cellForWrite(int row, int column)
     Cell c;
     c.column = quint16(column);
     c.style = quint32(defaultStyle(row, column));
+    ++m_heldCells;
     return *cells.insert(it, c);
 }
 
-// A new cell takes the format of its row, else of its column.
-int XlsxSheet::defaultStyle(int row, int column) const
+XlsxSheet::Cell &XlsxSheet::cellForWrite(int row, int column)
 {
-    const auto rowAttributes = m_rowAttributes.constFind(row);
-    if (rowAttributes != m_rowAttributes.constEnd()) {
+    keepWithinBudget(row);
+    return cellAt(row, column);
+}
+
+// A new cell takes the format of its row, else of its column.
+int XlsxSheet::defaultStyle(int row, int column)
+{
+    if (const Row *r = findRow(row)) {
         bool custom = false;
         int style = 0;
-        for (const auto &a : rowAttributes.value()) {
+        for (const auto &a : r->attributes) {
             if (a.first == QLatin1String("customFormat"))
                 custom = a.second == QLatin1String("1") || a.second == QLatin1String("true");
             else if (a.first == QLatin1String("s"))
@@ -405,6 +458,141 @@ int XlsxSheet::defaultStyle(int row, int column) const
             return style;
     }
     return columnStyle(column);
+}
+
+// The first segment whose rows start after the row.
+size_t XlsxSheet::segmentAfter(int row) const
+{
+    return size_t(std::upper_bound(m_segments.begin(), m_segments.end(), row, [](int r, const Segment &s) {
+        return r < s.firstRow;
+    }) - m_segments.begin());
+}
+
+// Brings back the rows packed with the row, so that it can be read or changed.
+void XlsxSheet::hold(int row)
+{
+    if (m_segments.empty() || row > m_segments.back().lastRow || row < m_segments.front().firstRow)
+        return;
+    const size_t after = segmentAfter(row);
+    if (after == 0 || m_segments[after - 1].lastRow < row)
+        return;
+    keepWithinBudget(row);
+    unseal(segmentAfter(row) - 1);
+}
+
+void XlsxSheet::unseal(size_t index)
+{
+    const Segment segment = m_segments[index];
+    m_segments.erase(m_segments.begin() + qsizetype(index));
+    const QByteArray rows = m_store->load(segment.piece);
+    // The rows are read inside a sheetData element declaring the sheet's
+    // namespaces, as their prefixes need.
+    QByteArray open = '<' + m_prefix.toUtf8() + "sheetData";
+    for (const auto &[name, value] : m_root.attributes) {
+        if (name.startsWith(QLatin1String("xmlns"))) {
+            open += ' ' + name.toUtf8() + "=\"";
+            appendEscapedAttribute(open, value.toUtf8());
+            open += '"';
+        }
+    }
+    QXmlStreamReader reader;
+    reader.addData(open + '>');
+    reader.addData(rows);
+    reader.addData("</" + m_prefix.toUtf8() + "sheetData>");
+    reader.readNextStartElement();
+    readSheetData(reader);
+    if (reader.hasError())
+        throw Error(
+            QStringLiteral("Строки листа не читаются из временного файла: %1").arg(reader.errorString()));
+}
+
+void XlsxSheet::keepWithinBudget(int aroundRow)
+{
+    if (m_heldCells < m_sealAt)
+        return;
+    sealRowsAwayFrom(aroundRow);
+    m_sealAt = std::max(SealCells, 2 * m_heldCells);
+}
+
+// Packs the rows held farther than KeepRows from the row, in runs that
+// neither pass a row kept nor a segment.
+void XlsxSheet::sealRowsAwayFrom(int aroundRow)
+{
+    if (!m_store)
+        m_store = std::make_unique<XlsxPieceStore>();
+    const std::vector<bool> styled = styledColumns();
+    QList<Rows::iterator> run;
+    qsizetype runCells = 0;
+    size_t runLimit = 0; // the segment the run must stop before
+    const auto closeRun = [&] {
+        if (!run.isEmpty())
+            sealRun(run, styled);
+        run.clear();
+        runCells = 0;
+    };
+    for (auto it = m_rows.begin(); it != m_rows.end(); ++it) {
+        const int row = it->first;
+        if (std::abs(row - aroundRow) <= KeepRows) {
+            closeRun();
+            continue;
+        }
+        if (!run.isEmpty() && (segmentAfter(row) != runLimit || runCells * 40 >= PieceBytes))
+            closeRun();
+        runLimit = segmentAfter(row); // after the run closed, which adds a segment before the row
+        run.append(it);
+        runCells += qsizetype(it->second.cells.size()) + 1;
+    }
+    closeRun();
+    m_lastRow = nullptr;
+    compactText();
+}
+
+void XlsxSheet::sealRun(const QList<Rows::iterator> &run, const std::vector<bool> &styled)
+{
+    Segment segment;
+    segment.firstRow = run.first()->first;
+    segment.lastRow = run.last()->first;
+    segment.firstColumn = XlsxMaxColumn;
+    segment.columnFormats = m_columnFormats;
+    QByteArray xml;
+    for (const Rows::iterator &it : run) {
+        const int row = it->first;
+        const std::vector<Cell> &cells = it->second.cells;
+        appendRow(xml, row, it->second, styled);
+        if (!cells.empty()) {
+            if (!segment.firstUsedRow)
+                segment.firstUsedRow = row;
+            segment.lastUsedRow = row;
+            segment.firstColumn = std::min(segment.firstColumn, int(cells.front().column));
+            segment.lastColumn = std::max(segment.lastColumn, int(cells.back().column));
+        }
+    }
+    segment.piece = m_store->store(xml);
+    for (const Rows::iterator &it : run) {
+        for (const Cell &c : it->second.cells) {
+            if (c.kind == Kind::Formula)
+                m_formulas.remove(cellKey(it->first, c.column));
+        }
+        m_heldCells -= qsizetype(it->second.cells.size());
+        m_rows.erase(it);
+    }
+    m_segments.insert(m_segments.begin() + qsizetype(segmentAfter(segment.firstRow)), segment);
+}
+
+// Keeps in the text store only the texts of the cells held.
+void XlsxSheet::compactText()
+{
+    QByteArray kept;
+    for (auto &[row, r] : m_rows) {
+        for (Cell &c : r.cells) {
+            if (c.kind != Kind::Text && c.kind != Kind::ErrorValue && c.kind != Kind::IsoDate)
+                continue;
+            const quint32 offset = quint32(kept.size());
+            kept.append(m_text.constData() + c.textOffset, c.textLength);
+            c.textOffset = offset;
+        }
+    }
+    m_text = kept;
 }
 
 void XlsxSheet::storeText(Cell &cell, QStringView text)
@@ -451,7 +639,7 @@ void XlsxSheet::clearValue(int row, int column)
     c.kind = Kind::Blank;
 }
 
-int XlsxSheet::style(int row, int column) const
+int XlsxSheet::style(int row, int column)
 {
     const Cell *c = cell(row, column);
     return c ? int(c->style) : defaultStyle(row, column);
@@ -484,6 +672,7 @@ void XlsxSheet::setColumnWidth(int column, double width)
 void XlsxSheet::setColumnStyle(int column, int style)
 {
     setColumnAttributes(column, { { QStringLiteral("style"), QString::number(std::max(style, 0)) } });
+    ++m_columnFormats;
 }
 
 int XlsxSheet::columnStyle(int column) const
@@ -536,20 +725,23 @@ void XlsxSheet::setColumnAttributes(int column, const QList<QPair<QString, QStri
 void XlsxSheet::setRowHeight(int row, double points)
 {
     checkXlsxCell(row, 1);
+    hold(row);
+    Row &r = rowAt(row);
     XlsxNode holder;
-    holder.attributes = m_rowAttributes.value(row);
+    holder.attributes = r.attributes;
     holder.setAttribute(QStringLiteral("ht"), formatWidth(points));
     holder.setAttribute(QStringLiteral("customHeight"), QStringLiteral("1"));
-    m_rowAttributes.insert(row, holder.attributes);
-    if (m_rows.size() < size_t(row))
-        m_rows.resize(row);
+    r.attributes = holder.attributes;
 }
 
-double XlsxSheet::rowHeight(int row) const
+double XlsxSheet::rowHeight(int row)
 {
-    for (const auto &a : m_rowAttributes.value(row)) {
-        if (a.first == QLatin1String("ht"))
-            return a.second.toDouble();
+    hold(row);
+    if (const Row *r = findRow(row)) {
+        for (const auto &a : r->attributes) {
+            if (a.first == QLatin1String("ht"))
+                return a.second.toDouble();
+        }
     }
     return 0;
 }
@@ -608,15 +800,19 @@ XlsxNode XlsxSheet::documentForWriting() const
 {
     XlsxNode root = m_root;
     int firstRow = 0, lastRow = 0, firstColumn = XlsxMaxColumn, lastColumn = 0;
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        const std::vector<Cell> &cells = m_rows[i].cells;
-        if (cells.empty())
-            continue;
-        if (!firstRow)
-            firstRow = int(i) + 1;
-        lastRow = int(i) + 1;
-        firstColumn = std::min(firstColumn, int(cells.front().column));
-        lastColumn = std::max(lastColumn, int(cells.back().column));
+    const auto extend = [&](int first, int last, int left, int right) {
+        firstRow = firstRow ? std::min(firstRow, first) : first;
+        lastRow = std::max(lastRow, last);
+        firstColumn = std::min(firstColumn, left);
+        lastColumn = std::max(lastColumn, right);
+    };
+    for (const auto &[row, r] : m_rows) {
+        if (!r.cells.empty())
+            extend(row, row, r.cells.front().column, r.cells.back().column);
+    }
+    for (const Segment &segment : m_segments) {
+        if (segment.firstUsedRow)
+            extend(segment.firstUsedRow, segment.lastUsedRow, segment.firstColumn, segment.lastColumn);
     }
     XlsxNode dimension = XlsxNode::element(m_prefix + QStringLiteral("dimension"));
     dimension.setAttribute(QStringLiteral("ref"),
@@ -646,47 +842,68 @@ XlsxNode XlsxSheet::documentForWriting() const
     return root;
 }
 
-bool XlsxSheet::write(QIODevice *device) const
+// Columns with a format of their own: a cell there without one of its own is
+// written with s="0", as a reader may give a cell without the attribute its
+// column's format.
+std::vector<bool> XlsxSheet::styledColumns() const
 {
-    const QByteArray document = serializeXlsxPart(documentForWriting());
-    const QByteArray sheetDataTag = '<' + m_prefix.toUtf8() + "sheetData/>";
-    const qsizetype at = document.indexOf(sheetDataTag);
-    if (at < 0 || m_rows.empty())
-        return device->write(document) == document.size();
-    QByteArray out;
-    out.reserve(FlushSize + 64 * 1024);
-    out.append(document.constData(), at);
-    out.append('<' + m_prefix.toUtf8() + "sheetData>");
-    // Columns with a format of their own: a cell there without one of its
-    // own is written with s="0", as a reader may give a cell without the
-    // attribute its column's format.
-    std::vector<bool> styledColumns(XlsxMaxColumn + 1, false);
+    std::vector<bool> styled(XlsxMaxColumn + 1, false);
     for (const ColumnRange &range : m_columns) {
         for (const auto &a : range.attributes) {
             if (a.first == QLatin1String("style") && a.second.toInt() != 0) {
                 for (int column = range.first; column <= std::min(range.last, XlsxMaxColumn); ++column)
-                    styledColumns[size_t(column)] = true;
+                    styled[size_t(column)] = true;
             }
         }
     }
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        appendRow(out, int(i) + 1, styledColumns);
-        if (out.size() >= FlushSize) {
-            if (device->write(out) != out.size())
-                return false;
-            out.clear();
-        }
-    }
-    out.append("</" + m_prefix.toUtf8() + "sheetData>");
-    out.append(document.constData() + at + sheetDataTag.size(), document.size() - at - sheetDataTag.size());
-    return device->write(out) == out.size();
+    return styled;
 }
 
-void XlsxSheet::appendRow(QByteArray &out, int row, const std::vector<bool> &styledColumns) const
+bool XlsxSheet::write(XlsxDeflateWriter &out)
 {
-    const std::vector<Cell> &cells = m_rows[row - 1].cells;
-    const auto attributes = m_rowAttributes.constFind(row);
-    const bool hasAttributes = attributes != m_rowAttributes.constEnd();
+    // Rows packed before a column took a format are written anew.
+    for (size_t i = m_segments.size(); i > 0; --i) {
+        if (m_segments[i - 1].columnFormats != m_columnFormats)
+            unseal(i - 1);
+    }
+    const QByteArray document = serializeXlsxPart(documentForWriting());
+    const QByteArray sheetDataTag = '<' + m_prefix.toUtf8() + "sheetData/>";
+    const qsizetype at = document.indexOf(sheetDataTag);
+    if (at < 0 || (m_rows.empty() && m_segments.empty()))
+        return out.append(document) && out.finish();
+    QByteArray buffer;
+    buffer.reserve(FlushSize + 64 * 1024);
+    buffer.append(document.constData(), at);
+    buffer.append('<' + m_prefix.toUtf8() + "sheetData>");
+    const std::vector<bool> styled = styledColumns();
+    auto segment = m_segments.cbegin();
+    for (auto it = m_rows.cbegin();; ++it) {
+        const int nextRow = it == m_rows.cend() ? XlsxMaxRow + 1 : it->first;
+        for (; segment != m_segments.cend() && segment->firstRow < nextRow; ++segment) {
+            if (!out.append(buffer) || !out.appendPiece(*m_store, segment->piece))
+                return false;
+            buffer.clear();
+        }
+        if (it == m_rows.cend())
+            break;
+        appendRow(buffer, it->first, it->second, styled);
+        if (buffer.size() >= FlushSize) {
+            if (!out.append(buffer))
+                return false;
+            buffer.clear();
+        }
+    }
+    buffer.append("</" + m_prefix.toUtf8() + "sheetData>");
+    buffer.append(
+        document.constData() + at + sheetDataTag.size(), document.size() - at - sheetDataTag.size());
+    return out.append(buffer) && out.finish();
+}
+
+void XlsxSheet::appendRow(
+    QByteArray &out, int row, const Row &r, const std::vector<bool> &styledColumns) const
+{
+    const std::vector<Cell> &cells = r.cells;
+    const bool hasAttributes = !r.attributes.isEmpty();
     if (cells.empty() && !hasAttributes)
         return;
     const QByteArray p = m_prefix.toUtf8();
@@ -694,7 +911,7 @@ void XlsxSheet::appendRow(QByteArray &out, int row, const std::vector<bool> &sty
     appendInteger(out, quint64(row));
     out.append('"');
     if (hasAttributes) {
-        for (const auto &a : attributes.value()) {
+        for (const auto &a : r.attributes) {
             out.append(' ').append(a.first.toUtf8()).append("=\"");
             appendEscapedAttribute(out, a.second.toUtf8());
             out.append('"');
@@ -706,9 +923,8 @@ void XlsxSheet::appendRow(QByteArray &out, int row, const std::vector<bool> &sty
     }
     out.append('>');
     // A row with a format of its own: every cell is written with its format.
-    const bool styledRow = hasAttributes
-        && std::any_of(attributes.value().begin(), attributes.value().end(),
-            [](const auto &a) { return a.first == QLatin1String("customFormat"); });
+    const bool styledRow = std::any_of(r.attributes.begin(), r.attributes.end(),
+        [](const auto &a) { return a.first == QLatin1String("customFormat"); });
     for (const Cell &c : cells) {
         out.append('<').append(p).append("c r=\"");
         char letters[4];
@@ -758,7 +974,7 @@ void XlsxSheet::appendRow(QByteArray &out, int row, const std::vector<bool> &sty
             out.append("</").append(p).append("v>");
             break;
         case Kind::Formula: {
-            const XlsxNode *whole = formulaCell(row, c.column);
+            const XlsxNode *whole = storedFormula(row, c.column);
             const QString type = whole ? whole->attribute(QStringLiteral("t")) : QString();
             if (!type.isEmpty()) {
                 out.append(" t=\"");

@@ -1,6 +1,7 @@
 #include "platform/XlsxWorkbook.h"
 
 #include "platform/Error.h"
+#include "platform/XlsxDeflate.h"
 #include "platform/XlsxSheet.h"
 #include "platform/XlsxTextFit.h"
 
@@ -30,9 +31,6 @@ const QString WorksheetType
     = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
 const QString StylesType
     = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml");
-
-// Sheets are compressed for speed: their repeated markup packs well even so.
-constexpr zip_uint32_t SheetCompressionLevel = 1;
 
 QString native(const QString &path)
 {
@@ -109,6 +107,94 @@ protected:
 private:
     zip_file_t *m_file;
     qint64 m_read = 0;
+};
+
+// A sheet packed already (XlsxDeflate.h): its deflate stream in a file,
+// handed to the archive as it stands, with the sizes, the CRC and the level
+// class its headers give.
+class PackedMember
+{
+public:
+    PackedMember(const QString &path, const XlsxDeflateWriter &packed)
+        : m_file(path)
+        , m_rawSize(packed.rawSize())
+        , m_packedSize(packed.packedSize())
+        , m_crc(packed.crc())
+        , m_level(packed.level())
+    {
+        zip_error_init(&m_error);
+    }
+    ~PackedMember() { zip_error_fini(&m_error); }
+
+    zip_source_t *source(zip_t *archive)
+    {
+        return zip_source_function(archive, &PackedMember::callback, this);
+    }
+
+private:
+    // General-purpose bits 1 and 2: the deflate level class, as zlib's
+    // levels map onto it.
+    zip_uint16_t levelFlags() const
+    {
+        if (m_level < 3)
+            return 2 << 1;
+        return m_level > 7 ? 1 << 1 : 0;
+    }
+
+    static zip_int64_t callback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        auto *m = static_cast<PackedMember *>(state);
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            if (m->m_file.open(QIODevice::ReadOnly))
+                return 0;
+            zip_error_set(&m->m_error, ZIP_ER_OPEN, 0);
+            return -1;
+        case ZIP_SOURCE_READ: {
+            const qint64 n = m->m_file.read(static_cast<char *>(data), qint64(length));
+            if (n < 0)
+                zip_error_set(&m->m_error, ZIP_ER_READ, 0);
+            return n;
+        }
+        case ZIP_SOURCE_CLOSE:
+            m->m_file.close();
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto *st = static_cast<zip_stat_t *>(data);
+            zip_stat_init(st);
+            st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+            st->size = zip_uint64_t(m->m_rawSize);
+            st->comp_size = zip_uint64_t(m->m_packedSize);
+            st->comp_method = ZIP_CM_DEFLATE;
+            st->crc = m->m_crc;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+            auto *attributes = static_cast<zip_file_attributes_t *>(data);
+            attributes->valid |= ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
+            attributes->general_purpose_bit_flags = m->levelFlags();
+            attributes->general_purpose_bit_mask = 3 << 1;
+            return sizeof(zip_file_attributes_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&m->m_error, data, length);
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                ZIP_SOURCE_STAT, ZIP_SOURCE_GET_FILE_ATTRIBUTES, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&m->m_error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+    QFile m_file;
+    qint64 m_rawSize;
+    qint64 m_packedSize;
+    quint32 m_crc;
+    int m_level;
+    zip_error_t m_error;
 };
 
 // The part a relation points at, from the folder of the part that holds it.
@@ -791,7 +877,7 @@ void XlsxWorkbook::clearCell(int sheet, int row, int column)
 
 QVariant XlsxWorkbook::value(int sheet, int row, int column)
 {
-    const XlsxSheet &ws = worksheet(sheet);
+    XlsxSheet &ws = worksheet(sheet);
     const XlsxSheet::Cell *cell = ws.cell(row, column);
     if (!cell)
         return {};
@@ -980,7 +1066,7 @@ double XlsxWorkbook::rowHeight(int sheet, int row)
 
 void XlsxWorkbook::fitRowHeights(int sheet, const XlsxRange &range)
 {
-    const XlsxSheet &ws = worksheet(sheet);
+    XlsxSheet &ws = worksheet(sheet);
     const double standardSize = styles().cellFormat(0).font.size;
     QHash<quint32, XlsxCellFormat> formats;
     const auto formatOf = [&](quint32 style) -> const XlsxCellFormat & {
@@ -1121,6 +1207,7 @@ void XlsxWorkbook::Private::write(const QString &path)
     zip_t *out = archive.get();
     // What the archive reads only when it is closed stays alive until then.
     std::vector<std::unique_ptr<QTemporaryFile>> sheetFiles;
+    std::vector<std::unique_ptr<PackedMember>> packedSheets;
     std::vector<QByteArray> buffers;
     // A member replaced in place keeps its compression method, and libzip
     // then drops the level asked for and packs at its slowest. A member
@@ -1165,11 +1252,14 @@ void XlsxWorkbook::Private::write(const QString &path)
         if (!entry.dirty)
             continue;
         auto file = std::make_unique<QTemporaryFile>(staging + QStringLiteral("sheet.XXXXXX"));
-        if (!file->open() || !entry.loaded->write(file.get()) || !file->flush())
+        if (!file->open())
+            throw failed(file->errorString());
+        XlsxDeflateWriter packed(file.get(), XlsxSheetDeflateLevel);
+        if (!entry.loaded->write(packed) || !file->flush())
             throw failed(file->errorString());
         file->close();
-        put(entry.part, zip_source_file(out, QFile::encodeName(file->fileName()).constData(), 0, -1),
-            SheetCompressionLevel);
+        packedSheets.push_back(std::make_unique<PackedMember>(file->fileName(), packed));
+        put(entry.part, packedSheets.back()->source(out), XlsxSheetDeflateLevel);
         sheetFiles.push_back(std::move(file));
     }
     for (const QString &name : removedParts) {

@@ -25,11 +25,15 @@ enum class XlsxEdge {
 };
 
 // An Office Open XML workbook (.xlsx): opened from a file or made new, changed
-// in memory, written out whole. Writing copies every part it did not change
-// byte for byte; it rewrites the sheets written into, the style table when
-// formats were added, and the workbook's lists when sheets were added. Texts
-// are written as inline strings, numbers as numbers, dates as day numbers with
-// the dd.mm.yyyy display. Sheets are numbered from 0, rows and columns from 1.
+// in memory, written out whole. Rows of a sheet written in order leave memory
+// packed as they will stand in the file (XlsxSheet), so a sheet of millions
+// of cells takes little more memory than its last rows; a cell set or read
+// in a row already passed brings its piece back. Writing copies every part it
+// did not change byte for byte; it rewrites the sheets written into, the
+// style table when formats were added, and the workbook's lists when sheets
+// were added. Texts are written as inline strings, numbers as numbers, dates
+// as day numbers with the dd.mm.yyyy display. Sheets are numbered from 0, rows
+// and columns from 1.
 class XlsxWorkbook
 {
 public:

@@ -111,6 +111,67 @@ QList<QByteArray> elementsNamed(const QByteArray &xml, const QByteArray &name)
     return found;
 }
 
+// A register-like sheet over a template: the template's header rows, a title
+// above them, a body long enough to leave memory while it is written, cells
+// changed and formatted in rows already passed, and a summary below.
+struct StreamedRegister
+{
+    static constexpr int FirstRow = 6;
+    static constexpr int LastRow = 20005;
+    static constexpr int Changed = 9000; // a body row changed after the body was written
+    const XlsxRange borders { FirstRow, 1, FirstRow + 40, 5 };
+    const XlsxRange merged { Changed, 2, Changed, 3 };
+    const QString longText
+        = QStringLiteral("Подушевой норматив финансирования амбулаторной медицинской помощи");
+
+    static void makeTemplate(const QString &path)
+    {
+        XlsxWorkbook made = XlsxWorkbook::create({ QStringLiteral("Реестр") });
+        made.setText(0, 5, 1, QStringLiteral("№ карты"));
+        made.setText(0, 5, 2, QStringLiteral("ФИО"));
+        made.setBold(0, XlsxRange::parse(u"A5:E5"));
+        made.merge(0, XlsxRange::parse(u"A1:E1"));
+        made.setRowHeight(0, 4, 27);
+        made.setColumnWidth(0, 2, 30);
+        made.saveAs(path);
+    }
+
+    static void bodyRow(XlsxWorkbook &book, int row)
+    {
+        book.setText(0, row, 1, QString::number(100000 + row));
+        book.setText(0, row, 2, row % 7 ? QStringLiteral("Иванов Иван") : QStringLiteral(" с пробелом "));
+        book.setDate(0, row, 3, QDate(1950, 1, 1).addDays(row));
+        book.setNumber(0, row, 4, row * 1.25);
+        if (row % 3 == 0)
+            book.setText(0, row, 5, QStringLiteral("Есть обращение"));
+    }
+
+    void title(XlsxWorkbook &book) const
+    {
+        book.setText(0, 1, 1, QStringLiteral("РЕЕСТР пролеченных больных"));
+        book.setBold(0, XlsxRange::parse(u"A1:A2"));
+    }
+
+    void changes(XlsxWorkbook &book) const
+    {
+        book.setNumber(0, Changed, 4, -1);
+        book.setText(0, Changed, 2, longText);
+        book.setText(0, Changed, 6, QStringLiteral("новая ячейка"));
+        book.clearCell(0, Changed + 1, 1);
+        book.merge(0, merged);
+        book.setWrap(0, merged);
+        book.fitRowHeights(0, XlsxRange(Changed, 1, Changed, 6));
+        book.setBorders(0, borders, { XlsxEdge::Left, XlsxEdge::Top, XlsxEdge::Bottom, XlsxEdge::Right });
+    }
+
+    void summary(XlsxWorkbook &book) const
+    {
+        book.setText(0, LastRow + 2, 1, QStringLiteral("Итого"));
+        book.setNumber(0, LastRow + 2, 4, 12345.5);
+        book.setBold(0, XlsxRange(LastRow + 2, 1, LastRow + 2, 4));
+    }
+};
+
 } // namespace
 
 class TestXlsx : public QObject
@@ -139,6 +200,7 @@ private Q_SLOTS:
     void partBeyondTheLimitIsRefused();
     void savingReplacesOnlyACompleteFile();
     void libreOfficeOpensOursAndWeReadItsFile();
+    void rowsWrittenOutOfOrderReadBackAsInOrder();
 
 private:
     QTemporaryDir m_dir;
@@ -775,6 +837,65 @@ void TestXlsx::libreOfficeOpensOursAndWeReadItsFile()
     QCOMPARE(back.printTitleRows(0), std::optional(XlsxRange(5, 1, 5, XlsxMaxColumn)));
     QCOMPARE(back.cellFormat(0, 6, 7).numberFormat, QStringLiteral("0.00"));
     QVERIFY(back.cellFormat(0, 6, 1).wrap);
+}
+
+// Rows leave memory as a sheet is written; cells written later above them or
+// into them come out where they belong, as if written in order.
+void TestXlsx::rowsWrittenOutOfOrderReadBackAsInOrder()
+{
+    const StreamedRegister r;
+    const QString form = m_dir.filePath(QStringLiteral("streamed-form.xlsx"));
+    StreamedRegister::makeTemplate(form);
+
+    XlsxWorkbook inOrder = XlsxWorkbook::open(form);
+    r.title(inOrder);
+    for (int row = r.FirstRow; row <= r.LastRow; ++row) {
+        StreamedRegister::bodyRow(inOrder, row);
+        if (row == r.Changed + 1)
+            r.changes(inOrder);
+    }
+    r.summary(inOrder);
+    const QString inOrderPath = m_dir.filePath(QStringLiteral("in-order.xlsx"));
+    inOrder.saveAs(inOrderPath);
+
+    XlsxWorkbook outOfOrder = XlsxWorkbook::open(form);
+    for (int row = r.FirstRow; row <= r.LastRow; ++row)
+        StreamedRegister::bodyRow(outOfOrder, row);
+    r.summary(outOfOrder);
+    r.changes(outOfOrder);
+    r.title(outOfOrder);
+    const QString outOfOrderPath = m_dir.filePath(QStringLiteral("out-of-order.xlsx"));
+    outOfOrder.saveAs(outOfOrderPath);
+
+    XlsxWorkbook a = XlsxWorkbook::open(inOrderPath);
+    XlsxWorkbook b = XlsxWorkbook::open(outOfOrderPath);
+    QCOMPARE(a.value(0, 1, 1), QVariant(QStringLiteral("РЕЕСТР пролеченных больных")));
+    QCOMPARE(a.value(0, 5, 2), QVariant(QStringLiteral("ФИО")));
+    QCOMPARE(a.value(0, r.Changed, 4), QVariant(-1.0));
+    QCOMPARE(a.value(0, r.LastRow, 3), QVariant(QDate(1950, 1, 1).addDays(r.LastRow)));
+    QVERIFY(!a.value(0, r.Changed + 1, 1).isValid());
+    QCOMPARE(a.rowHeight(0, 4), 27.0);
+    QVERIFY(a.rowHeight(0, r.Changed) > 20);
+    QCOMPARE(a.lastRow(0), r.LastRow + 2);
+    QCOMPARE(b.lastRow(0), a.lastRow(0));
+    QCOMPARE(b.merges(0), a.merges(0));
+    QCOMPARE(a.merges(0).size(), 2);
+    for (int row = 1; row <= r.LastRow + 2; ++row) {
+        QCOMPARE(b.rowHeight(0, row), a.rowHeight(0, row));
+        for (int column = 1; column <= 6; ++column) {
+            QCOMPARE(b.value(0, row, column), a.value(0, row, column));
+            const XlsxCellFormat fa = a.cellFormat(0, row, column);
+            const XlsxCellFormat fb = b.cellFormat(0, row, column);
+            QCOMPARE(fb.font.bold, fa.font.bold);
+            QCOMPARE(fb.borders, fa.borders);
+            QCOMPARE(fb.wrap, fa.wrap);
+            QCOMPARE(fb.numberFormat, fa.numberFormat);
+        }
+    }
+    QCOMPARE(a.cellFormat(0, r.FirstRow, 1).borders, XlsxBorderLeft | XlsxBorderTop);
+    QVERIFY(a.cellFormat(0, 1, 1).font.bold);
+    const QByteArray sheet = members(outOfOrderPath, false).value(QStringLiteral("xl/worksheets/sheet1.xml"));
+    QCOMPARE(elementsNamed(sheet, "dimension").value(0), QByteArray("<dimension ref=\"A1:F20007\"/>"));
 }
 
 QTEST_GUILESS_MAIN(TestXlsx)
