@@ -4,6 +4,7 @@
 #include "platform/Error.h"
 #include "platform/Money.h"
 #include "platform/NocaseCollation.h"
+#include "platform/SqliteRows.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -59,6 +60,15 @@ int retryWhileBusy(void *timeoutMs, int tries)
         return 0;
     sqlite3_sleep(BusyRetryMs);
     return 1;
+}
+
+// The engine's handle of a connection; null when it is no SQLite one.
+sqlite3 *engineHandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.data());
 }
 
 bool isAutoIncrementKey(const TableLayout &layout, const IndexDef &index)
@@ -159,13 +169,10 @@ std::unique_ptr<TableSet> TableSet::create(const QString &dir, const QString &fi
 void TableSet::configure()
 {
     QSqlDatabase d = db();
-    const QVariant handle = d.driver()->handle();
-    sqlite3 *h = nullptr;
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
-        if ((h = *static_cast<sqlite3 *const *>(handle.data()))) {
-            registerNocaseCollation(h);
-            sqlite3_busy_handler(h, retryWhileBusy, reinterpret_cast<void *>(qintptr(busyTimeoutMs)));
-        }
+    sqlite3 *h = engineHandle(d);
+    if (h) {
+        registerNocaseCollation(h);
+        sqlite3_busy_handler(h, retryWhileBusy, reinterpret_cast<void *>(qintptr(busyTimeoutMs)));
     }
     QSqlQuery q(d);
     // The schema read makes a file that is not a database fail here, by name.
@@ -258,6 +265,24 @@ QSqlQuery TableSet::cachedStatement(const QString &sql) const
     if (m_statements.size() >= Kept)
         m_statements.clear();
     return *m_statements.insert(sql, prepare(sql));
+}
+
+sqlite3 *TableSet::handle() const
+{
+    sqlite3 *h = engineHandle(db());
+    if (!h)
+        throw Error(QStringLiteral("%1: соединение не открыто").arg(QDir::toNativeSeparators(path())));
+    return h;
+}
+
+std::unique_ptr<RowCursor> TableSet::cursor(const QString &sql, const QVariantList &params) const
+{
+    return sqliteCursor(handle(), sql, params, path());
+}
+
+std::unique_ptr<BoundStatement> TableSet::boundStatement(const QString &sql) const
+{
+    return sqliteBoundStatement(handle(), sql, path());
 }
 
 bool TableSet::tableExists(const QString &table) const

@@ -11,7 +11,10 @@
 #include <memory>
 #include <optional>
 
+class BoundStatement;
 class Money;
+class RowCursor;
+struct sqlite3;
 
 // A table, field or index name quoted for a statement ("name", an inner
 // double quote doubled).
@@ -59,6 +62,11 @@ public:
     // anything else may run the same text.
     QSqlQuery cachedStatement(const QString &sql) const;
     QSqlQuery execCached(const QString &sql, const QVariantList &params = {}) const;
+    // A forward-only pass over the rows of a statement without a QVariant per
+    // value, and a statement run once per row of bound values (RowCursor.h),
+    // for jobs that read or write a month of rows. Both go before the set.
+    std::unique_ptr<RowCursor> cursor(const QString &sql, const QVariantList &params = {}) const;
+    std::unique_ptr<BoundStatement> boundStatement(const QString &sql) const;
 
     // Table-level operations.
     bool tableExists(const QString &table) const;
@@ -91,6 +99,7 @@ public:
 private:
     TableSet(const QString &dir, const QString &file, const QString &connection);
     void configure();
+    sqlite3 *handle() const;
 
     QString m_dir;
     QString m_file;
