@@ -32,14 +32,6 @@ private:
     bool m_open = true;
 };
 
-void createTempTable(const TableSet &db, const TableLayout &layout)
-{
-    db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.\"%1\"").arg(layout.name));
-    QString sql = db.createTableSql(layout);
-    sql.replace(0, int(qstrlen("CREATE TABLE")), QStringLiteral("CREATE TEMP TABLE"));
-    db.exec(sql);
-}
-
 // The rows' insert. The columns a coupon's rows share come first and are
 // bound once per coupon.
 class WorkRowWriter
@@ -121,7 +113,7 @@ private:
 void storeWorkTable(const TableSet &db, const WorkTable &table)
 {
     const TableLayout &layout = Catalogue::workTable(QStringLiteral("temp_rees"));
-    createTempTable(db, layout);
+    db.createLocalTable(layout);
     LocalTransaction tx(db);
     WorkRowWriter(db, layout.name).write(table);
     tx.commit();

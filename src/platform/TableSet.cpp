@@ -387,6 +387,16 @@ void TableSet::createTable(const TableLayout &layout, bool withIndexes)
         createIndexes(layout, true);
 }
 
+void TableSet::createLocalTable(const TableLayout &layout) const
+{
+    // Up to 128 MB of the connection's own tables stay in memory.
+    exec(QStringLiteral("PRAGMA temp.cache_size = -131072"));
+    exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(quotedName(layout.name)));
+    QString sql = createTableSql(layout);
+    sql.replace(0, int(qstrlen("CREATE TABLE")), QStringLiteral("CREATE TEMP TABLE"));
+    exec(sql);
+}
+
 void TableSet::dropTable(const QString &table)
 {
     exec(QStringLiteral("DROP TABLE %1").arg(quotedName(table)));

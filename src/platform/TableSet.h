@@ -78,6 +78,10 @@ public:
 
     void createTable(const TableLayout &layout, bool withIndexes = true); // replaces a table of that name
     void dropTable(const QString &table);
+    // Makes a table anew that only this connection sees and that goes with it
+    // (a job's own work table), without its indexes. Its pages are kept in
+    // memory rather than written out to a temporary file.
+    void createLocalTable(const TableLayout &layout) const;
     void renameTable(const QString &from, const QString &to);
     void emptyTable(const QString &table); // also resets its counter
     void addColumn(const QString &table, const FieldDef &field);
