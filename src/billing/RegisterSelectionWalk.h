@@ -39,9 +39,9 @@ enum RegisterSelectionColumn {
     SelFirstOwnColumn,
 };
 
-// The selection row a cursor stands on. Texts that repeat from row to row
-// (codes, doctors, diagnoses, clinics) are taken through one pool: one copy
-// each, converted once.
+// The selection row a cursor stands on. Texts that repeat from row to row or
+// from patient to patient (codes, doctors, diagnoses, clinics, names) are
+// taken through one pool: one copy each, converted once.
 class SelectionRow
 {
 public:
@@ -56,7 +56,7 @@ public:
     bool logical(int column) const { return m_cursor.logical(column); }
     // A text that repeats.
     QString code(int column) { return m_pool(m_cursor.text(column)); }
-    // A text of its own coupon (a name, a card).
+    // A text of its own coupon (a card, a policy).
     QString text(int column) const { return QString::fromUtf8(m_cursor.text(column)); }
 
 private:
