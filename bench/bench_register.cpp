@@ -2,14 +2,22 @@
 // coupons, 250,000 service lines of one insurer) beside one SQL pass that
 // selects the same joined rows; the register of all insurers of the older
 // mode beside one pass of its own selection.
+//
+//   bench_register [COUPONS]
+//   bench_register --start DIR --from DD.MM.YYYY --to DD.MM.YYYY --insurer CODE
+// The second form times the case mode and its floor over the database of an
+// existing start directory (one made by `veldora-cli demo`), the floor of
+// `veldora-cli register local` run there.
 #include "billing/LocalRegister.h"
 #include "billing/OlderRegister.h"
+#include "billing/RegisterSelectionWalk.h"
 #include "common/BenchReport.h"
 #include "db/Catalogue.h"
 #include "db/ClinicDatabase.h"
 #include "platform/Clock.h"
 #include "platform/Config.h"
 #include "platform/Dbf.h"
+#include "platform/RowCursor.h"
 #include "platform/RowInserter.h"
 
 #include <QCoreApplication>
@@ -204,11 +212,104 @@ void copyTemplates(const QString &startDir)
     }
 }
 
+// Best wall and processor time of three runs of a job.
+struct Timing
+{
+    double wall = 1e300;
+    double cpu = 1e300;
+
+    void measure(const std::function<void()> &job)
+    {
+        for (int i = 0; i < 3; ++i) {
+            const double start = cpuMs();
+            wall = qMin(wall, timeMs(job));
+            cpu = qMin(cpu, cpuMs() - start);
+        }
+    }
+};
+
+// One pass over a selection reading every column: the floor of a register.
+Timing selectionPass(const TableSet &db, const RegisterSelection &selection, qint64 &selected)
+{
+    Timing t;
+    t.measure([&] {
+        QSqlQuery q = db.exec(selection.sql, selection.params);
+        const int columns = q.record().count();
+        selected = 0;
+        while (q.next()) {
+            for (int c = 0; c < columns; ++c)
+                q.value(c);
+            ++selected;
+        }
+    });
+    return t;
+}
+
+// The same pass through the row cursor the registers read with: the engine's
+// own share of the floor.
+Timing cursorPass(const TableSet &db, const RegisterSelection &selection)
+{
+    Timing t;
+    t.measure([&] {
+        const std::unique_ptr<RowCursor> rows = db.cursor(selection.sql, selection.params);
+        while (rows->next()) {
+            for (int c = 0; c < SelFirstOwnColumn; ++c)
+                rows->text(c);
+        }
+    });
+    return t;
+}
+
+const QString floorName = QStringLiteral("one SQL pass over the joined rows");
+const QString floorCpuName = QStringLiteral("the same, processor time");
+
+void printCursorRows(const Timing &cursor, const Timing &floor)
+{
+    printRow(QStringLiteral("the same pass through the row cursor"), cursor.wall, floorName, floor.wall);
+    printRow(
+        QStringLiteral("processor time: the pass through the cursor"), cursor.cpu, floorCpuName, floor.cpu);
+}
+
+// The case mode over the database of an existing start directory.
+int benchStartDir(const QStringList &args)
+{
+    const auto option
+        = [&args](const char *name) { return args.value(args.indexOf(QLatin1String(name)) + 1); };
+    const QString startDir = option("--start");
+    QDir::setCurrent(startDir);
+    const Config config = Config::read(startDir);
+    auto db = ClinicDatabase::open(config);
+    LocalRegisterRequest request;
+    request.scope = InsurerScope::One;
+    request.from = QDate::fromString(option("--from"), QStringLiteral("dd.MM.yyyy"));
+    request.to = QDate::fromString(option("--to"), QStringLiteral("dd.MM.yyyy"));
+    request.insurer = InsurerCode(option("--insurer"));
+    const RegisterSelection selection = caseModeSelection(request.period(), request.insurer);
+    qint64 selected = 0;
+    const Timing floor = selectionPass(*db, selection, selected);
+    const Timing cursor = cursorPass(*db, selection);
+    LocalRegisterOutcome outcome;
+    Timing whole;
+    whole.measure([&] { outcome = makeLocalRegister(*db, config, request); });
+    QTextStream(stdout) << QStringLiteral("%1: %2 lines selected, %3 work rows, %4 coupons in the register\n")
+                               .arg(QDir::toNativeSeparators(startDir))
+                               .arg(selected)
+                               .arg(outcome.workRows)
+                               .arg(outcome.coupons);
+    printHeader();
+    printCursorRows(cursor, floor);
+    printRow(QStringLiteral("case mode, whole run"), whole.wall, floorName, floor.wall);
+    printRow(QStringLiteral("processor time: whole run"), whole.cpu, floorCpuName, floor.cpu);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (app.arguments().contains(QStringLiteral("--start")))
+        return benchStartDir(app.arguments());
     const int coupons = argc > 1 ? QByteArray(argv[1]).toInt() : 60000;
     Clock::setToday(QDate(2019, 4, 2));
     QTemporaryDir start;
@@ -228,33 +329,16 @@ int main(int argc, char **argv)
     copyTemplates(start.path());
 
     auto db = ClinicDatabase::open(config);
-    // One pass over a selection reading every column: the floor of a register.
-    const auto selectionPass = [&db](const QString &sql, const QVariantList &params, qint64 &selected,
-                                   double &wall, double &cpuTime) {
-        for (int i = 0; i < 3; ++i) {
-            const double cpu = cpuMs();
-            wall = qMin(wall, timeMs([&] {
-                QSqlQuery q = db->exec(sql, params);
-                const int columns = q.record().count();
-                selected = 0;
-                while (q.next()) {
-                    for (int c = 0; c < columns; ++c)
-                        q.value(c);
-                    ++selected;
-                }
-            }));
-            cpuTime = qMin(cpuTime, cpuMs() - cpu);
-        }
-    };
     qint64 selected = 0;
-    double floor = 1e300, floorCpu = 1e300;
     LocalRegisterRequest request;
     request.scope = InsurerScope::One;
     request.from = QDate(2019, 3, 1);
     request.to = QDate(2019, 3, 31);
     request.insurer = InsurerCode("2778");
     const RegisterSelection caseSelection = caseModeSelection(request.period(), request.insurer);
-    selectionPass(caseSelection.sql, caseSelection.params, selected, floor, floorCpu);
+    const Timing floorTiming = selectionPass(*db, caseSelection, selected);
+    const double floor = floorTiming.wall, floorCpu = floorTiming.cpu;
+    const Timing cursor = cursorPass(*db, caseSelection);
     double pricing = 1e300, documents = 1e300, whole = 1e300;
     double pricingCpu = 1e300, documentsCpu = 1e300, wholeCpu = 1e300;
     LocalRegisterOutcome outcome;
@@ -277,9 +361,8 @@ int main(int argc, char **argv)
     }
 
     qint64 olderSelected = 0;
-    double olderFloor = 1e300, olderFloorCpu = 1e300;
-    const RegisterSelection olderSelection = allInsurersSelection(request.period());
-    selectionPass(olderSelection.sql, olderSelection.params, olderSelected, olderFloor, olderFloorCpu);
+    const Timing olderFloorTiming = selectionPass(*db, allInsurersSelection(request.period()), olderSelected);
+    const double olderFloor = olderFloorTiming.wall, olderFloorCpu = olderFloorTiming.cpu;
     LocalRegisterRequest older = request;
     older.mode = RegisterMode::PatientRegister;
     older.scope = InsurerScope::All;
@@ -298,11 +381,10 @@ int main(int argc, char **argv)
                                .arg(outcome.workRows)
                                .arg(outcome.coupons);
     printHeader();
-    const QString floorName = QStringLiteral("one SQL pass over the joined rows");
+    printCursorRows(cursor, floorTiming);
     printRow(QStringLiteral("case mode: selection, prices, cases, work table"), pricing, floorName, floor);
     printRow(QStringLiteral("case mode: register and invoice workbooks"), documents, floorName, floor);
     printRow(QStringLiteral("case mode, whole run"), whole, floorName, floor);
-    const QString floorCpuName = QStringLiteral("the same, processor time");
     printRow(QStringLiteral("processor time: prices, cases, work table"), pricingCpu, floorCpuName, floorCpu);
     printRow(QStringLiteral("processor time: the two workbooks"), documentsCpu, floorCpuName, floorCpu);
     printRow(QStringLiteral("processor time: whole run"), wholeCpu, floorCpuName, floorCpu);

@@ -67,9 +67,8 @@ LocalRegisterOutcome CaseModeRun::run()
     const HolidayCalendar holidays = HolidayCalendar::load(m_db);
     const LinePricer pricer(m_clinic, tariffs, licences, diagnoses, emergency);
     const RegisterSelection selection = caseModeSelection(m_request.period(), m_request.insurer);
-    QSqlQuery q = m_db.exec(selection.sql, selection.params);
     SelectionCouponReader coupons(diagnoses, holidays, billingCutoff(m_request.from));
-    RegisterSelectionWalk(pricer, coupons, m_table).walk(q);
+    RegisterSelectionWalk(pricer, coupons, m_table).walk(*m_db.cursor(selection.sql, selection.params));
 
     startPhase(1, QStringLiteral("Собираем обращения"));
     formCases(m_table, CaseTariffBook::load(m_db, m_request.from, m_request.to), m_clinic.gs);

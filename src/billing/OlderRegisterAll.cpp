@@ -151,41 +151,42 @@ public:
     {
     }
 
-    AllInsurersTotals walk(QSqlQuery &q)
+    AllInsurersTotals walk(RowCursor &cursor)
     {
+        SelectionRow row(cursor);
         qint64 coupon = -1;
         bool admitted = false;
         bool listed = false;
         QString card;
         QString doctor;
         QDate rendered;
-        while (q.next()) {
-            const qint64 iden = q.value(SelIden).toLongLong();
+        while (row.next()) {
+            const qint64 iden = row.integer(SelIden);
             if (iden != coupon) {
                 finishVisit();
                 coupon = iden;
-                admitted = m_reader.admit(q);
+                admitted = m_reader.admit(row);
                 listed = false;
                 doctor.clear();
                 rendered = QDate();
             }
             if (!admitted)
                 continue;
-            const QString lineDoctor = Stored::toText(q.value(SelKVr));
-            const QDate lineRendered = Stored::toDate(q.value(SelDOkaz));
+            const QString lineDoctor = row.code(SelKVr);
+            const QDate lineRendered = row.date(SelDOkaz);
             if (lineDoctor != doctor || lineRendered != rendered) {
                 finishVisit();
                 doctor = lineDoctor;
                 rendered = lineRendered;
             }
-            const ServiceLine line = serviceLineOf(q);
+            const ServiceLine line = serviceLineOf(row);
             const std::optional<EarlyLine> priced = m_pricer.price(line, rendered, m_reader.patient());
             if (!priced)
                 continue;
             if (!listed) {
-                const WorkCoupon c = m_reader.coupon(q);
-                m_totals.coupons << AllInsurersCoupon { c,
-                    m_patients.notesOf(c, Stored::toText(q.value(SelFirstOwnColumn))), {} };
+                const WorkCoupon c = m_reader.coupon(row);
+                m_totals.coupons << AllInsurersCoupon { c, m_patients.notesOf(c, row.code(SelFirstOwnColumn)),
+                    {} };
                 listed = true;
                 if (c.card != card || m_totals.patients == 0)
                     ++m_totals.patients;
@@ -331,8 +332,8 @@ LocalRegisterOutcome makeAllInsurersRegister(
     const EarlyLinePricer pricer(clinic, tariffs, licences, diagnoses);
     SelectionCouponReader reader(diagnoses, holidays, billingCutoff(request.from));
     const RegisterSelection selection = allInsurersSelection(request.period());
-    QSqlQuery q = db.exec(selection.sql, selection.params);
-    const AllInsurersTotals totals = AllInsurersWalk(pricer, reader, patients).walk(q);
+    const AllInsurersTotals totals
+        = AllInsurersWalk(pricer, reader, patients).walk(*db.cursor(selection.sql, selection.params));
 
     LocalRegisterOutcome outcome;
     outcome.ran = true;

@@ -215,10 +215,10 @@ LocalRegisterOutcome makeInsurerRegister(
     WorkTable table;
     QList<CouponNotes> notes;
     const RegisterSelection selection = insurerRegisterSelection(request.period(), insurer);
-    QSqlQuery q = db.exec(selection.sql, selection.params);
-    RegisterSelectionWalk(pricer, reader, table).walk(q, [&](const QSqlQuery &row, const WorkCoupon &coupon) {
-        notes << patients.notesOf(coupon, Stored::toText(row.value(SelFirstOwnColumn)));
-    });
+    RegisterSelectionWalk(pricer, reader, table)
+        .walk(*db.cursor(selection.sql, selection.params), [&](SelectionRow &row, const WorkCoupon &coupon) {
+            notes << patients.notesOf(coupon, row.code(SelFirstOwnColumn));
+        });
 
     const RegisterTotals totals = summariseRegister(table, clinic);
     const CaseModeReport report { clinic, table, totals, norm, request.from, request.to, insurer.text(),

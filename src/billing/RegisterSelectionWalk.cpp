@@ -20,51 +20,51 @@ SelectionCouponReader::SelectionCouponReader(
 {
 }
 
-bool SelectionCouponReader::admit(const QSqlQuery &q)
+bool SelectionCouponReader::admit(SelectionRow &row)
 {
-    m_patient.sex = Stored::toText(q.value(SelSex));
-    m_patient.birth = Stored::toDate(q.value(SelDr));
-    m_patient.visitDate = Stored::toDate(q.value(SelDZa));
-    m_patient.filled = Stored::toDate(q.value(SelDZapol));
-    m_patient.mainDiagnosis = Stored::toText(q.value(SelDOs));
-    const QDate lastService = Stored::toDate(q.value(SelDPUsl));
+    m_patient.sex = row.code(SelSex);
+    m_patient.birth = row.date(SelDr);
+    m_patient.visitDate = row.date(SelDZa);
+    m_patient.filled = row.date(SelDZapol);
+    m_patient.mainDiagnosis = row.code(SelDOs);
+    const QDate lastService = row.date(SelDPUsl);
     const bool late = !lastService.isValid() || lastService < m_cutoff;
-    if (late && !Stored::toLogical(q.value(SelVib)))
+    if (late && !row.logical(SelVib))
         return false;
     return m_diagnoses.MKB(m_patient.mainDiagnosis, m_patient.sex, m_patient.birth, m_patient.visitDate);
 }
 
-WorkCoupon SelectionCouponReader::coupon(const QSqlQuery &q) const
+WorkCoupon SelectionCouponReader::coupon(SelectionRow &row) const
 {
     WorkCoupon c;
-    c.id = q.value(SelIden).toLongLong();
-    c.card = Stored::toText(q.value(SelNubK));
+    c.id = row.integer(SelIden);
+    c.card = row.text(SelNubK);
     c.mainDiagnosis = m_patient.mainDiagnosis;
-    c.clinic = Stored::toText(q.value(SelMkod));
-    c.fam = Stored::toText(q.value(SelFam));
-    c.im = Stored::toText(q.value(SelIm));
-    c.ot = Stored::toText(q.value(SelOt));
+    c.clinic = row.code(SelMkod);
+    c.fam = row.code(SelFam);
+    c.im = row.code(SelIm);
+    c.ot = row.code(SelOt);
     c.birth = m_patient.birth;
     c.age = m_patient.age();
-    c.duration = GetKD(m_patient.visitDate, Stored::toDate(q.value(SelDPUsl)), m_holidays);
+    c.duration = GetKD(m_patient.visitDate, row.date(SelDPUsl), m_holidays);
     c.filled = m_patient.filled;
-    c.policy = fitted(Stored::toText(q.value(SelSnPol)), 16);
+    c.policy = fitted(row.text(SelSnPol), 16);
     c.visitDate = m_patient.visitDate;
-    c.caseKind = Stored::toText(q.value(SelSl));
-    c.clinicName = Stored::toText(q.value(SelNameS));
+    c.caseKind = row.code(SelSl);
+    c.clinicName = row.code(SelNameS);
     return c;
 }
 
-ServiceLine serviceLineOf(const QSqlQuery &q)
+ServiceLine serviceLineOf(SelectionRow &row)
 {
     ServiceLine line;
-    line.serviceCode = Stored::toText(q.value(SelKUslMz));
-    line.count = q.value(SelKol).toInt();
-    line.diagnosis = Stored::toText(q.value(SelDiag));
-    line.doctorSpecialty = Stored::toText(q.value(SelDoctorSpez));
-    line.level = Stored::toText(q.value(SelUrov));
-    line.roundTheClock = q.value(SelPrTr).toInt();
-    line.stom = q.value(SelPrStom).toInt();
+    line.serviceCode = row.code(SelKUslMz);
+    line.count = int(row.integer(SelKol));
+    line.diagnosis = row.code(SelDiag);
+    line.doctorSpecialty = row.code(SelDoctorSpez);
+    line.level = row.code(SelUrov);
+    line.roundTheClock = int(row.integer(SelPrTr));
+    line.stom = int(row.integer(SelPrStom));
     return line;
 }
 
@@ -76,65 +76,66 @@ RegisterSelectionWalk::RegisterSelectionWalk(
 {
 }
 
-void RegisterSelectionWalk::walk(QSqlQuery &q, const CouponTaken &taken)
+void RegisterSelectionWalk::walk(RowCursor &cursor, const CouponTaken &taken)
 {
+    SelectionRow row(cursor);
     VisitPricing visit;
     qint64 coupon = -1;
     bool couponAdmitted = false;
     bool couponListed = false;
     QString visitDoctor;
     QDate visitRendered;
-    while (q.next()) {
-        const qint64 iden = q.value(SelIden).toLongLong();
+    while (row.next()) {
+        const qint64 iden = row.integer(SelIden);
         if (iden != coupon) {
             visit.finish(m_table.rows);
             coupon = iden;
-            couponAdmitted = m_coupons.admit(q);
+            couponAdmitted = m_coupons.admit(row);
             couponListed = false;
             visitDoctor.clear();
             visitRendered = QDate();
         }
         if (!couponAdmitted)
             continue;
-        const QString doctor = Stored::toText(q.value(SelKVr));
-        const QDate rendered = Stored::toDate(q.value(SelDOkaz));
+        const QString doctor = row.code(SelKVr);
+        const QDate rendered = row.date(SelDOkaz);
         if (doctor != visitDoctor || rendered != visitRendered) {
             visit.finish(m_table.rows);
             visitDoctor = doctor;
             visitRendered = rendered;
         }
-        const std::optional<PricedLine> priced = m_pricer.price(serviceLineOf(q), m_coupons.patient());
+        const ServiceLine line = serviceLineOf(row);
+        const std::optional<PricedLine> priced = m_pricer.price(line, m_coupons.patient());
         if (!priced)
             continue;
         if (!couponListed) {
-            m_table.coupons << m_coupons.coupon(q);
+            m_table.coupons << m_coupons.coupon(row);
             couponListed = true;
             if (taken)
-                taken(q, m_table.coupons.last());
+                taken(row, m_table.coupons.last());
         }
-        m_table.rows << rowOf(q, *priced);
-        visit.addLine(m_table.rows, m_table.rows.size() - 1, *priced);
+        addRow(line, doctor, rendered, *priced, visit);
     }
     visit.finish(m_table.rows);
 }
 
-WorkRow RegisterSelectionWalk::rowOf(const QSqlQuery &q, const PricedLine &priced)
+void RegisterSelectionWalk::addRow(const ServiceLine &line, const QString &doctor, const QDate &rendered,
+    const PricedLine &priced, VisitPricing &visit)
 {
     const TariffRow &t = *priced.tariff;
-    WorkRow r;
+    WorkRow &r = m_table.rows.emplace_back();
     r.coupon = m_table.coupons.size() - 1;
-    r.dateRendered = Stored::toDate(q.value(SelDOkaz));
-    r.doctor = m_pool(Stored::toText(q.value(SelKVr)).trimmed());
-    r.serviceCode = m_pool(Stored::toText(q.value(SelKUslMz)));
-    r.count = q.value(SelKol).toInt();
-    const QString diagnosis = Stored::toText(q.value(SelDiag));
-    if (diagnosis != m_coupons.patient().mainDiagnosis)
-        r.lineDiagnosis = m_pool(fitted(diagnosis, 6));
+    r.dateRendered = rendered;
+    r.doctor = doctor.trimmed();
+    r.serviceCode = line.serviceCode;
+    r.count = line.count;
+    if (line.diagnosis != m_coupons.patient().mainDiagnosis)
+        r.lineDiagnosis = fitted(line.diagnosis, 6);
     r.visitPos = priced.visitTariff && !t.isDental();
-    r.doctorSpecialty = m_pool(Stored::toText(q.value(SelDoctorSpez)));
+    r.doctorSpecialty = line.doctorSpecialty;
     r.tariffSpecialty = t.specialty;
-    r.roundTheClock = q.value(SelPrTr).toInt();
+    r.roundTheClock = line.roundTheClock;
     r.tariffClass = fitted(t.mkr, 3);
-    r.level = m_pool(Stored::toText(q.value(SelUrov)));
-    return r;
+    r.level = line.level;
+    visit.addLine(m_table.rows, m_table.rows.size() - 1, priced);
 }

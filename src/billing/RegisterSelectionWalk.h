@@ -3,9 +3,9 @@
 #include "billing/Calendar.h"
 #include "billing/VisitPricing.h"
 #include "billing/WorkRow.h"
+#include "platform/RowCursor.h"
 #include "platform/TextPool.h"
 
-#include <QSqlQuery>
 #include <functional>
 
 // The columns a local register selection starts with, in this order; a
@@ -39,7 +39,32 @@ enum RegisterSelectionColumn {
     SelFirstOwnColumn,
 };
 
-// The coupon of the selection row a query stands on, read once per coupon.
+// The selection row a cursor stands on. Texts that repeat from row to row or
+// from patient to patient (codes, doctors, diagnoses, clinics, names) are
+// taken through one pool: one copy each, converted once.
+class SelectionRow
+{
+public:
+    explicit SelectionRow(RowCursor &cursor)
+        : m_cursor(cursor)
+    {
+    }
+
+    bool next() { return m_cursor.next(); }
+    qint64 integer(int column) const { return m_cursor.integer(column); }
+    QDate date(int column) const { return m_cursor.date(column); }
+    bool logical(int column) const { return m_cursor.logical(column); }
+    // A text that repeats.
+    QString code(int column) { return m_pool(m_cursor.text(column)); }
+    // A text of its own coupon (a card, a policy).
+    QString text(int column) const { return QString::fromUtf8(m_cursor.text(column)); }
+
+private:
+    RowCursor &m_cursor;
+    Utf8TextPool m_pool;
+};
+
+// The coupon of the selection row a cursor stands on, read once per coupon.
 class SelectionCouponReader
 {
 public:
@@ -49,9 +74,9 @@ public:
     // Reads the patient of the coupon. False when the coupon stays out: its
     // last service was before the cutoff (and it is not marked for billing
     // again) or its main diagnosis is not payable.
-    bool admit(const QSqlQuery &q);
+    bool admit(SelectionRow &row);
     const PatientVisit &patient() const { return m_patient; }
-    WorkCoupon coupon(const QSqlQuery &q) const;
+    WorkCoupon coupon(SelectionRow &row) const;
 
 private:
     const DiagnosisBook &m_diagnoses;
@@ -60,8 +85,8 @@ private:
     PatientVisit m_patient;
 };
 
-// The service line of the selection row a query stands on.
-ServiceLine serviceLineOf(const QSqlQuery &q);
+// The service line of the selection row a cursor stands on.
+ServiceLine serviceLineOf(SelectionRow &row);
 
 // The one forward pass of a local register over its selection, ordered by
 // coupon, doctor and date rendered: every line of an admitted coupon is
@@ -70,17 +95,17 @@ class RegisterSelectionWalk
 {
 public:
     // Called once for each coupon taken into the table, on its first taken line.
-    using CouponTaken = std::function<void(const QSqlQuery &q, const WorkCoupon &coupon)>;
+    using CouponTaken = std::function<void(SelectionRow &row, const WorkCoupon &coupon)>;
 
     RegisterSelectionWalk(const LinePricer &pricer, SelectionCouponReader &coupons, WorkTable &table);
 
-    void walk(QSqlQuery &q, const CouponTaken &taken = {});
+    void walk(RowCursor &cursor, const CouponTaken &taken = {});
 
 private:
-    WorkRow rowOf(const QSqlQuery &q, const PricedLine &priced);
+    void addRow(const ServiceLine &line, const QString &doctor, const QDate &rendered,
+        const PricedLine &priced, VisitPricing &visit);
 
     const LinePricer &m_pricer;
     SelectionCouponReader &m_coupons;
     WorkTable &m_table;
-    TextPool m_pool;
 };

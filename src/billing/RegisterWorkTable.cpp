@@ -1,12 +1,8 @@
 #include "billing/RegisterWorkTable.h"
 
 #include "db/Catalogue.h"
-#include "platform/Error.h"
+#include "platform/RowCursor.h"
 #include "platform/TableSet.h"
-
-#include <QSqlDriver>
-#include <cstdio>
-#include <sqlite3.h>
 
 namespace {
 
@@ -36,112 +32,80 @@ private:
     bool m_open = true;
 };
 
-void createTempTable(const TableSet &db, const TableLayout &layout)
-{
-    db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.\"%1\"").arg(layout.name));
-    QString sql = db.createTableSql(layout);
-    sql.replace(0, int(qstrlen("CREATE TABLE")), QStringLiteral("CREATE TEMP TABLE"));
-    db.exec(sql);
-}
-
-// Writes the rows through the engine's own prepared statement: Qt's binding
-// costs twice what the engine does for a month of rows.
-class RowBinder
+// The rows' insert. The columns a coupon's rows share come first and are
+// bound once per coupon.
+class WorkRowWriter
 {
 public:
-    RowBinder(const TableSet &db, const QString &table)
+    WorkRowWriter(const TableSet &db, const QString &table)
+        : m_insert(db.boundStatement(QStringLiteral(
+            "INSERT INTO %1 (Id_st, Nub_k, Diag_os, Mkod, Fam, Im, Ot, Dr, Vozr, Srok, D_zap, Polis, D_obr, "
+            "SL,"
+            " Data_ok, Kod_VS, Kod_usl_mz, Kol, Diag_S, Pos, Kd_sp, Kd_sp_usl, Stoim, Opl, YET, Pr_tr, St_ob,"
+            " Obrac, MKR_U, Urov) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
+            " ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                                         .arg(quotedName(table))))
     {
-        const QVariant handle = db.db().driver()->handle();
-        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-            throw Error(QStringLiteral("Рабочая таблица %1: база данных не SQLite").arg(table));
-        m_db = *static_cast<sqlite3 *const *>(handle.data());
-        const QByteArray sql = QStringLiteral(
-            "INSERT INTO \"%1\" (Id_st, Nub_k, Diag_os, Data_ok, Kod_VS, Kod_usl_mz, Kol, Diag_S, Pos, Kd_sp,"
-            " Kd_sp_usl, Stoim, Opl, YET, Mkod, Pr_tr, Fam, Im, Ot, Dr, St_ob, Obrac, Vozr, Srok, D_zap, "
-            "Polis,"
-            " MKR_U, Urov, D_obr, SL) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-            "?, ?,"
-            " ?, ?, ?, ?, ?, ?, ?)")
-                                   .arg(table)
-                                   .toUtf8();
-        check(sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &m_statement, nullptr));
     }
-    ~RowBinder() { sqlite3_finalize(m_statement); }
 
-    void insert(const WorkRow &r, const WorkCoupon &c)
+    void write(const WorkTable &table)
     {
-        m_column = 0;
-        bind(c.id);
-        bind(c.card);
-        bind(c.mainDiagnosis);
-        bind(r.dateRendered);
-        bind(r.doctor);
-        bind(r.serviceCode);
-        bind(r.count);
-        bind(r.lineDiagnosis);
-        bind(r.visitPos ? m_pos : QString());
-        bind(r.doctorSpecialty);
-        bind(r.tariffSpecialty);
-        bind(r.cost);
-        bind(r.paid ? m_paid : QString());
-        sqlite3_bind_double(m_statement, ++m_column, r.labourUnits.toDouble());
-        bind(c.clinic);
-        bind(r.roundTheClock);
-        bind(c.fam);
-        bind(c.im);
-        bind(c.ot);
-        bind(c.birth);
-        bind(r.caseCost);
-        if (r.caseNumber > 0)
-            bind(r.caseNumber);
-        else
-            sqlite3_bind_null(m_statement, ++m_column);
-        bind(c.age);
-        bind(c.duration);
-        bind(c.filled);
-        bind(c.policy);
-        bind(r.tariffClass);
-        bind(r.level);
-        bind(c.visitDate);
-        bind(c.caseKind);
-        const int rc = sqlite3_step(m_statement);
-        sqlite3_reset(m_statement);
-        if (rc != SQLITE_DONE)
-            check(rc);
+        qsizetype coupon = -1;
+        for (const WorkRow &r : table.rows) {
+            if (r.coupon != coupon) {
+                coupon = r.coupon;
+                bindCoupon(table.couponOf(r));
+            }
+            bindRow(r);
+            m_insert->run();
+        }
     }
 
 private:
-    // Texts are never NULL, an empty one is ''.
-    void bind(const QString &text)
+    void bindCoupon(const WorkCoupon &c)
     {
-        sqlite3_bind_text16(m_statement, ++m_column,
-            text.isEmpty() ? static_cast<const void *>(u"") : text.utf16(), int(text.size() * sizeof(QChar)),
-            SQLITE_STATIC);
-    }
-    void bind(const QDate &date)
-    {
-        if (!date.isValid()) {
-            sqlite3_bind_null(m_statement, ++m_column);
-            return;
-        }
-        char iso[11];
-        std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", date.year(), date.month(), date.day());
-        sqlite3_bind_text(m_statement, ++m_column, iso, 10, SQLITE_TRANSIENT);
-    }
-    void bind(Money money) { sqlite3_bind_double(m_statement, ++m_column, money.toDouble()); }
-    void bind(qint64 number) { sqlite3_bind_int64(m_statement, ++m_column, number); }
-    void bind(int number) { sqlite3_bind_int64(m_statement, ++m_column, number); }
-    void check(int rc) const
-    {
-        if (rc != SQLITE_OK)
-            throw Error(QStringLiteral("temp_rees: %1").arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+        BoundStatement &s = *m_insert;
+        s.bindInteger(0, c.id);
+        s.bindText(1, c.card);
+        s.bindText(2, c.mainDiagnosis);
+        s.bindText(3, c.clinic);
+        s.bindText(4, c.fam);
+        s.bindText(5, c.im);
+        s.bindText(6, c.ot);
+        s.bindDate(7, c.birth);
+        s.bindInteger(8, c.age);
+        s.bindInteger(9, c.duration);
+        s.bindDate(10, c.filled);
+        s.bindText(11, c.policy);
+        s.bindDate(12, c.visitDate);
+        s.bindText(13, c.caseKind);
     }
 
-    sqlite3 *m_db = nullptr;
-    sqlite3_stmt *m_statement = nullptr;
-    int m_column = 0;
-    const QString m_pos = QStringLiteral("П");
-    const QString m_paid = QStringLiteral("+");
+    void bindRow(const WorkRow &r)
+    {
+        BoundStatement &s = *m_insert;
+        s.bindDate(14, r.dateRendered);
+        s.bindText(15, r.doctor);
+        s.bindText(16, r.serviceCode);
+        s.bindInteger(17, r.count);
+        s.bindText(18, r.lineDiagnosis);
+        s.bindText(19, r.visitPos ? u"П" : u"");
+        s.bindText(20, r.doctorSpecialty);
+        s.bindText(21, r.tariffSpecialty);
+        s.bindReal(22, r.cost.toDouble());
+        s.bindText(23, r.paid ? u"+" : u"");
+        s.bindReal(24, r.labourUnits.toDouble());
+        s.bindInteger(25, r.roundTheClock);
+        s.bindReal(26, r.caseCost.toDouble());
+        if (r.caseNumber > 0)
+            s.bindInteger(27, r.caseNumber);
+        else
+            s.bindNull(27);
+        s.bindText(28, r.tariffClass);
+        s.bindText(29, r.level);
+    }
+
+    std::unique_ptr<BoundStatement> m_insert;
 };
 
 } // namespace
@@ -149,10 +113,8 @@ private:
 void storeWorkTable(const TableSet &db, const WorkTable &table)
 {
     const TableLayout &layout = Catalogue::workTable(QStringLiteral("temp_rees"));
-    createTempTable(db, layout);
+    db.createLocalTable(layout);
     LocalTransaction tx(db);
-    RowBinder binder(db, layout.name);
-    for (const WorkRow &r : table.rows)
-        binder.insert(r, table.couponOf(r));
+    WorkRowWriter(db, layout.name).write(table);
     tx.commit();
 }

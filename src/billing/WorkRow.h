@@ -26,6 +26,7 @@ struct WorkCoupon
 
     bool isOncology() const { return caseKind == QLatin1String("ON"); }
 };
+Q_DECLARE_TYPEINFO(WorkCoupon, Q_RELOCATABLE_TYPE);
 
 // One row of a register's work table (temp_rees): a service line taken into
 // the register, with its price once the visits and cases are formed.
@@ -49,6 +50,8 @@ struct WorkRow
     QString tariffClass;     // MKR_U
     QString level;           // Urov
 };
+// A month's rows grow their list by moving bytes, not row by row.
+Q_DECLARE_TYPEINFO(WorkRow, Q_RELOCATABLE_TYPE);
 
 // The rows of a register in table order, their coupons in the order they
 // first appear.

@@ -66,6 +66,13 @@ public:
         return { QStringLiteral("BEGIN IMMEDIATE") };
     }
 
+    QStringList createLocalTable(const QString &table, const QString &createTemp) const override
+    {
+        // Up to 128 MB of the connection's own tables stay in memory.
+        return { QStringLiteral("PRAGMA temp.cache_size = -131072"),
+            QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(quotedName(table)), createTemp };
+    }
+
     QString tableCountSql() const override
     {
         return QStringLiteral(
@@ -196,6 +203,11 @@ public:
         for (const QString &table : lockedTables)
             statements << QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(quotedName(table));
         return statements;
+    }
+
+    QStringList createLocalTable(const QString &table, const QString &createTemp) const override
+    {
+        return { QStringLiteral("DROP TABLE IF EXISTS pg_temp.%1").arg(quotedName(table)), createTemp };
     }
 
     QString tableCountSql() const override

@@ -34,6 +34,9 @@ public:
     // rows, the tables named are locked against other writers until the end,
     // so a check-then-insert on them is atomic.
     virtual QStringList beginWrite(const QStringList &lockedTables) const = 0;
+    // The statements that make a table anew that only the connection sees
+    // and that goes with it, from the statement that creates it there.
+    virtual QStringList createLocalTable(const QString &table, const QString &createTemp) const = 0;
 
     // The catalogue: statements of one bound parameter, the table name, compared case-blind.
     virtual QString tableCountSql() const = 0; // count of tables of that name

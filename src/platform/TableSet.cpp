@@ -5,6 +5,7 @@
 #include "platform/Money.h"
 #include "platform/NocaseCollation.h"
 #include "platform/SqlDialect.h"
+#include "platform/SqliteRows.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -55,6 +56,15 @@ QString serverDescription(const QString &server)
     return QStringLiteral("%1 на сервере %2%3")
         .arg(keys.value(QStringLiteral("dbname"), keys.value(QStringLiteral("user"))), host,
             port.isEmpty() ? QString() : QLatin1Char(':') + port);
+}
+
+// The engine's handle of a connection; null when it is no SQLite one.
+sqlite3 *engineHandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.data());
 }
 
 bool isAutoIncrementKey(const TableLayout &layout, const IndexDef &index)
@@ -196,13 +206,10 @@ void TableSet::setUpSchema()
 void TableSet::configure()
 {
     QSqlDatabase d = db();
-    const QVariant handle = d.driver()->handle();
-    sqlite3 *h = nullptr;
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
-        if ((h = *static_cast<sqlite3 *const *>(handle.data()))) {
-            registerNocaseCollation(h);
-            sqlite3_busy_handler(h, retryWhileBusy, reinterpret_cast<void *>(qintptr(busyTimeoutMs)));
-        }
+    sqlite3 *h = engineHandle(d);
+    if (h) {
+        registerNocaseCollation(h);
+        sqlite3_busy_handler(h, retryWhileBusy, reinterpret_cast<void *>(qintptr(busyTimeoutMs)));
     }
     QSqlQuery q(d);
     // The schema read makes a file that is not a database fail here, by name.
@@ -305,6 +312,27 @@ QSqlQuery TableSet::cachedStatement(const QString &sql) const
     return *m_statements.insert(sql, prepare(sql));
 }
 
+sqlite3 *TableSet::handle() const
+{
+    if (m_dialect->engine() != SqlEngine::SQLite)
+        throw Error(QStringLiteral("%1: построчное чтение и запись пока делаются только в файле базы данных")
+                        .arg(path()));
+    sqlite3 *h = engineHandle(db());
+    if (!h)
+        throw Error(QStringLiteral("%1: соединение не открыто").arg(QDir::toNativeSeparators(path())));
+    return h;
+}
+
+std::unique_ptr<RowCursor> TableSet::cursor(const QString &sql, const QVariantList &params) const
+{
+    return sqliteCursor(handle(), sql, params, path());
+}
+
+std::unique_ptr<BoundStatement> TableSet::boundStatement(const QString &sql) const
+{
+    return sqliteBoundStatement(handle(), sql, path());
+}
+
 bool TableSet::tableExists(const QString &table) const
 {
     return scalar(dialect().tableCountSql(), { table }).toInt() > 0;
@@ -388,6 +416,14 @@ void TableSet::createTable(const TableLayout &layout, bool withIndexes)
     exec(createTableSql(layout));
     if (withIndexes)
         createIndexes(layout, true);
+}
+
+void TableSet::createLocalTable(const TableLayout &layout) const
+{
+    QString sql = createTableSql(layout);
+    sql.replace(0, int(qstrlen("CREATE TABLE")), QStringLiteral("CREATE TEMP TABLE"));
+    for (const QString &statement : m_dialect->createLocalTable(layout.name, sql))
+        exec(statement);
 }
 
 void TableSet::dropTable(const QString &table)

@@ -11,8 +11,11 @@
 #include <memory>
 #include <optional>
 
+class BoundStatement;
 class Money;
 class SqlDialect;
+class RowCursor;
+struct sqlite3;
 
 // A table, field or index name quoted for a statement ("name", an inner
 // double quote doubled).
@@ -71,6 +74,11 @@ public:
     // anything else may run the same text.
     QSqlQuery cachedStatement(const QString &sql) const;
     QSqlQuery execCached(const QString &sql, const QVariantList &params = {}) const;
+    // A forward-only pass over the rows of a statement without a QVariant per
+    // value, and a statement run once per row of bound values (RowCursor.h),
+    // for jobs that read or write a month of rows. Both go before the set.
+    std::unique_ptr<RowCursor> cursor(const QString &sql, const QVariantList &params = {}) const;
+    std::unique_ptr<BoundStatement> boundStatement(const QString &sql) const;
 
     // Table-level operations.
     bool tableExists(const QString &table) const;
@@ -82,6 +90,10 @@ public:
 
     void createTable(const TableLayout &layout, bool withIndexes = true); // replaces a table of that name
     void dropTable(const QString &table);
+    // Makes a table anew that only this connection sees and that goes with it
+    // (a job's own work table), without its indexes. Its pages are kept in
+    // memory rather than written out to a temporary file.
+    void createLocalTable(const TableLayout &layout) const;
     void renameTable(const QString &from, const QString &to);
     void emptyTable(const QString &table); // also resets its counter
     void addColumn(const QString &table, const FieldDef &field);
@@ -115,6 +127,7 @@ private:
         const TableLayout &layout, const QStringList &cols, TableSet &target, bool withIndexes) const;
     void copyThroughConnections(
         const TableLayout &layout, const QStringList &cols, TableSet &target, bool withIndexes) const;
+    sqlite3 *handle() const;
 
     QString m_dir;
     QString m_file; // of a SQLite set; the server's description otherwise

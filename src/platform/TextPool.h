@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QVariant>
@@ -22,4 +24,21 @@ public:
 
 private:
     QSet<QString> m_texts;
+};
+
+// The same for texts read as UTF-8 bytes (RowCursor): a text met again costs
+// one lookup and no conversion.
+class Utf8TextPool
+{
+public:
+    QString operator()(QByteArrayView utf8)
+    {
+        const auto it = m_texts.constFind(QByteArray::fromRawData(utf8.data(), utf8.size()));
+        if (it != m_texts.constEnd())
+            return *it;
+        return *m_texts.insert(utf8.toByteArray(), QString::fromUtf8(utf8));
+    }
+
+private:
+    QHash<QByteArray, QString> m_texts;
 };
