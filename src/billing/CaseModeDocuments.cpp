@@ -322,7 +322,8 @@ void RegisterSummaryWriter::perHeadRows(const CaseModeReport &report)
 std::optional<PayerData> PayerData::load(const TableSet &db, const QString &insurer)
 {
     QSqlQuery q = db.exec(QStringLiteral("SELECT \"Name\", \"Adres\", \"INN\", \"Kpp\" FROM \"D_str\""
-                                         " WHERE \"Kod_s\" = ? ORDER BY rowid LIMIT 1"),
+                                         " WHERE \"Kod_s\" = ? ORDER BY %1 LIMIT 1")
+                              .arg(db.rowIdentity()),
         { Stored::text(insurer) });
     if (!q.next())
         return std::nullopt;

@@ -11,8 +11,8 @@ CaseTariffBook CaseTariffBook::load(const TableSet &db, const QDate &from, const
     }
     QSqlQuery q = db.exec(QStringLiteral("SELECT \"Kod_sp\", %1 FROM \"sp_obr\""
                                          " WHERE \"Da_n\" <= ? AND (\"Da_k\" >= ? OR \"Da_k\" IS NULL)"
-                                         " ORDER BY rowid")
-                              .arg(columns.join(QStringLiteral(", "))),
+                                         " ORDER BY %2")
+                              .arg(columns.join(QStringLiteral(", ")), db.rowIdentity()),
         { Stored::date(from), Stored::date(to) });
     CaseTariffBook book;
     while (q.next()) {

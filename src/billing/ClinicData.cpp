@@ -7,7 +7,8 @@ ClinicData ClinicData::load(const TableSet &db)
     QSqlQuery q = db.exec(QStringLiteral(
         "SELECT \"OGRN\", \"Name\", \"Name_kr\", \"Adres\", \"Tel\", \"INN\", \"Kpp\", \"BIK\", \"Rach_Sh\","
         " \"GL_Vr\", \"GL_Bux\", \"NDog\", \"GS\", \"Mkod\", \"Pr_fin\", \"pr_tr\", \"rent\""
-        " FROM \"D_LPU\" ORDER BY rowid LIMIT 1"));
+        " FROM \"D_LPU\" ORDER BY %1 LIMIT 1")
+                              .arg(db.rowIdentity()));
     ClinicData c;
     if (!q.next())
         return c;

@@ -15,10 +15,10 @@ LicenceBook LicenceBook::load(const TableSet &db, const QString &ogrn, Funding f
 {
     const QString sql = funding == Funding::Oms
         ? QStringLiteral("SELECT \"ShSp\", \"Urov\", \"Vozr\", \"D_na\", \"D_k\" FROM \"licen\""
-                         " WHERE \"OGRN\" = ? AND (\"Mz\" = '1' OR \"Mz\" = '3') ORDER BY rowid")
+                         " WHERE \"OGRN\" = ? AND (\"Mz\" = '1' OR \"Mz\" = '3') ORDER BY %1")
         : QStringLiteral("SELECT \"ShSp\", \"Urov_b\", \"Voz_b\", \"D_na\", \"D_k\" FROM \"licen\""
-                         " WHERE \"OGRN\" = ? AND (\"Mz\" = '2' OR \"Mz\" = '3') ORDER BY rowid");
-    QSqlQuery q = db.exec(sql, { Stored::text(ogrn) });
+                         " WHERE \"OGRN\" = ? AND (\"Mz\" = '2' OR \"Mz\" = '3') ORDER BY %1");
+    QSqlQuery q = db.exec(sql.arg(db.rowIdentity()), { Stored::text(ogrn) });
     LicenceBook book;
     while (q.next()) {
         book.add({ Stored::toText(q.value(0)), Stored::toText(q.value(1)), Stored::toText(q.value(2)),
