@@ -461,13 +461,20 @@ public:
 
 // ---- layout 3.1 ----
 
-Node &addCase31(PackageWriter &w, Node &root, const Case &c, int nZap, int idcase)
+// A record of the case file: its number, a first presentation, the patient.
+Node &addRecord(PackageWriter &w, Node &root, const Case &c, int nZap)
 {
-    const DemoClinicModel &model = w.m_month.model;
     Node &zap = root.add(QStringLiteral("ZAP"));
     zap.add(QStringLiteral("N_ZAP"), QString::number(nZap));
     zap.add(QStringLiteral("PR_NOV"), QStringLiteral("0"));
     w.addPatient(zap, c);
+    return zap;
+}
+
+Node &addCase31(PackageWriter &w, Node &root, const Case &c, int nZap, int idcase)
+{
+    const DemoClinicModel &model = w.m_month.model;
+    Node &zap = addRecord(w, root, c, nZap);
     Node &z = zap.add(QStringLiteral("Z_SL"));
     z.add(QStringLiteral("IDCASE"), QString::number(idcase));
     z.add(QStringLiteral("USL_OK"), QStringLiteral("3"));
@@ -626,10 +633,7 @@ void plantConversionFaults(PackageWriter &w, QList<Node *> records, Node *oncolo
 Node &addCase21(PackageWriter &w, Node &root, const Case &c, int nZap, int idcase)
 {
     const DemoClinicModel &model = w.m_month.model;
-    Node &zap = root.add(QStringLiteral("ZAP"));
-    zap.add(QStringLiteral("N_ZAP"), QString::number(nZap));
-    zap.add(QStringLiteral("PR_NOV"), QStringLiteral("0"));
-    w.addPatient(zap, c);
+    Node &zap = addRecord(w, root, c, nZap);
     Node &s = zap.add(QStringLiteral("SLUCH"));
     s.add(QStringLiteral("IDCASE"), QString::number(idcase));
     s.add(QStringLiteral("USL_OK"), QStringLiteral("3"));
