@@ -36,8 +36,8 @@ QString joinsOf(const RegisterSelectionMode &mode)
 QString conditionsOf(const RegisterSelectionMode &mode, qsizetype insurers)
 {
     QString where = QStringLiteral(" WHERE ((P.\"D_zapol\" >= ? AND P.\"D_zapol\" <= ?) OR ");
-    where += mode.billingAgainNeedsMek ? QStringLiteral("(P.\"VIB\" = 1 AND P.\"St_Mek\" > 0))")
-                                       : QStringLiteral("P.\"VIB\" = 1)");
+    where += mode.billingAgainNeedsMek ? QStringLiteral("(P.\"VIB\" = TRUE AND P.\"St_Mek\" > 0))")
+                                       : QStringLiteral("P.\"VIB\" = TRUE)");
     QStringList companies;
     for (qsizetype i = 0; i < insurers; ++i)
         companies << QStringLiteral("P.\"Company\" = ?");

@@ -196,7 +196,7 @@ QList<OncologyCase> selectOncologyCases(const TableSet &db, const QDate &from, c
         QStringLiteral(
             "SELECT \"Iden\", \"Nub_k\", \"Sn_pol\", \"Fam\", \"Im\", \"Ot\", \"Dr\", \"D_os\", \"D_za\""
             " FROM \"stat\""
-            " WHERE ((\"D_zapol\" >= ? AND \"D_zapol\" <= ?) OR (\"VIB\" = 1 AND \"St_Mek\" > 0))"
+            " WHERE ((\"D_zapol\" >= ? AND \"D_zapol\" <= ?) OR (\"VIB\" = TRUE AND \"St_Mek\" > 0))"
             " AND (\"DS_ONK\" IS NULL OR \"DS_ONK\" < 1)"
             " AND (substr(\"D_os\", 1, 1) = 'C' OR substr(\"D_os\", 1, 3) IN"
             " ('D00', 'D01', 'D02', 'D03', 'D04', 'D05', 'D06', 'D07', 'D08', 'D09'))"

@@ -165,7 +165,7 @@ QList<qint64> ExportWriter::selectCoupons() const
 {
     QSqlQuery q = m_out.exec(
         QStringLiteral("SELECT \"Iden\" FROM clinic.\"stat\" WHERE ((\"D_zapol\" >= ? AND \"D_zapol\" <= ?) "
-                       "OR \"VIB\" = 1) AND \"Vid_o\" = '1' AND \"Company\" = ? AND \"Terr\" = ? "
+                       "OR \"VIB\" = TRUE) AND \"Vid_o\" = '1' AND \"Company\" = ? AND \"Terr\" = ? "
                        "AND \"Mkod\" <> '' ORDER BY \"D_zapol\", \"Iden\""),
         { Stored::date(m_request.from), Stored::date(m_request.to), m_request.insurer.trimmed(),
             QString::fromLatin1(CodedValues::localTerritory) });

@@ -608,7 +608,7 @@ QVariant money(const Money &value)
 
 QVariant logical(bool value)
 {
-    return value ? 1 : 0;
+    return value; // 1/0 in an SQLite file, true/false on the server
 }
 
 QVariant value(const FieldDef &field, const QVariant &v)
@@ -625,7 +625,7 @@ QVariant value(const FieldDef &field, const QVariant &v)
             return QVariant(QMetaType::fromType<double>());
         return v.canConvert<Money>() ? money(v.value<Money>()) : money(Money::fromDouble(v.toDouble()));
     case FieldType::Logical:
-        return v.isNull() ? QVariant(QMetaType::fromType<int>()) : logical(v.toBool());
+        return v.isNull() ? QVariant(QMetaType::fromType<bool>()) : logical(v.toBool());
     case FieldType::Float:
         return v.isNull() ? QVariant(QMetaType::fromType<double>()) : QVariant(v.toDouble());
     case FieldType::Integer:

@@ -84,7 +84,7 @@ qsizetype CouponMover::select(const QDate &from, const QDate &to)
                                  "AND \"D_zapol\" <= ?)")
                       .arg(quotedName(source(Catalogue::couponTables().front())));
     if (m_direction == ArchiveDirection::Out)
-        sql += QStringLiteral(" OR (coalesce(\"VIB\", 0) = 0 AND \"St_Mek\" > 0)");
+        sql += QStringLiteral(" OR (coalesce(\"VIB\", FALSE) = FALSE AND \"St_Mek\" > 0)");
     return m_db.exec(sql, { Stored::date(from), Stored::date(to) }).numRowsAffected();
 }
 

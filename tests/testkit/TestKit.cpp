@@ -65,6 +65,13 @@ QString TestServerDatabase::connection() const
     return c.simplified() + QStringLiteral(" dbname=") + m_name;
 }
 
+TestClinic::Storage TestClinic::defaultStorage()
+{
+    return qEnvironmentVariable("VELDORA_TEST_ENGINE").compare(QStringLiteral("postgresql"), Qt::CaseInsensitive) == 0
+        ? OnServer
+        : InFile;
+}
+
 TestClinic::TestClinic(Database database, Storage storage)
 {
     QDir root(m_dir.path());

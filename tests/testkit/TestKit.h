@@ -34,7 +34,9 @@ public:
     enum Database { WithDatabase, WithoutDatabase };
     enum Storage { InFile, OnServer };
     static constexpr int busyTimeoutMs = 200; // of the connections a test opens
-    explicit TestClinic(Database database = WithDatabase, Storage storage = InFile);
+    // OnServer when VELDORA_TEST_ENGINE names PostgreSQL: the suite's second pass.
+    static Storage defaultStorage();
+    explicit TestClinic(Database database = WithDatabase, Storage storage = defaultStorage());
     ~TestClinic();
 
     QString startDir() const { return m_dir.path(); }
