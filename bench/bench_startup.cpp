@@ -46,7 +46,7 @@ int main(int argc, char **argv)
 
     printHeader();
     SilentObserver observer;
-    const double upgrade = timeMs([&] { runStructureUpgrade([&] { return dbDir; }, observer); }, 5);
+    const double upgrade = timeMs([&] { runStructureUpgrade([] { return Config::current(); }, observer); }, 5);
     const double look = timeMs(
         [&] {
             auto db = TableSet::open(dbDir);

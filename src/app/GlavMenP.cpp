@@ -162,6 +162,6 @@ bool TFGlavMen::runStartupUpgrade()
     if (!ensureDatabase())
         return true;
     WindowUpgradeObserver observer(this, m_title, m_secondTitle);
-    runGuarded(this, [&] { runStructureUpgrade([] { return Config::current().dbDir(); }, observer); });
+    runGuarded(this, [&] { runStructureUpgrade([] { return Config::current(); }, observer); });
     return true;
 }

@@ -29,20 +29,15 @@ int upgrade(CommandContext &c)
     PrintingUpgradeObserver observer(c.out);
     const Config &config = c.config;
     const int steps
-        = runStructureUpgrade([&config] { return Config::read(config.startDir()).dbDir(); }, observer);
+        = runStructureUpgrade([&config] { return Config::read(config.startDir()); }, observer);
     c.out << QStringLiteral("Изменение структуры базы: выполнено шагов %1").arg(steps) << "\n";
     return 0;
 }
 
 int init(CommandContext &c, const CommandArgs &)
 {
-    const QString dir = c.config.dbDir();
-    if (!TableSet::existsIn(dir)) {
-        ClinicDatabase::create(dir);
-        c.out
-            << QStringLiteral("Создана база данных %1").arg(QDir::toNativeSeparators(TableSet::filePath(dir)))
-            << "\n";
-    }
+    if (const std::unique_ptr<TableSet> made = ClinicDatabase::createIfMissing(c.config))
+        c.out << QStringLiteral("Создана база данных %1").arg(QDir::toNativeSeparators(made->path())) << "\n";
     return upgrade(c);
 }
 

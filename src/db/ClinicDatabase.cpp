@@ -42,6 +42,15 @@ std::unique_ptr<TableSet> createOnServer(const QString &dir, const QString &serv
     return fill(std::move(set));
 }
 
+std::unique_ptr<TableSet> createIfMissing(const Config &config)
+{
+    const QString server = config.databaseServer();
+    if (server.isEmpty())
+        return TableSet::existsIn(config.dbDir()) ? nullptr : create(config.dbDir());
+    std::unique_ptr<TableSet> set = TableSet::connect(config.dbDir(), server);
+    return set->tableNames().isEmpty() ? fill(std::move(set)) : nullptr;
+}
+
 QVariant clinicField(const TableSet &db, const QString &field)
 {
     return db.scalar(QStringLiteral("SELECT %1 FROM \"D_LPU\" ORDER BY %2 LIMIT 1")

@@ -17,6 +17,9 @@ std::unique_ptr<TableSet> open(const Config &config);
 std::unique_ptr<TableSet> create(const QString &dir);
 // The same in an empty database of a PostgreSQL server (fails when it holds any table).
 std::unique_ptr<TableSet> createOnServer(const QString &dir, const QString &server);
+// Creates the configured clinic database when there is none (no file in the
+// folder; no table in the server's database); null when there is one.
+std::unique_ptr<TableSet> createIfMissing(const Config &config);
 
 // A field of the clinic's own row (the first row of D_LPU); NULL when there is none.
 QVariant clinicField(const TableSet &db, const QString &field);

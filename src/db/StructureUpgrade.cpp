@@ -2,6 +2,7 @@
 
 #include "db/Catalogue.h"
 #include "db/ClinicDatabase.h"
+#include "platform/Config.h"
 #include "platform/Error.h"
 #include "platform/TableSet.h"
 
@@ -20,8 +21,8 @@ QString messageFor(const QString &file)
 class Upgrade
 {
 public:
-    Upgrade(const std::function<QString()> &databaseDir, UpgradeObserver &observer)
-        : m_databaseDir(databaseDir)
+    Upgrade(const std::function<Config()> &configuration, UpgradeObserver &observer)
+        : m_configuration(configuration)
         , m_observer(observer)
     {
     }
@@ -40,17 +41,21 @@ private:
     [[noreturn]] void unknownLayout(const QString &table, const QString &what);
     void requireLeadingFields(const QString &table, const QStringList &expected);
 
-    std::function<QString()> m_databaseDir;
+    std::function<Config()> m_configuration;
     UpgradeObserver &m_observer;
     std::unique_ptr<TableSet> m_set;
+    QString m_place; // the folder and the server m_set was opened for
     int m_steps = 0;
 };
 
 TableSet &Upgrade::set()
 {
-    const QString dir = m_databaseDir();
-    if (!m_set || m_set->dir() != dir)
-        m_set = TableSet::open(dir);
+    const Config config = m_configuration();
+    const QString place = config.dbDir() + QLatin1Char('\n') + config.databaseServer();
+    if (!m_set || m_place != place) {
+        m_set = ClinicDatabase::open(config);
+        m_place = place;
+    }
     return *m_set;
 }
 
@@ -251,9 +256,9 @@ int Upgrade::run()
 
 } // namespace
 
-int runStructureUpgrade(const std::function<QString()> &databaseDir, UpgradeObserver &observer)
+int runStructureUpgrade(const std::function<Config()> &configuration, UpgradeObserver &observer)
 {
-    Upgrade upgrade(databaseDir, observer);
+    Upgrade upgrade(configuration, observer);
     try {
         return upgrade.run();
     } catch (...) {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+class Config;
+
 // What the structure upgrade tells the operator: the status captions of the
 // main window and the message boxes confirmed before a step runs.
 class UpgradeObserver
@@ -16,7 +18,8 @@ public:
 
 // Brings the clinic database up to the current structure, step by step; each
 // step tests whether it is still needed and runs in one transaction. The
-// database directory is asked for again before each step. Throws Error with
+// configuration (the database directory, or the server) is asked for again
+// before each step. Throws Error with
 // the table's name and the engine's text; the steps after a failure do not run.
 // Returns the number of steps that ran.
-int runStructureUpgrade(const std::function<QString()> &databaseDir, UpgradeObserver &observer);
+int runStructureUpgrade(const std::function<Config()> &configuration, UpgradeObserver &observer);

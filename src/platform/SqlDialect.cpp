@@ -32,6 +32,7 @@ class SqliteDialect final : public SqlDialect
 {
 public:
     SqlEngine engine() const override { return SqlEngine::SQLite; }
+    bool streamsInterleavedReads() const override { return true; }
 
     QString columnType(const FieldDef &f) const override
     {
@@ -164,6 +165,7 @@ class PostgresDialect final : public SqlDialect
 {
 public:
     SqlEngine engine() const override { return SqlEngine::PostgreSQL; }
+    bool streamsInterleavedReads() const override { return false; }
 
     QString columnType(const FieldDef &f) const override
     {

@@ -20,6 +20,11 @@ public:
     virtual ~SqlDialect() = default;
 
     virtual SqlEngine engine() const = 0;
+    // Whether a query may hand out its rows as it reads them while other
+    // statements run on the connection. Where it may not (a server
+    // connection has one result in flight), a query reads its whole result
+    // first; long reads go through TableSet::cursor instead.
+    virtual bool streamsInterleavedReads() const = 0;
     virtual QString columnType(const FieldDef &field) const = 0;
     // A statement as the engine takes it. Names of tables, fields and
     // indexes mean the same in any letter case, as in the files the system

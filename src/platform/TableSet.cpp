@@ -5,6 +5,7 @@
 #include "platform/Money.h"
 #include "platform/NocaseCollation.h"
 #include "platform/SqlDialect.h"
+#include "platform/PostgresRows.h"
 #include "platform/SqliteRows.h"
 
 #include <QAtomicInt>
@@ -58,13 +59,21 @@ QString serverDescription(const QString &server)
             port.isEmpty() ? QString() : QLatin1Char(':') + port);
 }
 
-// The engine's handle of a connection; null when it is no SQLite one.
-sqlite3 *engineHandle(const QSqlDatabase &db)
+// The driver's own handle of a connection, of the type named; null for another engine.
+template <typename Handle>
+Handle *driverHandle(const QSqlDatabase &db, const char *typeName)
 {
     const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+    if (!handle.isValid() || qstrcmp(handle.typeName(), typeName) != 0)
         return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.data());
+    return *static_cast<Handle *const *>(handle.data());
+}
+
+// A server connection's libpq handle (its type has a name of either spelling); null for another engine.
+pg_conn *postgresHandle(const QSqlDatabase &db)
+{
+    pg_conn *h = driverHandle<pg_conn>(db, "pg_conn*");
+    return h ? h : driverHandle<pg_conn>(db, "PGconn*");
 }
 
 bool isAutoIncrementKey(const TableLayout &layout, const IndexDef &index)
@@ -206,7 +215,7 @@ void TableSet::setUpSchema()
 void TableSet::configure()
 {
     QSqlDatabase d = db();
-    sqlite3 *h = engineHandle(d);
+    sqlite3 *h = driverHandle<sqlite3>(d, "sqlite3*");
     if (h) {
         registerNocaseCollation(h);
         sqlite3_busy_handler(h, retryWhileBusy, reinterpret_cast<void *>(qintptr(busyTimeoutMs)));
@@ -246,7 +255,7 @@ QSqlDatabase TableSet::db() const
 QSqlQuery TableSet::prepare(const QString &sql) const
 {
     QSqlQuery q(db());
-    q.setForwardOnly(true);
+    q.setForwardOnly(m_dialect->streamsInterleavedReads());
     if (!q.prepare(m_dialect->statement(sql)))
         fail(sql.simplified().left(120), q.lastError(), path());
     return q;
@@ -263,7 +272,7 @@ QSqlQuery TableSet::exec(const QString &sql, const QVariantList &params) const
     if (params.isEmpty()) {
         // Run as it stands: a server prepares no transaction control or table definition.
         QSqlQuery q(db());
-        q.setForwardOnly(true);
+        q.setForwardOnly(m_dialect->streamsInterleavedReads());
         if (!q.exec(m_dialect->statement(sql)))
             fail(sql.simplified().left(120), q.lastError(), path());
         return q;
@@ -312,25 +321,26 @@ QSqlQuery TableSet::cachedStatement(const QString &sql) const
     return *m_statements.insert(sql, prepare(sql));
 }
 
-sqlite3 *TableSet::handle() const
-{
-    if (m_dialect->engine() != SqlEngine::SQLite)
-        throw Error(QStringLiteral("%1: построчное чтение и запись пока делаются только в файле базы данных")
-                        .arg(path()));
-    sqlite3 *h = engineHandle(db());
-    if (!h)
-        throw Error(QStringLiteral("%1: соединение не открыто").arg(QDir::toNativeSeparators(path())));
-    return h;
-}
-
 std::unique_ptr<RowCursor> TableSet::cursor(const QString &sql, const QVariantList &params) const
 {
-    return sqliteCursor(handle(), sql, params, path());
+    if (pg_conn *connection = postgresHandle(db()))
+        return postgresCursor(connection, m_dialect->statement(sql), params, path());
+    return sqliteCursor(sqliteHandle(), sql, params, path());
 }
 
 std::unique_ptr<BoundStatement> TableSet::boundStatement(const QString &sql) const
 {
-    return sqliteBoundStatement(handle(), sql, path());
+    if (pg_conn *connection = postgresHandle(db()))
+        return postgresBoundStatement(connection, m_dialect->statement(sql), path());
+    return sqliteBoundStatement(sqliteHandle(), sql, path());
+}
+
+sqlite3 *TableSet::sqliteHandle() const
+{
+    sqlite3 *h = driverHandle<sqlite3>(db(), "sqlite3*");
+    if (!h)
+        throw Error(QStringLiteral("%1: соединение не открыто").arg(QDir::toNativeSeparators(path())));
+    return h;
 }
 
 bool TableSet::tableExists(const QString &table) const
@@ -350,7 +360,7 @@ QStringList TableSet::tableNames() const
 QStringList TableSet::columnNames(const QString &table) const
 {
     QStringList names;
-    const QSqlRecord rec = db().record(table);
+    const QSqlRecord rec = db().record(m_dialect->statement(quotedName(table)));
     for (int i = 0; i < rec.count(); ++i) {
         if (!dialect().isHiddenColumn(rec.fieldName(i)))
             names << rec.fieldName(i);
@@ -498,25 +508,140 @@ void TableSet::copyAttached(
     target.exec(QStringLiteral("DETACH DATABASE copysrc"));
 }
 
-// Sets on different engines: the rows stream from one connection into a
-// prepared insert on the other, in insertion order, in one transaction.
+namespace {
+
+// A value read from a cursor, kept until its group of rows is written.
+struct HeldValue
+{
+    enum Kind { Null, Integer, Real, Text } kind = Null;
+    qint64 integer = 0;
+    double real = 0;
+    QByteArray text;
+
+    void read(const RowCursor &from, int column, FieldType type)
+    {
+        if (from.isNull(column)) {
+            kind = Null;
+            return;
+        }
+        switch (type) {
+        case FieldType::Integer:
+        case FieldType::SmallInt:
+        case FieldType::AutoIncrement:
+        case FieldType::Logical:
+            kind = Integer;
+            integer = from.isText(column) ? from.logical(column) : from.integer(column);
+            break;
+        case FieldType::Float:
+        case FieldType::Money:
+            kind = Real;
+            real = from.real(column);
+            break;
+        case FieldType::Text:
+        case FieldType::Date:
+            kind = Text;
+            text = from.text(column).toByteArray();
+            break;
+        }
+    }
+
+    void bind(BoundStatement &to, int index) const
+    {
+        switch (kind) {
+        case Null:
+            to.bindNull(index);
+            break;
+        case Integer:
+            to.bindInteger(index, integer);
+            break;
+        case Real:
+            to.bindReal(index, real);
+            break;
+        case Text:
+            to.bindUtf8(index, text);
+            break;
+        }
+    }
+};
+
+// Rows of one table written a group to a statement: a prepared multi-row
+// insert, so that a server sees one round trip per group.
+class GroupedInsert
+{
+public:
+    static constexpr int rowsPerGroup = 100;
+
+    GroupedInsert(const TableSet &target, const QString &table, const QStringList &cols)
+        : m_target(target)
+        , m_head(QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(quotedName(table), cols.join(QStringLiteral(", "))))
+        , m_row(QLatin1Char('(') + QStringList(cols.size(), QStringLiteral("?")).join(QLatin1Char(','))
+              + QLatin1Char(')'))
+        , m_values(cols.size() * rowsPerGroup)
+    {
+    }
+
+    // The values of the next row, to be read in.
+    HeldValue *nextRow()
+    {
+        HeldValue *row = m_values.data() + m_filled * columns();
+        ++m_filled;
+        return row;
+    }
+    // Writes the group once it is full, or (at the end) whatever it holds.
+    void flush(bool whole = true)
+    {
+        if (m_filled == 0 || (whole && m_filled < rowsPerGroup))
+            return;
+        std::unique_ptr<BoundStatement> partial;
+        if (m_filled < rowsPerGroup)
+            partial = statementOf(m_filled);
+        else if (!m_full)
+            m_full = statementOf(rowsPerGroup);
+        BoundStatement &statement = partial ? *partial : *m_full;
+        for (int i = 0; i < m_filled * columns(); ++i)
+            m_values[i].bind(statement, i);
+        statement.run();
+        m_filled = 0;
+    }
+
+private:
+    int columns() const { return int(m_values.size()) / rowsPerGroup; }
+    std::unique_ptr<BoundStatement> statementOf(int rows) const
+    {
+        return m_target.boundStatement(m_head + QStringList(rows, m_row).join(QLatin1Char(',')));
+    }
+
+    const TableSet &m_target;
+    QString m_head;
+    QString m_row;
+    QList<HeldValue> m_values;
+    std::unique_ptr<BoundStatement> m_full;
+    int m_filled = 0;
+};
+
+} // namespace
+
+// Sets on different engines: the rows stream from a cursor on one connection
+// into grouped prepared inserts on the other, in insertion order, in one
+// transaction.
 void TableSet::copyThroughConnections(
     const TableLayout &layout, const QStringList &cols, TableSet &target, bool withIndexes) const
 {
-    const QString list = cols.join(QStringLiteral(", "));
+    QList<FieldType> types;
+    for (const QString &c : cols)
+        types << layout.field(c.mid(1, c.size() - 2))->type;
     WriteTransaction tx(target);
     target.createTable(layout, withIndexes);
-    QSqlQuery insert
-        = target.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                             .arg(quotedName(layout.name), list,
-                                 QStringList(cols.size(), QStringLiteral("?")).join(QLatin1Char(','))));
-    QSqlQuery rows = exec(
-        QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(list, quotedName(layout.name), rowIdentity()));
-    while (rows.next()) {
+    GroupedInsert insert(target, layout.name, cols);
+    const std::unique_ptr<RowCursor> rows = cursor(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+            .arg(cols.join(QStringLiteral(", ")), quotedName(layout.name), rowIdentity()));
+    while (rows->next()) {
+        HeldValue *row = insert.nextRow();
         for (int i = 0; i < cols.size(); ++i)
-            insert.bindValue(i, rows.value(i));
-        run(insert);
+            row[i].read(*rows, i, types[i]);
+        insert.flush();
     }
+    insert.flush(false);
     tx.commit();
 }
 

@@ -83,7 +83,7 @@ public:
     // Table-level operations.
     bool tableExists(const QString &table) const;
     QStringList tableNames() const;
-    QStringList columnNames(const QString &table) const;
+    QStringList columnNames(const QString &table) const; // as the engine keeps them: lower case on a server
     int fieldCount(const QString &table) const;
     qint64 tableSize(const QString &table) const;
     QStringList indexNames(const QString &table) const;
@@ -127,7 +127,7 @@ private:
         const TableLayout &layout, const QStringList &cols, TableSet &target, bool withIndexes) const;
     void copyThroughConnections(
         const TableLayout &layout, const QStringList &cols, TableSet &target, bool withIndexes) const;
-    sqlite3 *handle() const;
+    sqlite3 *sqliteHandle() const;
 
     QString m_dir;
     QString m_file; // of a SQLite set; the server's description otherwise

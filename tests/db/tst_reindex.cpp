@@ -84,11 +84,11 @@ void TestReindex::duplicateRowsStopAtThatTable()
         QFAIL("duplicate rows under the key must stop re-indexing");
     } catch (const Error &e) {
         QVERIFY2(e.text().startsWith("Таблица usl_od:"), qPrintable(e.text()));
-        QVERIFY2(e.text().contains("UNIQUE"), qPrintable(e.text()));
+        QVERIFY2(saysDuplicateKey(e.text()), qPrintable(e.text()));
     }
     QCOMPARE(o.phases.last(), "Оказанные услуги");
-    QVERIFY(db.indexNames("usl_od").contains("usl_od_Iden_diag"));
-    QVERIFY(!db.indexNames("fys").contains("fys_us_s"));
+    QVERIFY(db.indexNames("usl_od").contains("usl_od_Iden_diag", Qt::CaseInsensitive));
+    QVERIFY(!db.indexNames("fys").contains("fys_us_s", Qt::CaseInsensitive));
     QCOMPARE(clinic.value("SELECT count(*) FROM usl_od").toInt(), 2);
 }
 
@@ -106,8 +106,8 @@ void TestReindex::cancelStopsBeforeTheNextTable()
         QCOMPARE(e.text(), "Прервано");
     }
     QCOMPARE(o.phases, QStringList { "Справочник специальностей" });
-    QVERIFY(db.indexNames("spez").contains("spez_pk")); // the table begun is done
-    QVERIFY(!db.indexNames("ffiov").contains("ffiov_pk"));
+    QVERIFY(db.indexNames("spez").contains("spez_pk", Qt::CaseInsensitive)); // the table begun is done
+    QVERIFY(!db.indexNames("ffiov").contains("ffiov_pk", Qt::CaseInsensitive));
 }
 
 void TestReindex::commandLinePrintsTheLabels()

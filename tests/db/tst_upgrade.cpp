@@ -40,8 +40,8 @@ void makeOlder(TableSet &db, const QString &table, const QStringList &missing)
 
 int upgrade(TestClinic &clinic, RecordingObserver &observer)
 {
-    const QString dir = clinic.dbDir();
-    return runStructureUpgrade([dir] { return dir; }, observer);
+    const Config config = clinic.config();
+    return runStructureUpgrade([config] { return config; }, observer);
 }
 
 QByteArray fileHash(const QString &path)
@@ -70,13 +70,13 @@ private Q_SLOTS:
 void TestUpgrade::upToDateDatabaseIsLeftUntouched()
 {
     TestClinic clinic;
-    const QString path = clinic.db().path();
+    const QString path = TableSet::filePath(clinic.dbDir());
     const QByteArray before = fileHash(path);
     RecordingObserver o;
     QCOMPARE(upgrade(clinic, o), 0);
     QVERIFY(o.messages.isEmpty());
     QVERIFY(o.titles.isEmpty());
-    QCOMPARE(fileHash(path), before);
+    QCOMPARE(fileHash(path), before); // (no file at all when the database is on the server)
 }
 
 void TestUpgrade::couponTableOf62FieldsEndsWith68()
@@ -90,12 +90,12 @@ void TestUpgrade::couponTableOf62FieldsEndsWith68()
 
     RecordingObserver o;
     QCOMPARE(upgrade(clinic, o), 3);
-    QCOMPARE(db.columnNames("stat"), QStringList([] {
+    QCOMPARE(db.columnNames("stat").join(",").toLower(), [] {
         QStringList n;
         for (const FieldDef &f : Catalogue::table("stat").fields)
             n << f.name;
-        return n;
-    }()));
+        return n.join(",").toLower();
+    }());
     const QString message = "Идет изменение структуры базы: файл stat.db. Немного подождите!";
     QCOMPARE(o.messages, QStringList({ message, message, message }));
     QCOMPARE(o.titles.first(), "Изменение структуры базы: файл статталонов|Время зависит от размера файла");
@@ -123,8 +123,8 @@ void TestUpgrade::serviceLinesOf18FieldsAreRebuiltThenExtended()
                    "Zyb || '/' || coalesce(YT, 'null') FROM usl_od")
             .toString(),
         "7/B01.047.001/2/350.5/abc//null");
-    QVERIFY(db.indexNames("usl_od").contains("usl_od_pk"));
-    QVERIFY(db.indexNames("usl_od").contains("usl_od_Iden_diag"));
+    QVERIFY(db.indexNames("usl_od").contains("usl_od_pk", Qt::CaseInsensitive));
+    QVERIFY(db.indexNames("usl_od").contains("usl_od_Iden_diag", Qt::CaseInsensitive));
     QVERIFY(!db.tableExists("usl_odn"));
     QCOMPARE(o.messages.count("Идет изменение структуры базы: файл Usl_od.db. Немного подождите!"), 4);
     // the key still refuses a second identical line
@@ -166,7 +166,7 @@ void TestUpgrade::doctorsAreRebuiltOnlyWhileIzmIsUnset()
     QCOMPARE(o.messages, QStringList({ message, message }));
     QCOMPARE(clinic.value("SELECT izm FROM D_LPU").toInt(), 1);
     QCOMPARE(clinic.value("SELECT Fiovi || '/' || Nnd FROM ffiov").toString(), "Смирнов А.А./1.5");
-    QCOMPARE(db.indexNames("ffiov"), QStringList({ "ffiov_Infio", "ffiov_pk", "ffiov_sp_sh" }));
+    QCOMPARE(db.indexNames("ffiov").join(",").toLower(), QStringLiteral("ffiov_infio,ffiov_pk,ffiov_sp_sh"));
 
     RecordingObserver again;
     QCOMPARE(upgrade(clinic, again), 0);

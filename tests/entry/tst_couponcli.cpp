@@ -60,8 +60,7 @@ void TestCouponCli::addsACoupon()
                                   " || D_P_Usl || '|' || SL || '|' || Pol FROM stat"))
             .toString(),
         QStringLiteral("Сидоров|Пётр|М|2024-03-11|J06.9|2024-03-12|ON|1"));
-    QCOMPARE(clinic.value(QStringLiteral("SELECT group_concat(O_s || K_usl_mz || Kol, ',') FROM usl_od"))
-                 .toString(),
+    QCOMPARE(clinic.joined(QStringLiteral("SELECT O_s || K_usl_mz || Kol FROM usl_od ORDER BY O_s, K_usl_mz")),
         QStringLiteral("1B01.047.0012,2B01.047.0011"));
     QCOMPARE(clinic.value(QStringLiteral("SELECT registrat.NubKar FROM registrat")).toString(),
         QStringLiteral("321"));

@@ -3,6 +3,7 @@
 #include "db/PolicyKey.h"
 #include "entry/CouponEntry.h"
 #include "platform/Error.h"
+#include "platform/SqlDialect.h"
 
 #include <QFile>
 #include <QSqlRecord>
@@ -22,8 +23,10 @@ QStringList rows(TableSet &db, const QString &sql)
     QSqlQuery q = db.exec(sql);
     while (q.next()) {
         QStringList values;
-        for (int i = 0; i < q.record().count(); ++i)
-            values << shown(q.value(i));
+        for (int i = 0; i < q.record().count(); ++i) {
+            if (!db.dialect().isHiddenColumn(q.record().fieldName(i)))
+                values << shown(q.value(i));
+        }
         out << values.join(QLatin1Char('|'));
     }
     return out;
@@ -455,7 +458,7 @@ void TestCouponEntry::saveWritesEveryRow()
                 { "Vet", "1" }, { "SL", "ON" }, { "ISX_L", "304" } }));
 
     const QString copies = QStringLiteral("123-456-789 01|АБ 0000123|К-12|2024-03-01");
-    QCOMPARE(rows(db, QStringLiteral("SELECT * FROM usl_od ORDER BY rowid")),
+    QCOMPARE(rows(db, QStringLiteral("SELECT * FROM usl_od ORDER BY ") + db.rowIdentity()),
         QStringList({ "1|1|101|B01.047.001|1001|2024-03-03|201|J06.9||1|" + copies + "|4|0|~|~||~|0|0|0",
             "1|1|102|B01.047.001|1001|2024-03-05||J06.9||1|" + copies + "|4|0|~|~||~|0|0|0",
             "1|3|101||А1234567|2024-03-04||J06.9||1|" + copies + "|4|0|~|~||~|0|0|0",
@@ -465,7 +468,7 @@ void TestCouponEntry::saveWritesEveryRow()
         QStringList({ "1|K02.1|123-456-789 01|АБ 0000123|К-12|3|+|1|2024-03-01|" }));
     QCOMPARE(rows(db, QStringLiteral("SELECT * FROM recepr")),
         QStringList({ "1|QW|123|АБ 0000123|123-456-789 01|К-12|2024-03-01|2024-03-01" }));
-    QCOMPARE(rows(db, QStringLiteral("SELECT * FROM napr ORDER BY rowid")),
+    QCOMPARE(rows(db, QStringLiteral("SELECT * FROM napr ORDER BY ") + db.rowIdentity()),
         QStringList({ "1|1|2024-03-02|110002|0|B01.047.001", "1|3|2024-03-03|110003|2|" }));
     QCOMPARE(rows(db, QStringLiteral("SELECT * FROM family")),
         QStringList({ "1|Жукова|Мария|Ивановна|1990-01-01|    АА    0000005|ул. Мира|45 07 654321" }));
@@ -578,7 +581,7 @@ void TestCouponEntry::failureInTheMiddleWritesNothing()
     try {
         e.save();
     } catch (const Error &error) {
-        QVERIFY2(error.text().contains(QStringLiteral("UNIQUE")), qPrintable(error.text()));
+        QVERIFY2(saysDuplicateKey(error.text()), qPrintable(error.text()));
     }
 }
 
@@ -605,7 +608,7 @@ void TestCouponEntry::batchDropsOnlyTheFailedCoupon()
     QCOMPARE(cardInPopulation(m_clinic->dbDir(), QStringLiteral("АБ"), QStringLiteral("123")), QString());
 
     QCOMPARE(batch->commit(), QStringList());
-    QCOMPARE(db.scalar(QStringLiteral("SELECT group_concat(Nub_k, ',') FROM stat")).toString(),
+    QCOMPARE(m_clinic->joined(QStringLiteral("SELECT Nub_k FROM stat ORDER BY Iden")),
         QStringLiteral("12,98"));
     QCOMPARE(count(db, QStringLiteral("usl_od")), 2);
     QCOMPARE(cardInPopulation(m_clinic->dbDir(), QStringLiteral("АБ"), QStringLiteral("123")),

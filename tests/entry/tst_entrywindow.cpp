@@ -185,12 +185,9 @@ void TestEntryWindow::wholeCouponByKeys()
                     "Sp1 || '|' || D_P_Usl || '|' || Pol || '|' || Terr || '|' || Company FROM stat")
             .toString(),
         QStringLiteral("Жукова|АБ 0000123|5001|J06.9|9|101|2024-03-13|1|1137|2779"));
-    QCOMPARE(m_clinic
-                 ->value("SELECT group_concat(O_s || K_usl_mz || Diag, ',') FROM "
-                         "(SELECT * FROM usl_od ORDER BY D_okaz)")
-                 .toString(),
+    QCOMPARE(m_clinic->joined("SELECT O_s || K_usl_mz || Diag FROM usl_od ORDER BY D_okaz, " + m_clinic->db().rowIdentity()),
         QStringLiteral("1B01.047.001J06.9,1A04.16.001J06.9,2B01.047.001K02.1"));
-    QCOMPARE(m_clinic->value("SELECT group_concat(Diag) FROM soput").toString(), QStringLiteral("K02.1"));
+    QCOMPARE(m_clinic->joined("SELECT Diag FROM soput"), QStringLiteral("K02.1"));
 
     // The window is ready for the next coupon.
     QCOMPARE(m_window->currentPage(), TFVvSt::Patient);

@@ -25,7 +25,7 @@ private Q_SLOTS:
 
 private:
     CliRun run(const QStringList &args) { return runCli(m_clinic->startDir(), args); }
-    QString stored(const QString &sql, qint64 iden) { return m_clinic->value(sql, { iden }).toString(); }
+    QString stored(const QString &sql, qint64 iden) { return m_clinic->joined(sql, { iden }); }
 
     std::unique_ptr<TestClinic> m_clinic;
     BrowserFixture::Coupons m_coupons;
@@ -104,11 +104,11 @@ void TestBrowserCli::refusals()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, message);
-    const QString before = stored("SELECT group_concat(Fam || D_za || Mkod) FROM stat WHERE Iden >= ?", 0);
+    const QString before = stored("SELECT Fam || D_za || Mkod FROM stat WHERE Iden >= ? ORDER BY Iden", 0);
     const CliRun r = run(args);
     QCOMPARE(r.exitCode, 1);
     QVERIFY2((r.out + r.err).contains(message), qPrintable(r.out + r.err));
-    QCOMPARE(stored("SELECT group_concat(Fam || D_za || Mkod) FROM stat WHERE Iden >= ?", 0), before);
+    QCOMPARE(stored("SELECT Fam || D_za || Mkod FROM stat WHERE Iden >= ? ORDER BY Iden", 0), before);
 }
 
 void TestBrowserCli::deleteRemovesEveryRow()

@@ -344,7 +344,7 @@ void TestBrowserLogic::companionAndReferralDeletion()
     const qint64 iden = m_coupons.local;
     CouponCorrections::deleteCompanion(db, iden, "K02.1");
     QCOMPARE(
-        m_clinic->value("SELECT group_concat(Diag) FROM soput WHERE Iden = ?", { iden }).toString(), "K05.0");
+        m_clinic->joined("SELECT Diag FROM soput WHERE Iden = ?", { iden }), "K05.0");
     QCOMPARE(
         m_clinic->value("SELECT count(*) FROM usl_od WHERE Iden = ? AND O_s = '2'", { iden }).toInt(), 1);
     QCOMPARE(

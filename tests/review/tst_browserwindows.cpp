@@ -82,7 +82,7 @@ private Q_SLOTS:
     void archiveBrowser();
 
 private:
-    QString stored(const QString &sql, qint64 iden) { return m_clinic->value(sql, { iden }).toString(); }
+    QString stored(const QString &sql, qint64 iden) { return m_clinic->joined(sql, { iden }); }
 
     std::unique_ptr<TestClinic> m_clinic;
     BrowserFixture::Coupons m_coupons;
@@ -435,9 +435,9 @@ void TestBrowserWindows::deletingACompanionDiagnosis()
     QVERIFY(QTest::qWaitForWindowActive(&w));
     ModalAnswerer ok;
     w.deleteCompanionButton()->click(); // K02.1, the first
-    QCOMPARE(stored("SELECT group_concat(Diag) FROM soput WHERE Iden = ?", m_coupons.local),
+    QCOMPARE(stored("SELECT Diag FROM soput WHERE Iden = ?", m_coupons.local),
         QStringLiteral("K05.0"));
-    QCOMPARE(stored("SELECT group_concat(Diag) FROM usl_od WHERE Iden = ? AND O_s = '2'", m_coupons.local),
+    QCOMPARE(stored("SELECT Diag FROM usl_od WHERE Iden = ? AND O_s = '2'", m_coupons.local),
         QStringLiteral("K05.0"));
     QCOMPARE(w.companions()->rowCount(), 1);
     w.deleteReferralButton()->click();

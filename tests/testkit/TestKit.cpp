@@ -130,6 +130,55 @@ QVariant TestClinic::value(const QString &sql, const QVariantList &params)
     return db().scalar(sql, params);
 }
 
+bool saysDuplicateKey(const QString &text)
+{
+    return text.contains(QStringLiteral("UNIQUE")) || text.contains(QStringLiteral("duplicate key"));
+}
+
+QString TestClinic::joined(const QString &sql, const QVariantList &params, const QString &separator)
+{
+    QStringList values;
+    QSqlQuery q = db().exec(sql, params);
+    while (q.next())
+        values << q.value(0).toString();
+    return values.join(separator);
+}
+
+QString TestClinic::databaseLabel() const
+{
+    return m_server ? m_server->name() : TableSet::fileName();
+}
+
+void TestClinic::refuseInserts(const QString &table, const QString &condition, const QString &message)
+{
+    const QString trigger = QStringLiteral("refuse_") + table;
+    if (!m_server) {
+        const QString action = message.isEmpty() ? QStringLiteral("RAISE(IGNORE)")
+                                                 : QStringLiteral("RAISE(ABORT, '%1')").arg(message);
+        db().exec(QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON \"%2\" WHEN %3 BEGIN SELECT %4; END")
+                      .arg(trigger, table, condition, action));
+        return;
+    }
+    const QString action = message.isEmpty() ? QStringLiteral("RETURN NULL;")
+                                             : QStringLiteral("RAISE EXCEPTION '%1';").arg(message);
+    db().exec(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF %2 THEN %3 "
+                             "END IF; RETURN NEW; END $$")
+                  .arg(trigger, condition, action));
+    db().exec(QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON \"%2\" FOR EACH ROW EXECUTE FUNCTION %1()")
+                  .arg(trigger, table));
+}
+
+void TestClinic::allowInserts(const QString &table)
+{
+    const QString trigger = QStringLiteral("refuse_") + table;
+    if (!m_server) {
+        db().exec(QStringLiteral("DROP TRIGGER %1").arg(trigger));
+        return;
+    }
+    db().exec(QStringLiteral("DROP TRIGGER %1 ON \"%2\"").arg(trigger, table));
+    db().exec(QStringLiteral("DROP FUNCTION %1()").arg(trigger));
+}
+
 void TestClinic::fillDirectories()
 {
     TableSet &s = db();

@@ -20,6 +20,7 @@ public:
     TestServerDatabase(const TestServerDatabase &) = delete;
     TestServerDatabase &operator=(const TestServerDatabase &) = delete;
     QString connection() const; // of the new database
+    QString name() const { return m_name; }
 
 private:
     QString m_name;
@@ -52,6 +53,16 @@ public:
 
     void insert(const QString &table, const QVariantMap &values);
     QVariant value(const QString &sql, const QVariantList &params = {});
+    // The first column of every row, joined by the separator.
+    QString joined(const QString &sql, const QVariantList &params = {}, const QString &separator = QStringLiteral(","));
+    // How the operator's messages name this clinic's database: its file, or its name on the server.
+    QString databaseLabel() const;
+
+    // Makes inserts into the table fail with the message while the condition
+    // (over the new row's fields, NEW."Field") holds, or lose the row
+    // silently when the message is empty; allowInserts takes it back.
+    void refuseInserts(const QString &table, const QString &condition, const QString &message);
+    void allowInserts(const QString &table);
 
 private:
     QTemporaryDir m_dir;
@@ -101,3 +112,6 @@ struct CliRun
     QString err;
 };
 CliRun runCli(const QString &startDir, const QStringList &args);
+
+// Whether an engine's text tells of a row refused by a unique key, as either engine says it.
+bool saysDuplicateKey(const QString &text);

@@ -386,7 +386,7 @@ void TestFields::reindexWindowStaysOpenOnError()
     window.startButton()->click();
     QVERIFY(waitForJob(&window));
     QCOMPARE(answerer.texts.size(), 1);
-    QVERIFY2(answerer.texts.first().contains("veldora.sqlite"), qPrintable(answerer.texts.first()));
+    QVERIFY2(answerer.texts.first().contains(clinic.databaseLabel()), qPrintable(answerer.texts.first()));
     QVERIFY(window.isVisible());
 }
 

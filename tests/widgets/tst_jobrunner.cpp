@@ -123,7 +123,7 @@ void TestJobRunner::errorShowsAtTheCatchSite()
         m_clinic->config(), [](TableSet &, Feedback &) { return 0; }, [](const int &) {});
     QVERIFY(waitForJob(&w.window));
     QCOMPARE(answerer.texts.size(), 1);
-    QVERIFY2(answerer.texts.first().contains(QStringLiteral("veldora.sqlite")),
+    QVERIFY2(answerer.texts.first().contains(m_clinic->databaseLabel()),
         qPrintable(answerer.texts.first()));
 }
 
