@@ -248,7 +248,8 @@ void TestOmsPeriodExport::carriesDependentRowsUnderNewKeys()
     // The veteran's additional line stays behind; Zyb and YT stay empty.
     QCOMPARE(column(*set,
                  QStringLiteral("SELECT O_s || ':' || K_usl_mz || ':' || Zyb || ':' || coalesce(YT, '-') "
-                                "FROM usl_od WHERE Iden = 2 ORDER BY rowid")),
+                                "FROM usl_od WHERE Iden = 2 ORDER BY ")
+                     + set->rowIdentity()),
         QStringList({ "1:B01.047.001::-", "2:B01.047.002::-" }));
     for (const QString &sql :
         { "SELECT Iden FROM soput", "SELECT Iden FROM recepr", "SELECT Iden FROM Family",
@@ -275,11 +276,14 @@ void TestOmsPeriodExport::copiesTheDirectoriesOfThePeriod()
 
     clinic.exportPeriod();
     auto set = TableSet::open(clinic.exportFolder());
-    QCOMPARE(
-        column(*set, QStringLiteral("SELECT Kod_us_mz || ':' || coalesce(Da_k, '') FROM fys ORDER BY rowid")),
+    QCOMPARE(column(*set,
+                 QStringLiteral("SELECT Kod_us_mz || ':' || coalesce(Da_k, '') FROM fys ORDER BY ")
+                     + set->rowIdentity()),
         QStringList({ "OPEN:", "ENDS.D1:2019-01-10", "ENDS.D2:2019-01-31" }));
-    QCOMPARE(column(*set, QStringLiteral("SELECT Mz FROM licen ORDER BY rowid")), QStringList({ "1", "3" }));
-    QCOMPARE(column(*set, QStringLiteral("SELECT ShFiov || ':' || SS FROM ffiov ORDER BY rowid")),
+    QCOMPARE(column(*set, QStringLiteral("SELECT Mz FROM licen ORDER BY ") + set->rowIdentity()),
+        QStringList({ "1", "3" }));
+    QCOMPARE(
+        column(*set, QStringLiteral("SELECT ShFiov || ':' || SS FROM ffiov ORDER BY ") + set->rowIdentity()),
         QStringList({ "101:", "102:", "201:", "12345:1" }));
 }
 
@@ -365,9 +369,8 @@ void TestOmsPeriodExport::identificationTakesUnplacedPatients()
             QStringLiteral("Петрова"), QStringLiteral("Анна"), QStringLiteral("Ивановна"), QDate(1950, 1, 1))
         .save();
     clinic.insert(QStringLiteral("registrat"),
-        { { "SNPOL", "11000000000008" }, { "NubKar", "8" }, { "Pasp", "1234 567890" },
-            { "Family", "Петров" }, { "Name", "Пётр" }, { "Father", "Петрович" },
-            { "Dr", QDate(1970, 2, 3) } });
+        { { "SNPOL", "11000000000008" }, { "NubKar", "8" }, { "Pasp", "1234 567890" }, { "Family", "Петров" },
+            { "Name", "Пётр" }, { "Father", "Петрович" }, { "Dr", QDate(1970, 2, 3) } });
 
     const OmsExportOutcome outcome = clinic.identify();
     QCOMPARE(outcome.rows, expected.isEmpty() ? 0 : 1);
