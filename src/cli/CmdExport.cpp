@@ -2,6 +2,7 @@
 #include "db/ClinicDatabase.h"
 #include "db/InsurerCode.h"
 #include "exports/InsurerExport.h"
+#include "exports/OmsPeriodExport.h"
 #include "platform/Error.h"
 #include "platform/TableSet.h"
 
@@ -29,6 +30,36 @@ int runInsurer(CommandContext &c, const CommandArgs &args)
     c.out << outcome.done << "\n";
     return 0;
 }
+
+int runPeriod(CommandContext &c, const CommandArgs &args)
+{
+    const Period period = args.period();
+    period.requireComplete();
+    auto db = ClinicDatabase::open(c.config);
+    c.out << exportOmsPeriod(*db, c.config, period, QDir::currentPath(), c.progress).label << "\n";
+    return 0;
+}
+
+int runIdentification(CommandContext &c, const CommandArgs &args)
+{
+    const Period period = args.period();
+    period.requireComplete();
+    auto db = ClinicDatabase::open(c.config);
+    c.out << makeIdentificationPackage(*db, c.config, period, c.progress).label << "\n";
+    return 0;
+}
+
+const QStringList dates = { QStringLiteral("--from"), QStringLiteral("--to") };
+const QString datesUsage = QStringLiteral("[--from ДД.ММ.ГГГГ] [--to ДД.ММ.ГГГГ]");
+
+const CommandRegistrar periodCommand({ QStringLiteral("export period"), datesUsage,
+    QStringLiteral(
+        "выгрузка данных за отчетный период по ОМС (Отчеты; не выгруженные в выгрузка.prn в текущем "
+        "каталоге)"),
+    dates, {}, runPeriod });
+const CommandRegistrar identificationCommand({ QStringLiteral("export identification"), datesUsage,
+    QStringLiteral("сформировать для идентификации (Идентификация/pol + код МО + .zip)"), dates, {},
+    runIdentification });
 
 const CommandRegistrar insurerCommand(
     { QStringLiteral("export insurer"), QStringLiteral("[--from ДД.ММ.ГГГГ] [--to ДД.ММ.ГГГГ] --insurer КОД"),

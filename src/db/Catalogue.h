@@ -45,3 +45,13 @@ const QList<TableLayout> &workTables();
 const TableLayout &workTable(const QString &name); // throws Error when absent
 
 } // namespace Catalogue
+
+namespace Catalogue {
+
+// Layouts of the table sets that leave the clinic, without indexes, in
+// creation order: the insurer data export and the OMS period export (whose
+// identification package takes its stat and Family).
+const QList<TableLayout> &insurerExportTables();
+const QList<TableLayout> &omsPeriodExportTables();
+
+} // namespace Catalogue

@@ -219,6 +219,11 @@ void addPersonLists(QList<TableLayout> &t)
 
 } // namespace
 
+QString tariffPriceFields()
+{
+    return QLatin1String(tariffPrices);
+}
+
 QList<TableLayout> buildTables()
 {
     QList<TableLayout> t;

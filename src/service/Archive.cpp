@@ -1,6 +1,7 @@
 #include "service/Archive.h"
 
 #include "db/Catalogue.h"
+#include "db/CouponCopy.h"
 #include "platform/Error.h"
 #include "platform/Period.h"
 #include "platform/TableSet.h"
@@ -30,15 +31,20 @@ qsizetype nextBatchSize(qsizetype size, qint64 elapsedMs, qsizetype largest)
     return qBound<qsizetype>(1, qsizetype(double(size) * factor), largest);
 }
 
-// Fields of a table other than its link to the coupon, quoted and joined.
-QString otherFields(const TableLayout &layout, const QString &link, const QString &prefix)
+// The coupon tables of one direction of the move, each copied whole under the new keys.
+QList<CopiedTable> movedTables(ArchiveDirection direction)
 {
-    QStringList cols;
-    for (const FieldDef &f : layout.fields) {
-        if (f.name.compare(link, Qt::CaseInsensitive) != 0)
-            cols << prefix + quotedName(f.name);
+    QList<CopiedTable> tables;
+    for (const Catalogue::CouponTable &p : Catalogue::couponTables()) {
+        const bool out = direction == ArchiveDirection::Out;
+        CopiedTable t;
+        t.source = QString::fromLatin1(out ? p.work : p.archive);
+        t.target = Catalogue::table(QString::fromLatin1(out ? p.archive : p.work));
+        t.link = QString::fromLatin1(p.link);
+        t.keyField = t.link;
+        tables << t;
     }
-    return cols.join(QStringLiteral(", "));
+    return tables;
 }
 
 class CouponMover
@@ -47,94 +53,64 @@ public:
     CouponMover(TableSet &db, ArchiveDirection direction)
         : m_db(db)
         , m_direction(direction)
+        , m_copy(db, db, movedTables(direction))
     {
     }
 
-    // Numbers the coupons to move in the order they move (filling date, then
-    // key), from 1; returns how many there are.
+    // The coupons to move in the order they move (filling date, then key);
+    // returns how many there are.
     qsizetype select(const QDate &from, const QDate &to);
-    // Moves the coupons numbered first .. first + count - 1 in one transaction.
+    // Moves the coupons first .. first + count - 1 of that order in one transaction.
     void moveBatch(qsizetype first, qsizetype count);
 
 private:
-    QString source(const Catalogue::CouponTable &p) const
+    QString source() const
     {
-        return QString::fromLatin1(m_direction == ArchiveDirection::Out ? p.work : p.archive);
+        const Catalogue::CouponTable &coupon = Catalogue::couponTables().front();
+        return QString::fromLatin1(m_direction == ArchiveDirection::Out ? coupon.work : coupon.archive);
     }
-    QString target(const Catalogue::CouponTable &p) const
+    QString target() const
     {
-        return QString::fromLatin1(m_direction == ArchiveDirection::Out ? p.archive : p.work);
+        const Catalogue::CouponTable &coupon = Catalogue::couponTables().front();
+        return QString::fromLatin1(m_direction == ArchiveDirection::Out ? coupon.archive : coupon.work);
     }
-    qint64 nextKey(const QString &table) const;
-    void requireEveryCouponCopied(int copied, qsizetype keys) const;
+    void requireEveryCouponCopied(qsizetype copied, qsizetype keys) const;
 
     TableSet &m_db;
     ArchiveDirection m_direction;
+    CouponCopy m_copy;
+    QList<qint64> m_keys;
 };
 
 qsizetype CouponMover::select(const QDate &from, const QDate &to)
 {
-    m_db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"move_order\" (\"seq\" INTEGER PRIMARY KEY, "
-                             "\"old\" INTEGER NOT NULL)"));
-    m_db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"move_keys\" (\"old\" INTEGER PRIMARY KEY, "
-                             "\"new\" INTEGER NOT NULL)"));
-    m_db.exec(QStringLiteral("DELETE FROM \"move_order\""));
-    QString sql = QStringLiteral("INSERT INTO \"move_order\" (\"seq\", \"old\") SELECT row_number() OVER "
-                                 "(ORDER BY \"D_zapol\", \"Iden\"), \"Iden\" FROM %1 WHERE (\"D_zapol\" >= ? "
-                                 "AND \"D_zapol\" <= ?)")
-                      .arg(quotedName(source(Catalogue::couponTables().front())));
+    QString sql = QStringLiteral("SELECT \"Iden\" FROM %1 WHERE (\"D_zapol\" >= ? AND \"D_zapol\" <= ?)")
+                      .arg(quotedName(source()));
     if (m_direction == ArchiveDirection::Out)
         sql += QStringLiteral(" OR (coalesce(\"VIB\", FALSE) = FALSE AND \"St_Mek\" > 0)");
-    return m_db.exec(sql, { Stored::date(from), Stored::date(to) }).numRowsAffected();
-}
-
-// The next key the target coupon table would assign.
-qint64 CouponMover::nextKey(const QString &table) const
-{
-    const qint64 used
-        = m_db.scalar(QStringLiteral("SELECT max(\"Iden\") FROM %1").arg(quotedName(table))).toLongLong();
-    return qMax(used, m_db.counterValue(table)) + 1;
+    QSqlQuery q = m_db.exec(
+        sql + QStringLiteral(" ORDER BY \"D_zapol\", \"Iden\""), { Stored::date(from), Stored::date(to) });
+    m_keys.clear();
+    while (q.next())
+        m_keys << q.value(0).toLongLong();
+    return m_keys.size();
 }
 
 void CouponMover::moveBatch(qsizetype first, qsizetype count)
 {
     WriteTransaction tx(m_db);
-    m_db.exec(QStringLiteral("DELETE FROM \"move_keys\""));
-    // The batch's coupons take the target's next keys in their order.
-    const qint64 next = nextKey(target(Catalogue::couponTables().front()));
-    m_db.exec(QStringLiteral("INSERT INTO \"move_keys\" (\"old\", \"new\") SELECT \"old\", \"seq\" + ? FROM "
-                             "\"move_order\" WHERE \"seq\" >= ? AND \"seq\" < ?"),
-        { next - first, first, first + count });
-    for (const Catalogue::CouponTable &p : Catalogue::couponTables()) {
-        const TableLayout &layout = Catalogue::table(QString::fromLatin1(p.work));
-        const QString link = quotedName(QString::fromLatin1(p.link));
-        const QString fields = otherFields(layout, QString::fromLatin1(p.link), QString());
-        // The batch's keys drive the join, so each batch reads only its own rows.
-        const QSqlQuery copied
-            = m_db.exec(QStringLiteral("INSERT INTO %1 (%2, %3) SELECT m.\"new\", %4 FROM \"move_keys\" m "
-                                       "CROSS JOIN %5 s WHERE s.%2 = m.\"old\" ORDER BY m.\"new\", s.%6")
-                            .arg(quotedName(target(p)), link, fields,
-                                otherFields(layout, QString::fromLatin1(p.link), QStringLiteral("s.")),
-                                quotedName(source(p)), m_db.rowIdentity()));
-        if (&p == &Catalogue::couponTables().front())
-            requireEveryCouponCopied(copied.numRowsAffected(), count);
-    }
-    // Dependent rows go first, the coupon last, as a single move would.
-    for (auto it = Catalogue::couponTables().rbegin(); it != Catalogue::couponTables().rend(); ++it) {
-        const Catalogue::CouponTable &p = *it;
-        m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT \"old\" FROM \"move_keys\")")
-                      .arg(quotedName(source(p)), quotedName(QString::fromLatin1(p.link))));
-    }
+    requireEveryCouponCopied(m_copy.copy(m_keys.mid(first, count)), count);
+    m_copy.deleteCopiedFromSource();
     tx.commit();
 }
 
 // Nothing is deleted unless every coupon of the batch reached the target: a
 // damaged page would otherwise leave lines under keys with no coupon.
-void CouponMover::requireEveryCouponCopied(int copied, qsizetype keys) const
+void CouponMover::requireEveryCouponCopied(qsizetype copied, qsizetype keys) const
 {
     if (copied == keys)
         return;
-    const QString table = target(Catalogue::couponTables().front());
+    const QString table = target();
     throw Error(QStringLiteral("В таблицу %1 записано статталонов %2 из %3; перенос остановлен, данные не "
                                "изменены. Проверьте базу данных %4.")
                     .arg(table)
@@ -184,7 +160,7 @@ ArchiveRun moveCoupons(TableSet &db, ArchiveDirection direction, const QDate &fr
         const qsizetype taken = qMin(size, total - done);
         QElapsedTimer timer;
         timer.start();
-        run.coupons += moveUpToFailure(mover, done + 1, taken);
+        run.coupons += moveUpToFailure(mover, done, taken);
         size = nextBatchSize(taken, timer.elapsed(), batchSize);
         done += taken;
         if (done < total)
