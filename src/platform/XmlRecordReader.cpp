@@ -8,8 +8,6 @@
 
 namespace {
 
-const QString expectedEncoding = QStringLiteral("windows-1251");
-
 // The longest value an element may hold: the packages' values are short, and
 // a file that holds more is not one (a value is kept whole in memory).
 constexpr qsizetype MaxValueCharacters = 1 << 20;
@@ -134,32 +132,25 @@ const XmlNode &XmlRecordReader::header() const
     return m_headerNodes.front();
 }
 
-void XmlRecordReader::checkEncoding()
+qint64 XmlRecordReader::bytesRead() const
 {
-    m_encoding = m_xml->documentEncoding().toString();
-    if (m_encoding.compare(expectedEncoding, Qt::CaseInsensitive) != 0) {
-        const QString declared = m_encoding.isEmpty() ? QStringLiteral("не объявлена") : m_encoding;
-        throw Error(QStringLiteral("Неверная кодировка файла «%1», строка %2 - %3 (нужна %4).")
-                        .arg(filePlace(m_fileName))
-                        .arg(m_xml->lineNumber())
-                        .arg(declared, expectedEncoding));
-    }
+    return m_file->pos();
+}
+
+qint64 XmlRecordReader::fileSize() const
+{
+    return m_file->size();
 }
 
 void XmlRecordReader::readHeader()
 {
     QXmlStreamReader &xml = *m_xml;
-    bool encodingChecked = false;
     while (xml.readNext() != QXmlStreamReader::StartElement) {
-        if (xml.tokenType() == QXmlStreamReader::StartDocument) {
-            checkEncoding();
-            encodingChecked = true;
-        }
+        if (xml.tokenType() == QXmlStreamReader::StartDocument)
+            m_encoding = xml.documentEncoding().toString();
         if (xml.hasError())
             failXml();
     }
-    if (!encodingChecked)
-        checkEncoding();
 
     // Descend through the first child of each name on the record path; the
     // container that closes without holding the next name has no records.
@@ -205,14 +196,17 @@ const XmlNode *XmlRecordReader::next()
     if (m_state == State::BetweenRecords) {
         for (;;) {
             const auto token = m_xml->readNext();
-            if (token == QXmlStreamReader::StartElement)
-                break;
+            if (token == QXmlStreamReader::StartElement) {
+                if (m_xml->name() == m_recordPath.back())
+                    break;
+                m_xml->skipCurrentElement();
+            }
             if (token == QXmlStreamReader::EndElement) {
                 readToEnd();
                 m_state = State::Done;
                 return nullptr;
             }
-            if (token == QXmlStreamReader::Invalid)
+            if (m_xml->hasError())
                 failXml();
         }
     }
