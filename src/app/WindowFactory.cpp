@@ -1,6 +1,5 @@
 #include "app/WindowFactory.h"
 
-#include "widgets/OperationWindow.h"
 #include "billing/ui/ReeSFU.h"
 #include "checks/ui/DoublStU.h"
 #include "checks/ui/PrOshBU.h"
@@ -10,8 +9,10 @@
 #include "entry/ui/VvStU.h"
 #include "review/ui/PrArxU.h"
 #include "review/ui/PrStU.h"
+#include "rmis/ui/XMLU.h"
 #include "service/ui/IvArxU.h"
 #include "service/ui/OutArxU.h"
+#include "widgets/OperationWindow.h"
 
 #include <functional>
 
@@ -34,6 +35,7 @@ const QHash<QString, Creator> &creators()
         { QStringLiteral("TFVvSt"), [](QWidget *p) { return new TFVvSt(p); } },
         { QStringLiteral("TFPrSt"), [](QWidget *p) { return new TFPrSt(p); } },
         { QStringLiteral("TFPrArx"), [](QWidget *p) { return new TFPrArx(p); } },
+        { QStringLiteral("TFXML"), [](QWidget *p) { return new TFXML(p); } },
     };
     return all;
 }

@@ -5,6 +5,7 @@
 #include "platform/Feedback.h"
 #include "platform/TableSet.h"
 #include "platform/XmlRecordReader.h"
+#include "rmis/CaseValues.h"
 #include "rmis/PackageIntake.h"
 #include "rmis/RmisWorkFolder.h"
 
@@ -139,7 +140,7 @@ private:
         while (const XmlNode *pers = next(reader)) {
             QString id = QStringLiteral("0");
             if (pers->isGiven(u"ID_PAC"))
-                id = pers->trimmedText(u"ID_PAC");
+                id = patientKey(*pers);
             else
                 m_messages << QStringLiteral("Нет идентификатора пациента - %1!").arg(pers->text(u"ID_PAC"));
             const QString w = pers->text(u"W");
