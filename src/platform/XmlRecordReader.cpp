@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QXmlStreamReader>
+#include <array>
 
 namespace {
 
@@ -19,14 +20,33 @@ QString filePlace(const QString &fileName)
 
 } // namespace
 
+// The element names of a file, kept once: a file repeats a few dozen names
+// over and over, and a name found here costs no allocation.
+class XmlNameCache
+{
+public:
+    const QString &name(QStringView name)
+    {
+        QString &slot = m_slots[qHash(name) % m_slots.size()];
+        if (slot != name)
+            slot = name.toString();
+        return slot;
+    }
+
+private:
+    std::array<QString, 256> m_slots;
+};
+
 // Builds the elements the stream reader walks through into a node arena.
 class XmlTreeBuilder
 {
 public:
-    XmlTreeBuilder(std::vector<XmlNode> &nodes, const QString &fileName, QXmlStreamReader &xml)
+    XmlTreeBuilder(
+        std::vector<XmlNode> &nodes, const QString &fileName, QXmlStreamReader &xml, XmlNameCache &names)
         : m_nodes(nodes)
         , m_fileName(fileName)
         , m_xml(xml)
+        , m_names(names)
     {
     }
 
@@ -34,7 +54,7 @@ public:
     int open(int parent)
     {
         XmlNode node;
-        node.m_name = m_xml.name().toString();
+        node.m_name = m_names.name(m_xml.name());
         node.m_arena = &m_nodes;
         node.m_fileName = &m_fileName;
         node.m_line = m_xml.lineNumber();
@@ -108,6 +128,7 @@ private:
     std::vector<XmlNode> &m_nodes;
     const QString &m_fileName;
     QXmlStreamReader &m_xml;
+    XmlNameCache &m_names;
     std::vector<int> m_stack;
 };
 
@@ -115,11 +136,13 @@ XmlRecordReader::XmlRecordReader(const QString &path, const QString &recordPath)
     : m_fileName(path)
     , m_recordPath(recordPath.split(u'/'))
     , m_file(std::make_unique<QFile>(path))
+    , m_names(std::make_unique<XmlNameCache>())
 {
     if (!m_file->open(QIODevice::ReadOnly)) {
         throw Error(
             QStringLiteral("Не удалось открыть файл «%1»: %2").arg(filePlace(path), m_file->errorString()));
     }
+    m_size = m_file->size();
     m_xml = std::make_unique<QXmlStreamReader>(m_file.get());
     m_xml->setNamespaceProcessing(false);
     readHeader();
@@ -139,7 +162,7 @@ qint64 XmlRecordReader::bytesRead() const
 
 qint64 XmlRecordReader::fileSize() const
 {
-    return m_file->size();
+    return m_size;
 }
 
 void XmlRecordReader::readHeader()
@@ -154,7 +177,7 @@ void XmlRecordReader::readHeader()
 
     // Descend through the first child of each name on the record path; the
     // container that closes without holding the next name has no records.
-    XmlTreeBuilder builder(m_headerNodes, m_fileName, xml);
+    XmlTreeBuilder builder(m_headerNodes, m_fileName, xml, *m_names);
     std::vector<int> open { builder.open(-1) };
     int matched = 0;
     bool searching = true;
@@ -212,7 +235,7 @@ const XmlNode *XmlRecordReader::next()
     }
     m_state = State::BetweenRecords;
     m_recordNodes.clear();
-    XmlTreeBuilder builder(m_recordNodes, m_fileName, *m_xml);
+    XmlTreeBuilder builder(m_recordNodes, m_fileName, *m_xml, *m_names);
     int root = -1;
     if (!builder.buildElement(-1, &root))
         failXml();

@@ -7,6 +7,7 @@
 
 class QFile;
 class QXmlStreamReader;
+class XmlNameCache;
 
 // Reads an RMIS XML file one record at a time, so that memory stays small
 // whatever the file's size. The records are the elements named by the record
@@ -55,7 +56,9 @@ private:
     QString m_encoding;
     std::unique_ptr<QFile> m_file;
     std::unique_ptr<QXmlStreamReader> m_xml;
+    std::unique_ptr<XmlNameCache> m_names;
     std::vector<XmlNode> m_headerNodes;
     std::vector<XmlNode> m_recordNodes;
     State m_state = State::Done;
+    qint64 m_size = 0;
 };
