@@ -79,14 +79,32 @@ public:
         XmlNode &node = m_nodes[index];
         if (node.m_firstChild >= 0)
             return;
-        if (node.m_text.size() + m_xml.text().size() > MaxValueCharacters)
+        // Blanks before a child element or alone in an element come to nothing:
+        // they are kept aside, without a string of their own, until a value follows.
+        if (m_blankOwner != index) {
+            m_blankOwner = index;
+            m_blank.resize(0);
+        }
+        if (node.m_text.isEmpty() && m_xml.isWhitespace()) {
+            checkLength(node, m_blank.size() + m_xml.text().size());
+            m_blank += m_xml.text();
+            return;
+        }
+        if (node.m_text.isEmpty() && !m_blank.isEmpty())
+            node.m_text = m_blank;
+        checkLength(node, node.m_text.size() + m_xml.text().size());
+        node.m_text += m_xml.text();
+    }
+
+    void checkLength(const XmlNode &node, qsizetype characters) const
+    {
+        if (characters > MaxValueCharacters)
             throw Error(QStringLiteral("Ошибка XML в файле «%1», строка %2: значение элемента %3 длиннее %4 "
                                        "символов.")
                             .arg(filePlace(m_fileName))
                             .arg(m_xml.lineNumber())
                             .arg(node.m_name)
                             .arg(MaxValueCharacters));
-        node.m_text += m_xml.text();
     }
 
     void close(int index)
@@ -130,6 +148,8 @@ private:
     QXmlStreamReader &m_xml;
     XmlNameCache &m_names;
     std::vector<int> m_stack;
+    int m_blankOwner = -1;
+    QString m_blank;
 };
 
 XmlRecordReader::XmlRecordReader(const QString &path, const QString &recordPath)

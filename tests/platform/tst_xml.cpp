@@ -164,6 +164,8 @@ void TestXml::values_data()
                                            << "<V>\r\n</V>" << QVariant("absent");
     QTest::newRow("text empty element") << "text"
                                         << "<V/>" << QVariant("absent");
+    QTest::newRow("text blanks before an entity kept") << "text"
+                                                       << "<V> &amp;x</V>" << QVariant(" &x");
     QTest::newRow("text escaped") << "text"
                                   << "<V>A &amp; B &lt;1&gt;</V>" << QVariant("A & B <1>");
     QTest::newRow("text cyrillic") << "text"
