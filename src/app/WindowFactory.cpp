@@ -10,6 +10,7 @@
 #include "exports/ui/VigrU.h"
 #include "review/ui/PrArxU.h"
 #include "review/ui/PrStU.h"
+#include "rmis/ui/XMLU.h"
 #include "service/ui/IvArxU.h"
 #include "service/ui/OutArxU.h"
 #include "widgets/OperationWindow.h"
@@ -36,6 +37,7 @@ const QHash<QString, Creator> &creators()
         { QStringLiteral("TFPrSt"), [](QWidget *p) { return new TFPrSt(p); } },
         { QStringLiteral("TFPrArx"), [](QWidget *p) { return new TFPrArx(p); } },
         { QStringLiteral("TFVigr"), [](QWidget *p) { return new TFVigr(p); } },
+        { QStringLiteral("TFXML"), [](QWidget *p) { return new TFXML(p); } },
     };
     return all;
 }

@@ -54,4 +54,13 @@ namespace Catalogue {
 const QList<TableLayout> &insurerExportTables();
 const QList<TableLayout> &omsPeriodExportTables();
 
+// The table sets of the RMIS exchange (CatalogueRmis.cpp), whose tables bear
+// the clinic's names with layouts of their own: the transfer tables the
+// conversion writes (stat, usl_od, soput, recepr, family, registrat, onko_sl,
+// napr, consil), and all of them with the XML work folder's ffiov and fys and
+// the error table temp_xml.
+const QList<TableLayout> &rmisTransferTables();
+const QList<TableLayout> &rmisTables();
+const TableLayout &rmisTable(const QString &name); // throws Error when absent
+
 } // namespace Catalogue

@@ -18,7 +18,7 @@ bool isDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-// Repeated elements that go on through every following sibling, whatever its name.
+// Repeated elements that go on through every following sibling, skipping those of another name.
 bool walksAllSiblings(QStringView name)
 {
     static const QStringView names[] = { u"ZAP", u"PERS", u"SLUCH", u"Z_SL", u"USL", u"EMPLOYEE", u"SANK" };
@@ -130,8 +130,11 @@ QList<const XmlNode *> XmlNode::repeated(QStringView name) const
     const bool anyName = walksAllSiblings(name);
     const bool skipEmpty = name == u"USL";
     for (const XmlNode *c = child(name); c; c = c->nextSibling()) {
-        if (!anyName && c->m_name != name)
+        if (c->m_name != name) {
+            if (anyName)
+                continue;
             break;
+        }
         if (skipEmpty && !c->hasChildNodes())
             continue;
         result.append(c);

@@ -47,8 +47,9 @@ public:
 
     // The repeated elements under this one, from the first one with that name:
     // ZAP, PERS, SLUCH, Z_SL, USL, EMPLOYEE and SANK go on through all following
-    // siblings whatever their names (USL without child nodes skipped); any other
-    // name goes on while the sibling still has that name.
+    // siblings, skipping those of another name (COMENTSL after the last USL,
+    // SANK_IT after SANK) and USL without child nodes; any other name goes on
+    // while the sibling still has that name.
     QList<const XmlNode *> repeated(QStringView name) const;
 
     // Values of the child of that name. "Not given" means missing, or blanks
@@ -68,8 +69,9 @@ public:
     QDate toDate() const;
     int toQuantity() const;
 
-    // Character offsets (bytes, in a single-byte encoding) of the end of the
-    // start tag and of the end of the end tag; equal for an empty-element tag.
+    // Offsets in characters of the decoded file (a byte order mark not
+    // counted) of the end of the start tag and of the end of the end tag;
+    // equal for an empty-element tag. XmlValueEdits turns them into bytes.
     qint64 startTagEnd() const { return m_startTagEnd; }
     qint64 endTagEnd() const { return m_endTagEnd; }
 

@@ -5,10 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QXmlStreamReader>
+#include <array>
 
 namespace {
-
-const QString expectedEncoding = QStringLiteral("windows-1251");
 
 // The longest value an element may hold: the packages' values are short, and
 // a file that holds more is not one (a value is kept whole in memory).
@@ -21,14 +20,33 @@ QString filePlace(const QString &fileName)
 
 } // namespace
 
+// The element names of a file, kept once: a file repeats a few dozen names
+// over and over, and a name found here costs no allocation.
+class XmlNameCache
+{
+public:
+    const QString &name(QStringView name)
+    {
+        QString &slot = m_slots[qHash(name) % m_slots.size()];
+        if (slot != name)
+            slot = name.toString();
+        return slot;
+    }
+
+private:
+    std::array<QString, 256> m_slots;
+};
+
 // Builds the elements the stream reader walks through into a node arena.
 class XmlTreeBuilder
 {
 public:
-    XmlTreeBuilder(std::vector<XmlNode> &nodes, const QString &fileName, QXmlStreamReader &xml)
+    XmlTreeBuilder(
+        std::vector<XmlNode> &nodes, const QString &fileName, QXmlStreamReader &xml, XmlNameCache &names)
         : m_nodes(nodes)
         , m_fileName(fileName)
         , m_xml(xml)
+        , m_names(names)
     {
     }
 
@@ -36,7 +54,7 @@ public:
     int open(int parent)
     {
         XmlNode node;
-        node.m_name = m_xml.name().toString();
+        node.m_name = m_names.name(m_xml.name());
         node.m_arena = &m_nodes;
         node.m_fileName = &m_fileName;
         node.m_line = m_xml.lineNumber();
@@ -61,14 +79,32 @@ public:
         XmlNode &node = m_nodes[index];
         if (node.m_firstChild >= 0)
             return;
-        if (node.m_text.size() + m_xml.text().size() > MaxValueCharacters)
+        // Blanks before a child element or alone in an element come to nothing:
+        // they are kept aside, without a string of their own, until a value follows.
+        if (m_blankOwner != index) {
+            m_blankOwner = index;
+            m_blank.resize(0);
+        }
+        if (node.m_text.isEmpty() && m_xml.isWhitespace()) {
+            checkLength(node, m_blank.size() + m_xml.text().size());
+            m_blank += m_xml.text();
+            return;
+        }
+        if (node.m_text.isEmpty() && !m_blank.isEmpty())
+            node.m_text = m_blank;
+        checkLength(node, node.m_text.size() + m_xml.text().size());
+        node.m_text += m_xml.text();
+    }
+
+    void checkLength(const XmlNode &node, qsizetype characters) const
+    {
+        if (characters > MaxValueCharacters)
             throw Error(QStringLiteral("Ошибка XML в файле «%1», строка %2: значение элемента %3 длиннее %4 "
                                        "символов.")
                             .arg(filePlace(m_fileName))
                             .arg(m_xml.lineNumber())
                             .arg(node.m_name)
                             .arg(MaxValueCharacters));
-        node.m_text += m_xml.text();
     }
 
     void close(int index)
@@ -110,18 +146,23 @@ private:
     std::vector<XmlNode> &m_nodes;
     const QString &m_fileName;
     QXmlStreamReader &m_xml;
+    XmlNameCache &m_names;
     std::vector<int> m_stack;
+    int m_blankOwner = -1;
+    QString m_blank;
 };
 
 XmlRecordReader::XmlRecordReader(const QString &path, const QString &recordPath)
     : m_fileName(path)
     , m_recordPath(recordPath.split(u'/'))
     , m_file(std::make_unique<QFile>(path))
+    , m_names(std::make_unique<XmlNameCache>())
 {
     if (!m_file->open(QIODevice::ReadOnly)) {
         throw Error(
             QStringLiteral("Не удалось открыть файл «%1»: %2").arg(filePlace(path), m_file->errorString()));
     }
+    m_size = m_file->size();
     m_xml = std::make_unique<QXmlStreamReader>(m_file.get());
     m_xml->setNamespaceProcessing(false);
     readHeader();
@@ -134,36 +175,29 @@ const XmlNode &XmlRecordReader::header() const
     return m_headerNodes.front();
 }
 
-void XmlRecordReader::checkEncoding()
+qint64 XmlRecordReader::bytesRead() const
 {
-    m_encoding = m_xml->documentEncoding().toString();
-    if (m_encoding.compare(expectedEncoding, Qt::CaseInsensitive) != 0) {
-        const QString declared = m_encoding.isEmpty() ? QStringLiteral("не объявлена") : m_encoding;
-        throw Error(QStringLiteral("Неверная кодировка файла «%1», строка %2 - %3 (нужна %4).")
-                        .arg(filePlace(m_fileName))
-                        .arg(m_xml->lineNumber())
-                        .arg(declared, expectedEncoding));
-    }
+    return m_file->pos();
+}
+
+qint64 XmlRecordReader::fileSize() const
+{
+    return m_size;
 }
 
 void XmlRecordReader::readHeader()
 {
     QXmlStreamReader &xml = *m_xml;
-    bool encodingChecked = false;
     while (xml.readNext() != QXmlStreamReader::StartElement) {
-        if (xml.tokenType() == QXmlStreamReader::StartDocument) {
-            checkEncoding();
-            encodingChecked = true;
-        }
+        if (xml.tokenType() == QXmlStreamReader::StartDocument)
+            m_encoding = xml.documentEncoding().toString();
         if (xml.hasError())
             failXml();
     }
-    if (!encodingChecked)
-        checkEncoding();
 
     // Descend through the first child of each name on the record path; the
     // container that closes without holding the next name has no records.
-    XmlTreeBuilder builder(m_headerNodes, m_fileName, xml);
+    XmlTreeBuilder builder(m_headerNodes, m_fileName, xml, *m_names);
     std::vector<int> open { builder.open(-1) };
     int matched = 0;
     bool searching = true;
@@ -205,20 +239,23 @@ const XmlNode *XmlRecordReader::next()
     if (m_state == State::BetweenRecords) {
         for (;;) {
             const auto token = m_xml->readNext();
-            if (token == QXmlStreamReader::StartElement)
-                break;
+            if (token == QXmlStreamReader::StartElement) {
+                if (m_xml->name() == m_recordPath.back())
+                    break;
+                m_xml->skipCurrentElement();
+            }
             if (token == QXmlStreamReader::EndElement) {
                 readToEnd();
                 m_state = State::Done;
                 return nullptr;
             }
-            if (token == QXmlStreamReader::Invalid)
+            if (m_xml->hasError())
                 failXml();
         }
     }
     m_state = State::BetweenRecords;
     m_recordNodes.clear();
-    XmlTreeBuilder builder(m_recordNodes, m_fileName, *m_xml);
+    XmlTreeBuilder builder(m_recordNodes, m_fileName, *m_xml, *m_names);
     int root = -1;
     if (!builder.buildElement(-1, &root))
         failXml();

@@ -23,7 +23,7 @@ QList<HelpEntry> parseCommands(const QString &help)
 {
     QStringList lines = help.split(QLatin1Char('\n'));
     lines = lines.mid(lines.indexOf(QStringLiteral("Команды:")) + 1);
-    const QRegularExpression nameWord(QStringLiteral("^[a-z]+$"));
+    const QRegularExpression nameWord(QStringLiteral("^[a-z][a-z-]*$"));
     QList<HelpEntry> entries;
     for (qsizetype i = 0; i + 1 < lines.size(); i += 2) {
         QStringList words = lines[i].trimmed().split(QLatin1Char(' '));

@@ -5,6 +5,7 @@
 #include "platform/XmlValueEdits.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +29,7 @@ const QString caseFile = QStringLiteral(
     "    <USL/>\r\n"
     "    <USL>\r\n     \t</USL>\r\n"
     "    <COMENTSL>после услуг</COMENTSL>\r\n"
+    "    <USL><IDSERV>2</IDSERV></USL>\r\n"
     "   </SL>\r\n"
     "   <SL><DS1>K00</DS1></SL>\r\n"
     "  </Z_SL>\r\n"
@@ -35,6 +37,7 @@ const QString caseFile = QStringLiteral(
     " <ZAP><N_ZAP>2</N_ZAP></ZAP>\r\n"
     " <!-- a comment between records -->\r\n"
     " <OTHER><N_ZAP>3</N_ZAP></OTHER>\r\n"
+    " <ZAP><N_ZAP>4</N_ZAP></ZAP>\r\n"
     "</ZL_LIST>");
 
 } // namespace
@@ -52,13 +55,18 @@ private Q_SLOTS:
     void employeeRecordsUnderContainer();
     void declaredEncoding_data();
     void declaredEncoding();
+    void sameValuesInEveryEncoding_data();
+    void sameValuesInEveryEncoding();
     void malformedXml_data();
     void malformedXml();
     void valueEditsChangeOnlyThoseValues();
     void valueEditsRefuseChangedFile();
+    void valueEditsInUtf8_data();
+    void valueEditsInUtf8();
 
 private:
     QString writeXml(const QString &body, const QString &prolog = declaration);
+    QString writeBytes(const QByteArray &bytes);
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
@@ -78,6 +86,15 @@ QString TestXml::writeXml(const QString &body, const QString &prolog)
     return path;
 }
 
+QString TestXml::writeBytes(const QByteArray &bytes)
+{
+    const QString path = m_dir->filePath(QStringLiteral("HM450011S45001_1901.xml"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
 void TestXml::recordsAndHeader()
 {
     XmlRecordReader reader(writeXml(caseFile), QStringLiteral("ZAP"));
@@ -89,15 +106,15 @@ void TestXml::recordsAndHeader()
     QCOMPARE(reader.header().required(u"ZGLV").requiredInteger(u"SD_Z"), 2);
     QVERIFY(!reader.header().child(u"ZAP"));
 
-    // Records: the first ZAP and every element after it, whatever its name.
     QStringList numbers;
     QStringList names;
     while (const XmlNode *zap = reader.next()) {
         numbers.append(zap->text(u"N_ZAP"));
         names.append(zap->name());
     }
-    QCOMPARE(numbers, QStringList({ "1", "2", "3" }));
-    QCOMPARE(names, QStringList({ "ZAP", "ZAP", "OTHER" }));
+    // Records: the first ZAP and every ZAP after it; siblings of another name are skipped.
+    QCOMPARE(numbers, QStringList({ "1", "2", "4" }));
+    QCOMPARE(names, QStringList({ "ZAP", "ZAP", "ZAP" }));
     QVERIFY(!reader.next());
 }
 
@@ -119,12 +136,12 @@ void TestXml::siblingWalks()
         companions.append(ds2->text(u"CODE_DS"));
     QCOMPARE(companions, QStringList({ "A01", "B02" }));
 
-    // USL goes on through every following sibling; empty ones (also blanks
-    // and line breaks only) are skipped.
+    // USL goes on through every following sibling, skipping empty ones (also
+    // blanks and line breaks only) and those of another name (COMENTSL).
     QStringList services;
     for (const XmlNode *usl : episodes[0]->repeated(u"USL"))
-        services.append(usl->name());
-    QCOMPARE(services, QStringList({ "USL", "COMENTSL" }));
+        services.append(usl->name() + usl->text(u"IDSERV"));
+    QCOMPARE(services, QStringList({ "USL1", "USL2" }));
     QCOMPARE(episodes[0]->child(u"COMENTSL")->text(), QStringLiteral("после услуг"));
     QVERIFY(episodes[1]->repeated(u"USL").isEmpty());
     QCOMPARE(episodes[1]->text(u"DS1"), QStringLiteral("K00"));
@@ -147,6 +164,8 @@ void TestXml::values_data()
                                            << "<V>\r\n</V>" << QVariant("absent");
     QTest::newRow("text empty element") << "text"
                                         << "<V/>" << QVariant("absent");
+    QTest::newRow("text blanks before an entity kept") << "text"
+                                                       << "<V> &amp;x</V>" << QVariant(" &x");
     QTest::newRow("text escaped") << "text"
                                   << "<V>A &amp; B &lt;1&gt;</V>" << QVariant("A & B <1>");
     QTest::newRow("text cyrillic") << "text"
@@ -268,37 +287,83 @@ void TestXml::employeeRecordsUnderContainer()
 
 void TestXml::declaredEncoding_data()
 {
-    QTest::addColumn<QString>("prolog");
-    QTest::addColumn<bool>("accepted");
-    QTest::newRow("lower case") << declaration << true;
-    QTest::newRow("capitals, single quotes") << "<?xml version='1.0' encoding='WINDOWS-1251'?>" << true;
-    QTest::newRow("mixed case") << "<?xml version=\"1.0\" encoding=\"Windows-1251\" standalone=\"yes\"?>"
-                                << true;
-    QTest::newRow("utf-8") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" << false;
-    QTest::newRow("another code page") << "<?xml version=\"1.0\" encoding=\"koi8-r\"?>" << false;
-    QTest::newRow("no declaration") << "" << false;
-    QTest::newRow("no encoding") << "<?xml version=\"1.0\"?>" << false;
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("declared"); // empty with nothing: refused
+    const QString body = QStringLiteral("<PERS_LIST><PERS><FAM>Щукина</FAM></PERS></PERS_LIST>");
+    const auto cp1251 = [&](const char *prolog) { return encodeText(prolog + body, CodePage::Cp1251); };
+    const auto utf8 = [&](const char *prolog) { return (prolog + body).toUtf8(); };
+    QTest::newRow("lower case") << cp1251("<?xml version=\"1.0\" encoding=\"windows-1251\"?>")
+                                << "windows-1251";
+    QTest::newRow("capitals, single quotes")
+        << cp1251("<?xml version='1.0' encoding='WINDOWS-1251'?>") << "WINDOWS-1251";
+    QTest::newRow("utf-8") << utf8("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") << "UTF-8";
+    QTest::newRow("utf-8 with a byte order mark")
+        << QByteArray("\xEF\xBB\xBF" + utf8("<?xml version=\"1.0\" encoding=\"utf-8\"?>")) << "utf-8";
+    QTest::newRow("no declaration: utf-8") << utf8("") << "";
+    QTest::newRow("no encoding: utf-8") << utf8("<?xml version=\"1.0\"?>") << "";
+    QTest::newRow("windows-1251 bytes declared utf-8")
+        << cp1251("<?xml version=\"1.0\" encoding=\"utf-8\"?>") << QString();
+    QTest::newRow("unknown encoding") << utf8("<?xml version=\"1.0\" encoding=\"x-unknown\"?>") << QString();
 }
 
 void TestXml::declaredEncoding()
 {
-    QFETCH(QString, prolog);
-    QFETCH(bool, accepted);
-    const QString path
-        = writeXml(QStringLiteral("<PERS_LIST><PERS><FAM>Щукина</FAM></PERS></PERS_LIST>"), prolog);
-    if (accepted) {
-        XmlRecordReader reader(path, QStringLiteral("PERS"));
-        QCOMPARE(reader.next()->text(u"FAM"), QStringLiteral("Щукина"));
-        return;
-    }
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, declared);
+    const QString path = writeBytes(bytes);
+    const bool refused = declared.isNull();
     try {
         XmlRecordReader reader(path, QStringLiteral("PERS"));
-        QFAIL("a file of another encoding was read");
+        QCOMPARE(reader.declaredEncoding(), declared);
+        QCOMPARE(reader.next()->text(u"FAM"), QStringLiteral("Щукина"));
+        QVERIFY2(!refused, "a file that cannot be decoded was read");
     } catch (const Error &e) {
-        QVERIFY2(e.text().contains(QStringLiteral("кодировка")), qPrintable(e.text()));
+        QVERIFY2(refused, qPrintable(e.text()));
         QVERIFY2(e.text().contains(QStringLiteral("строка 1")), qPrintable(e.text()));
         QVERIFY2(e.text().contains(QStringLiteral("HM450011S45001_1901.xml")), qPrintable(e.text()));
     }
+}
+
+// One content in each of the encodings and line ends the RMIS writes: the same values.
+void TestXml::sameValuesInEveryEncoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QString content = QStringLiteral(
+        "<ZL_LIST>\n<ZGLV><VERSION>2.1</VERSION></ZGLV>\n"
+        "<SCHET><NSCHET>Счёт № 5 «Ёлка»</NSCHET></SCHET>\n"
+        "<ZAP><N_ZAP>1</N_ZAP><PACIENT><ID_PAC>7f1e0c1a-3b6d-4c55-9a0e-1d2c3b4a5f60</ID_PAC>"
+        "<VPOLIS>3</VPOLIS></PACIENT>\n<SLUCH><IDCASE>12</IDCASE><DATE_1>2024-02-03</DATE_1>\n"
+        "<USL><IDSERV>1</IDSERV><KOL_USL>2.5</KOL_USL><COMENTU>Приём, 𝄞 и прочее</COMENTU></USL>\n"
+        "</SLUCH></ZAP>\n</ZL_LIST>");
+    const auto crlf = [](QString text) { return text.replace(u'\n', QStringLiteral("\r\n")); };
+    const QString cp1251Prolog = QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n");
+    const QString utf8Prolog = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    // windows-1251 has no musical sign: its file carries a character reference.
+    const QString cp1251Content = QString(content).replace(QStringLiteral("𝄞"), QStringLiteral("&#x1D11E;"));
+    QTest::newRow("windows-1251") << encodeText(cp1251Prolog + cp1251Content, CodePage::Cp1251);
+    QTest::newRow("windows-1251, CR LF") << encodeText(crlf(cp1251Prolog + cp1251Content), CodePage::Cp1251);
+    QTest::newRow("utf-8") << (utf8Prolog + content).toUtf8();
+    QTest::newRow("utf-8 with a byte order mark, CR LF")
+        << QByteArray("\xEF\xBB\xBF" + crlf(utf8Prolog + content).toUtf8());
+    QTest::newRow("utf-8 undeclared, CR LF") << crlf(content).toUtf8();
+}
+
+void TestXml::sameValuesInEveryEncoding()
+{
+    QFETCH(QByteArray, bytes);
+    XmlRecordReader reader(writeBytes(bytes), QStringLiteral("ZAP"));
+    QCOMPARE(reader.header().required(u"ZGLV").text(u"VERSION"), QStringLiteral("2.1"));
+    QCOMPARE(reader.header().required(u"SCHET").text(u"NSCHET"), QStringLiteral("Счёт № 5 «Ёлка»"));
+    const XmlNode *zap = reader.next();
+    QVERIFY(zap);
+    QCOMPARE(zap->required(u"PACIENT").trimmedText(u"ID_PAC"),
+        QStringLiteral("7f1e0c1a-3b6d-4c55-9a0e-1d2c3b4a5f60"));
+    const XmlNode &sluch = zap->required(u"SLUCH");
+    QCOMPARE(sluch.date(u"DATE_1"), QDate(2024, 2, 3));
+    const XmlNode &usl = sluch.required(u"USL");
+    QCOMPARE(usl.quantity(u"KOL_USL"), 2);
+    QCOMPARE(usl.text(u"COMENTU"), QStringLiteral("Приём, 𝄞 и прочее"));
+    QVERIFY(!reader.next());
 }
 
 void TestXml::malformedXml_data()
@@ -383,6 +448,57 @@ void TestXml::valueEditsRefuseChangedFile()
     QVERIFY_THROWS_EXCEPTION(Error, edits.apply(changed, changed));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);
+}
+
+void TestXml::valueEditsInUtf8_data()
+{
+    QTest::addColumn<QByteArray>("bom");
+    QTest::addColumn<QString>("lineEnd");
+    QTest::newRow("utf-8, LF") << QByteArray() << "\n";
+    QTest::newRow("utf-8 with a byte order mark, CR LF") << QByteArray("\xEF\xBB\xBF") << "\r\n";
+}
+
+// Cyrillic and a character beyond the basic plane stand before the amounts:
+// the reader counts them as characters, the file holds more bytes.
+void TestXml::valueEditsInUtf8()
+{
+    QFETCH(QByteArray, bom);
+    QFETCH(QString, lineEnd);
+    const QString text = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>|<ZL_LIST>|<SCHET><NSCHET>Счёт «Ёлка» 𝄞</NSCHET>"
+        "<SUMMAV>0.00</SUMMAV></SCHET>|<ZAP><PACIENT><FAM>Щукина</FAM></PACIENT>|"
+        "<SLUCH><SUMV>0.00</SUMV><USL><COMENTU>Приём</COMENTU><SUMV_USL/></USL></SLUCH></ZAP>|</ZL_LIST>|");
+    const QByteArray original = bom + QString(text).replace(u'|', lineEnd).toUtf8();
+    const QString path = writeBytes(original);
+    {
+        XmlRecordReader reader(path, QStringLiteral("ZAP"));
+        XmlValueEdits edits;
+        edits.replace(reader.header().required(u"SCHET").required(u"SUMMAV"), QStringLiteral("1520.50"));
+        const XmlNode &sluch = reader.next()->required(u"SLUCH");
+        edits.replace(sluch.required(u"SUMV"), QStringLiteral("1520.50"));
+        edits.replace(sluch.required(u"USL").required(u"SUMV_USL"), QStringLiteral("Итог"));
+        while (reader.next()) { }
+        edits.apply(path, path);
+    }
+    // Checked by another reader: only the amounts' bytes differ, the file is well-formed UTF-8.
+    const QString check = QStringLiteral(R"(
+import sys, xml.etree.ElementTree as ET
+path, original = sys.argv[1], bytes.fromhex(sys.argv[2])
+new = open(path, 'rb').read()
+expected = (original.replace(b'<SUMMAV>0.00</SUMMAV>', b'<SUMMAV>1520.50</SUMMAV>')
+            .replace(b'<SUMV>0.00</SUMV>', b'<SUMV>1520.50</SUMV>')
+            .replace(b'<SUMV_USL/>', '<SUMV_USL>Итог</SUMV_USL>'.encode('utf-8')))
+assert new == expected, (new, expected)
+root = ET.fromstring(new.decode('utf-8-sig').split('?>', 1)[1])
+assert root.find('SCHET/SUMMAV').text == '1520.50'
+assert root.find('ZAP/SLUCH/USL/SUMV_USL').text == 'Итог'
+assert root.find('ZAP/PACIENT/FAM').text == 'Щукина'
+)");
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+        { QStringLiteral("-c"), check, path, QString::fromLatin1(original.toHex()) });
+    QVERIFY(python.waitForFinished(30000));
+    QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
 }
 
 QTEST_GUILESS_MAIN(TestXml)
