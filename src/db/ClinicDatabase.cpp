@@ -25,7 +25,14 @@ std::unique_ptr<TableSet> fill(std::unique_ptr<TableSet> set)
 std::unique_ptr<TableSet> open(const Config &config)
 {
     const QString server = config.databaseServer();
-    return server.isEmpty() ? TableSet::open(config.dbDir()) : TableSet::connect(config.dbDir(), server);
+    if (server.isEmpty())
+        return TableSet::open(config.dbDir());
+    std::unique_ptr<TableSet> set = TableSet::connect(config.dbDir(), server);
+    if (!set->tableExists(QStringLiteral("D_LPU")))
+        throw Error(QStringLiteral("В базе данных %1 нет базы клиники. Создайте ее командой veldora-cli init "
+                                   "или перенесите в нее базу командой veldora-cli migrate.")
+                        .arg(set->path()));
+    return set;
 }
 
 std::unique_ptr<TableSet> create(const QString &dir)

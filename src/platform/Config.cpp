@@ -63,11 +63,16 @@ QString Config::databaseServer() const
     if (m_connection.isEmpty())
         throw Error(QStringLiteral("%1: в разделе [Database] не задано Connection для сервера PostgreSQL")
                         .arg(QDir::toNativeSeparators(iniPath())));
-    if (m_connection.contains(QRegularExpression(QStringLiteral("\\bpassword\\s*="))))
+    if (carriesPassword(m_connection))
         throw Error(QStringLiteral("%1: пароль не хранится в veldora.ini: уберите password из Connection и "
                                    "задайте его в файле .pgpass")
                         .arg(QDir::toNativeSeparators(iniPath())));
     return m_connection;
+}
+
+bool Config::carriesPassword(const QString &connection)
+{
+    return connection.contains(QRegularExpression(QStringLiteral("\\bpassword\\s*=")));
 }
 
 QString Config::iniPath() const

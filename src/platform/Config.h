@@ -30,6 +30,9 @@ public:
     // when the database is the veldora.sqlite of the database directory.
     // Throws Error naming veldora.ini when the section is not understood.
     QString databaseServer() const;
+    // Whether a libpq connection string spells a password (which belongs in
+    // .pgpass, PGPASSWORD or a service file, never in a file or command line).
+    static bool carriesPassword(const QString &connection);
 
     QString templatesDir() const; // start directory + "Шаблоны"
     QString outputDir() const;    // start directory + "Отчеты"

@@ -1,6 +1,7 @@
 #include "platform/EngineError.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <sqlite3.h>
@@ -15,35 +16,76 @@ QString engineText(const QSqlError &e)
     return t;
 }
 
-// The engine's primary result code (extended codes carry it in their low byte).
+// A server's error code: the five characters of its SQLSTATE.
+bool isServerCode(const QString &code)
+{
+    return code.size() == 5;
+}
+
+// The file engine's primary result code (extended codes carry it in their low byte).
 int primaryCode(const QSqlError &e)
 {
     bool ok = false;
-    const int code = e.nativeErrorCode().toInt(&ok);
-    return ok ? code & 0xff : -1;
+    const QString native = e.nativeErrorCode();
+    const int code = native.toInt(&ok);
+    return ok && !isServerCode(native) ? code & 0xff : -1;
 }
 
 QString missingTable(const QString &engine)
 {
-    const QString prefix = QStringLiteral("no such table: ");
-    return engine.startsWith(prefix) ? engine.mid(prefix.size()) : QString();
+    static const QRegularExpression said(
+        QStringLiteral("^(?:no such table: (\\S+)|ERROR:\\s+relation \"([^\"]+)\" does not exist)"));
+    const QRegularExpressionMatch m = said.match(engine);
+    return m.hasMatch() ? m.captured(1) + m.captured(2) : QString();
+}
+
+QString busyMessage(const QString &file)
+{
+    return QStringLiteral("База данных %1 занята другой операцией или другим рабочим местом. "
+                          "Повторите действие, когда она закончится.")
+        .arg(file);
+}
+
+QString diskFullMessage(const QString &file)
+{
+    return QStringLiteral("Нет места на диске для базы данных %1. Освободите место и повторите действие.").arg(file);
+}
+
+// What a server's SQLSTATE tells the operator.
+QString serverMessage(const QString &state, const QString &database)
+{
+    if (state == QLatin1String("55P03") || state == QLatin1String("40P01"))
+        return busyMessage(database);
+    if (state == QLatin1String("53100"))
+        return diskFullMessage(database);
+    if (state == QLatin1String("42501") || state == QLatin1String("25006"))
+        return QStringLiteral("В базу данных %1 нельзя записать: у пользователя сервера нет на это прав. "
+                              "Проверьте права пользователя в строке Connection в veldora.ini.")
+            .arg(database);
+    if (state.startsWith(QLatin1String("08")))
+        return QStringLiteral("Соединение с базой данных %1 прервано. Проверьте сеть и сервер и повторите "
+                              "действие.")
+            .arg(database);
+    return {};
 }
 
 QString operatorMessage(const QSqlError &e, const QString &file)
 {
+    if (isServerCode(e.nativeErrorCode())) {
+        const QString message = serverMessage(e.nativeErrorCode(), file);
+        if (!message.isEmpty())
+            return message;
+    }
     switch (primaryCode(e)) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return QStringLiteral("База данных %1 занята другой операцией или другим рабочим местом. "
-                              "Повторите действие, когда она закончится.")
-            .arg(file);
+        return busyMessage(file);
     case SQLITE_READONLY:
         return QStringLiteral("В базу данных %1 нельзя записать: файл или его папка доступны только для "
                               "чтения. Проверьте права доступа к папке базы данных.")
             .arg(file);
     case SQLITE_FULL:
-        return QStringLiteral("Нет места на диске для базы данных %1. Освободите место и повторите действие.")
-            .arg(file);
+        return diskFullMessage(file);
     case SQLITE_NOTADB:
         return QStringLiteral(
             "Файл %1 не является базой данных клиники. Проверьте путь IBDBase в veldora.ini.")

@@ -1,5 +1,6 @@
 // The local register in case mode on a month whose register and invoice were
 // worked out by hand: selection, pricing, cases, work table, both workbooks.
+#include "db/ClinicDatabase.h"
 #include "LibreOffice.h"
 #include "RegisterFixture.h"
 #include "WorkbookRows.h"
@@ -368,11 +369,8 @@ void TestLocalRegister::workTableIsConnectionLocal()
     TableSet &db = m_clinic->db();
     QCOMPARE(m_outcome.workRows, 17);
     QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM temp_rees")).toInt(), 17);
-    QCOMPARE(
-        db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_temp_master WHERE name = 'temp_rees'")).toInt(),
-        1);
     QVERIFY(!db.tableExists(QStringLiteral("temp_rees"))); // not in the shared file
-    const std::unique_ptr<TableSet> other = TableSet::open(m_clinic->dbDir());
+    const std::unique_ptr<TableSet> other = ClinicDatabase::open(m_clinic->config());
     QVERIFY_THROWS_EXCEPTION(Error, other->scalar(QStringLiteral("SELECT count(*) FROM temp_rees")));
 
     const qint64 coupon

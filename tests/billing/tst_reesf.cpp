@@ -269,7 +269,7 @@ void TestReeSF::cancelledRunSaysSoAndWritesNothing()
     QVERIFY(w.insurerList()->selectCode(QStringLiteral("2778")));
     ModalAnswerer answerer;
     {
-        DatabaseHold hold(m_clinic->dbDir()); // the run waits at its first read
+        DatabaseHold hold(m_clinic->config()); // the run waits at its first read
         QTest::mouseClick(w.makeButton(), Qt::LeftButton);
         QVERIFY(w.progressPanel()->cancelButton()->isEnabled());
         QTest::mouseClick(w.progressPanel()->cancelButton(), Qt::LeftButton);

@@ -1,11 +1,13 @@
-// The database that `init` creates, read from outside with SQLite's own API,
-// must hold exactly the catalogue: tables, fields in order with their types
-// and widths, and every index with its fields, uniqueness and collation.
+// The database that `init` creates, read from outside (SQLite's own API; the
+// server's catalogue), must hold exactly the catalogue: tables, fields in
+// order with their types and widths, and every index with its fields,
+// uniqueness and collation.
 #include "db/Catalogue.h"
 #include "platform/NocaseCollation.h"
 #include "testkit/TestKit.h"
 
 #include <QDir>
+#include <QSqlQuery>
 #include <QTest>
 #include <sqlite3.h>
 
@@ -33,6 +35,29 @@ QString declaredType(const FieldDef &f)
     return {};
 }
 
+// The type the server reports for a field (format_type) and whether it is NOT NULL.
+QString serverType(const FieldDef &f)
+{
+    switch (f.type) {
+    case FieldType::Text:
+        return QStringLiteral("character varying(%1)").arg(f.width);
+    case FieldType::Integer:
+    case FieldType::AutoIncrement:
+        return QStringLiteral("integer");
+    case FieldType::SmallInt:
+        return QStringLiteral("smallint");
+    case FieldType::Float:
+        return QStringLiteral("double precision");
+    case FieldType::Money:
+        return QStringLiteral("numeric(19,4)");
+    case FieldType::Date:
+        return QStringLiteral("date");
+    case FieldType::Logical:
+        return QStringLiteral("boolean");
+    }
+    return {};
+}
+
 // Rows of a query as lists of texts.
 QList<QStringList> rows(sqlite3 *db, const QString &sql)
 {
@@ -55,6 +80,9 @@ QList<QStringList> rows(sqlite3 *db, const QString &sql)
 class TestCatalogue : public QObject
 {
     Q_OBJECT
+private:
+    void checkServerLayout(TableSet &db);
+
 private Q_SLOTS:
     void initCreatesTheCatalogueLayout();
     void couponTablesHaveTheirFieldCounts_data();
@@ -67,6 +95,10 @@ void TestCatalogue::initCreatesTheCatalogueLayout()
     TestClinic clinic(TestClinic::WithoutDatabase);
     const CliRun run = runCli(clinic.startDir(), { QStringLiteral("init") });
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    if (TestClinic::defaultStorage() == TestClinic::OnServer) {
+        checkServerLayout(clinic.db());
+        return;
+    }
     QVERIFY(QFile::exists(QDir(clinic.dbDir()).filePath(QStringLiteral("veldora.sqlite"))));
 
     sqlite3 *db = nullptr;
@@ -119,6 +151,61 @@ void TestCatalogue::initCreatesTheCatalogueLayout()
     actualTables.sort(Qt::CaseInsensitive);
     QCOMPARE(actualTables, expectedTables);
     sqlite3_close(db);
+}
+
+// The server's catalogue: the types of design section 4, a hidden identity
+// after the fields, every index with its fields, uniqueness and collation.
+void TestCatalogue::checkServerLayout(TableSet &db)
+{
+    QStringList expectedTables;
+    for (const TableLayout &t : Catalogue::tables()) {
+        expectedTables << t.name.toLower();
+        QSqlQuery cols = db.exec(QStringLiteral(
+            "SELECT a.attname, format_type(a.atttypid, a.atttypmod), a.attnotnull, a.attidentity, "
+            "coalesce(pg_get_expr(d.adbin, d.adrelid), '') FROM pg_attribute a "
+            "LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
+            "WHERE a.attrelid = to_regclass(?) AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"),
+            { t.name.toLower() });
+        int i = 0;
+        for (; cols.next(); ++i) {
+            if (i == t.fields.size()) {
+                QCOMPARE(cols.value(0).toString(), db.rowIdentity());
+                continue;
+            }
+            const FieldDef &f = t.fields[i];
+            QCOMPARE(cols.value(0).toString(), f.name.toLower());
+            QCOMPARE(cols.value(1).toString(), serverType(f));
+            QCOMPARE(cols.value(2).toBool(), f.type == FieldType::Text || f.type == FieldType::AutoIncrement);
+            QCOMPARE(cols.value(3).toString() == QLatin1String("d"), f.type == FieldType::AutoIncrement);
+            if (f.type == FieldType::Text)
+                QCOMPARE(cols.value(4).toString(), QStringLiteral("''::character varying"));
+        }
+        QVERIFY2(i >= t.fields.size(), qPrintable(t.name));
+        for (const IndexDef &ix : t.indexes) {
+            const bool autoKey = ix.primary && t.field(ix.fields.first())->type == FieldType::AutoIncrement;
+            if (autoKey)
+                continue;
+            const QString name = t.physicalIndexName(ix).toLower();
+            const QString definition = db.scalar(QStringLiteral("SELECT indexdef FROM pg_indexes WHERE "
+                                                                "indexname = ?"),
+                                             { name })
+                                           .toString();
+            QVERIFY2(!definition.isEmpty(), qPrintable(t.name + ": " + name));
+            QCOMPARE(definition.startsWith(QLatin1String("CREATE UNIQUE")), ix.primary);
+            for (const QString &field : ix.fields) {
+                const bool folded = ix.caseInsensitive && t.field(field)->type == FieldType::Text;
+                QVERIFY2(definition.contains(field.toLower() + (folded ? " COLLATE ru_nocase" : "")),
+                    qPrintable(definition));
+            }
+        }
+    }
+    QStringList actualTables;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = 'public'"));
+    while (q.next())
+        actualTables << q.value(0).toString();
+    expectedTables.sort();
+    actualTables.sort();
+    QCOMPARE(actualTables, expectedTables);
 }
 
 void TestCatalogue::couponTablesHaveTheirFieldCounts_data()

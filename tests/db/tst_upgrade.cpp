@@ -2,6 +2,7 @@
 // run, keeps the rows, asks only when a step runs, and refuses what it does
 // not know without changing anything.
 #include "db/Catalogue.h"
+#include "db/ClinicDatabase.h"
 #include "db/StructureUpgrade.h"
 #include "platform/Error.h"
 #include "platform/RowInserter.h"
@@ -9,6 +10,8 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
 namespace {
@@ -42,6 +45,18 @@ int upgrade(TestClinic &clinic, RecordingObserver &observer)
 {
     const Config config = clinic.config();
     return runStructureUpgrade([config] { return config; }, observer);
+}
+
+// The first row's values as the program reads them, joined by "/" (NULL as "null").
+QString firstRow(TestClinic &clinic, const QString &sql)
+{
+    QSqlQuery q = clinic.db().exec(sql);
+    QStringList values;
+    if (q.next()) {
+        for (int i = 0; i < q.record().count(); ++i)
+            values << (q.isNull(i) ? QStringLiteral("null") : q.value(i).toString());
+    }
+    return values.join(QLatin1Char('/'));
 }
 
 QByteArray fileHash(const QString &path)
@@ -100,7 +115,7 @@ void TestUpgrade::couponTableOf62FieldsEndsWith68()
     QCOMPARE(o.messages, QStringList({ message, message, message }));
     QCOMPARE(o.titles.first(), "Изменение структуры базы: файл статталонов|Время зависит от размера файла");
     QVERIFY(o.hidden);
-    QCOMPARE(clinic.value("SELECT Fam || '/' || Nub_k || '/' || D_za || '/' || St FROM stat").toString(),
+    QCOMPARE(firstRow(clinic, "SELECT Fam, Nub_k, D_za, St FROM stat"),
         "Иванов/12п/2019-03-01/10.5");
     QCOMPARE(clinic.value("SELECT SL FROM stat").toString(), "");
 }
@@ -117,11 +132,7 @@ void TestUpgrade::serviceLinesOf18FieldsAreRebuiltThenExtended()
     RecordingObserver o;
     QCOMPARE(upgrade(clinic, o), 4);
     QCOMPARE(db.fieldCount("usl_od"), 23);
-    QCOMPARE(
-        clinic
-            .value("SELECT Iden || '/' || K_usl_mz || '/' || Kol || '/' || St || '/' || IdRmis || '/' || "
-                   "Zyb || '/' || coalesce(YT, 'null') FROM usl_od")
-            .toString(),
+    QCOMPARE(firstRow(clinic, "SELECT Iden, K_usl_mz, Kol, St, IdRmis, Zyb, YT FROM usl_od"),
         "7/B01.047.001/2/350.5/abc//null");
     QVERIFY(db.indexNames("usl_od").contains("usl_od_pk", Qt::CaseInsensitive));
     QVERIFY(db.indexNames("usl_od").contains("usl_od_Iden_diag", Qt::CaseInsensitive));
@@ -165,7 +176,7 @@ void TestUpgrade::doctorsAreRebuiltOnlyWhileIzmIsUnset()
     const QString message = "Идет изменение структуры базы: файл ffiov.db. Немного подождите!";
     QCOMPARE(o.messages, QStringList({ message, message }));
     QCOMPARE(clinic.value("SELECT izm FROM D_LPU").toInt(), 1);
-    QCOMPARE(clinic.value("SELECT Fiovi || '/' || Nnd FROM ffiov").toString(), "Смирнов А.А./1.5");
+    QCOMPARE(firstRow(clinic, "SELECT Fiovi, Nnd FROM ffiov"), "Смирнов А.А./1.5");
     QCOMPARE(db.indexNames("ffiov").join(",").toLower(), QStringLiteral("ffiov_infio,ffiov_pk,ffiov_sp_sh"));
 
     RecordingObserver again;
@@ -185,7 +196,7 @@ void TestUpgrade::clinicRowGetsItsFourFields()
     // only the first of the four steps asks; the rebuild of the doctors follows (izm was empty)
     QCOMPARE(o.messages.first(), "Идет изменение структуры базы: файл d_lpu.db. Немного подождите!");
     QCOMPARE(o.messages.count("Идет изменение структуры базы: файл d_lpu.db. Немного подождите!"), 1);
-    QCOMPARE(clinic.value("SELECT OGRN || '/' || izm FROM D_LPU").toString(), "1021100000001/1");
+    QCOMPARE(firstRow(clinic, "SELECT OGRN, izm FROM D_LPU"), "1021100000001/1");
 }
 
 void TestUpgrade::unknownLayoutIsRefusedUnchanged()
@@ -212,8 +223,8 @@ void TestUpgrade::lockedTableIsNamedAndUnchanged()
 {
     TestClinic clinic;
     makeOlder(clinic.db(), "stat", { "SL", "ISX_L", "Rez_ob_XML" });
-    auto other = TableSet::open(clinic.dbDir()); // another workstation, writing
-    WriteTransaction hold(*other);
+    auto other = ClinicDatabase::open(clinic.config()); // another workstation, writing coupons
+    WriteTransaction hold(*other, { QStringLiteral("stat") });
     RecordingObserver o;
     try {
         upgrade(clinic, o);

@@ -25,10 +25,11 @@ QString writeFile(const QString &dir, const QString &name, const QByteArray &byt
 }
 
 // A second start directory on the same database directory with a scratch directory of its own.
-QString secondWorkstation(const QTemporaryDir &dir, const QString &dbDir)
+QString secondWorkstation(const QTemporaryDir &dir, TestClinic &clinic)
 {
     writeFile(dir.path(), QStringLiteral("veldora.ini"),
-        "[Options]\r\nIBDBase=" + dbDir.toUtf8() + "\r\nRBDIR=reports\r\nTEMP=temp\r\n");
+        "[Options]\r\nIBDBase=" + clinic.dbDir().toUtf8() + "\r\nRBDIR=reports\r\nTEMP=temp\r\n"
+            + clinic.databaseSection());
     return dir.path();
 }
 
@@ -140,7 +141,7 @@ void TestCouponCli::concurrentSavesOfOneCoupon()
     TestClinic clinic;
     EntryFixture::fill(clinic);
     QTemporaryDir otherDir;
-    const QString other = secondWorkstation(otherDir, clinic.dbDir());
+    const QString other = secondWorkstation(otherDir, clinic);
     const QString file = writeFile(clinic.startDir(), QStringLiteral("c.json"), coupon);
     for (int round = 0; round < 5; ++round) {
         clinic.db().exec(QStringLiteral("DELETE FROM stat"));

@@ -48,8 +48,11 @@ QMap<QString, QString> couponRow(TableSet &db, qint64 iden)
     QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM stat WHERE Iden = ?"), { iden });
     QMap<QString, QString> row;
     if (q.next()) {
-        for (int i = 0; i < q.record().count(); ++i)
-            row.insert(q.record().fieldName(i), shown(q.value(i)));
+        const TableLayout &stat = Catalogue::table(QStringLiteral("stat"));
+        for (int i = 0; i < q.record().count(); ++i) {
+            if (const FieldDef *f = stat.field(q.record().fieldName(i))) // not the hidden ones
+                row.insert(f->name, shown(q.value(i)));
+        }
     }
     return row;
 }
@@ -620,7 +623,7 @@ void TestCouponEntry::lockedDatabaseWritesNothing()
     simpleCoupon(*m_entry, QStringLiteral("12"), QStringLiteral("J06.9"));
     TableSet &other = m_clinic->db();
     {
-        WriteTransaction holding(other);
+        WriteTransaction holding(other, { QStringLiteral("stat") }); // as another coupon writer holds it
         other.exec(QStringLiteral("INSERT INTO sp_polz (Polz) VALUES ('Другой')"));
         QVERIFY_THROWS_EXCEPTION(Error, m_entry->save());
     }

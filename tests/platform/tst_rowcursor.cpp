@@ -98,7 +98,7 @@ void TestRowCursor::failureNamesTheFile()
         QFAIL("the statement was made");
     } catch (const Error &e) {
         QVERIFY2(e.text().contains(QStringLiteral("нет таблицы stat_old")), qPrintable(e.text()));
-        QVERIFY2(e.text().contains(QDir::toNativeSeparators(TableSet::filePath(clinic.dbDir()))),
+        QVERIFY2(e.text().contains(QDir::toNativeSeparators(clinic.db().path())),
             qPrintable(e.text()));
     }
 }

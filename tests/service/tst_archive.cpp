@@ -1,7 +1,9 @@
 // Coupons move into the archive and back whole: a new key in each table, every
 // dependent row relinked, every other field equal; refused coupons leave with
 // any period; a failing row, or a cancel, leaves every coupon whole in one place.
+#include "db/ClinicDatabase.h"
 #include "platform/Error.h"
+#include "platform/SqlDialect.h"
 #include "service/Archive.h"
 #include "service/ui/IvArxU.h"
 #include "service/ui/OutArxU.h"
@@ -54,19 +56,23 @@ QStringList couponRows(TableSet &db, bool archive, qint64 iden)
     QSqlQuery q = db.exec("SELECT * FROM " + stat + " WHERE Iden = ?", { iden });
     while (q.next()) {
         QStringList v;
-        for (int i = 1; i < q.record().count(); ++i)
-            v << q.value(i).toString();
+        for (int i = 1; i < q.record().count(); ++i) {
+            if (!db.dialect().isHiddenColumn(q.record().fieldName(i)))
+                v << q.value(i).toString();
+        }
         rows << stat.right(4) + ":" + v.join("|");
     }
     for (int t = 0; t < dependentTables.size(); ++t) {
         const QString table = archive ? archiveTables[t] : dependentTables[t];
         const QString link
             = (table.contains("onko") || table.contains("napr") || table.contains("cons")) ? "IDENT" : "Iden";
-        QSqlQuery d = db.exec("SELECT * FROM " + table + " WHERE " + link + " = ? ORDER BY rowid", { iden });
+        QSqlQuery d = db.exec(
+            "SELECT * FROM " + table + " WHERE " + link + " = ? ORDER BY " + db.rowIdentity(), { iden });
         while (d.next()) {
             QStringList v;
             for (int i = 0; i < d.record().count(); ++i) {
-                if (d.record().fieldName(i).compare(link, Qt::CaseInsensitive) != 0)
+                const QString name = d.record().fieldName(i);
+                if (name.compare(link, Qt::CaseInsensitive) != 0 && !db.dialect().isHiddenColumn(name))
                     v << d.value(i).toString();
             }
             rows << dependentTables[t] + ":" + v.join("|");
@@ -184,27 +190,25 @@ void TestArchive::refusedCouponsLeaveWithAnyPeriod()
 
 void TestArchive::failingRowLeavesEveryCouponWhole_data()
 {
-    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("refusal");
     QTest::addColumn<QString>("said");
     // the fourth coupon's line cannot be written into the archive (say, the disk is full)
-    QTest::newRow("line refused") << "CREATE TRIGGER stop_line BEFORE INSERT ON arxusl WHEN NEW.Nub_k = '4' "
-                                     "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"
-                                  << "disk is full";
+    QTest::newRow("line refused") << "arxusl" << "database or disk is full" << "disk is full";
     // the fourth coupon does not reach the archive while its lines would (a damaged page)
-    QTest::newRow("coupon lost") << "CREATE TRIGGER stop_line BEFORE INSERT ON arxstat WHEN NEW.Nub_k = '4' "
-                                    "BEGIN SELECT RAISE(IGNORE); END"
-                                 << "В таблицу arxstat записано статталонов 0 из 1";
+    QTest::newRow("coupon lost") << "arxstat" << "" << "В таблицу arxstat записано статталонов 0 из 1";
 }
 
 void TestArchive::failingRowLeavesEveryCouponWhole()
 {
-    QFETCH(QString, trigger);
+    QFETCH(QString, table);
+    QFETCH(QString, refusal);
     QFETCH(QString, said);
     TestClinic clinic;
     clinic.fillDirectories();
     for (int i = 1; i <= 5; ++i)
         fullCoupon(clinic, QString::number(i), QDate(2019, 3, i));
-    clinic.db().exec(trigger);
+    clinic.refuseInserts(table, "NEW.Nub_k = '4'", refusal);
     try {
         moveCoupons(
             clinic.db(), ArchiveDirection::Out, QDate(2019, 3, 1), QDate(2019, 3, 31), Feedback::none(), 10);
@@ -214,17 +218,17 @@ void TestArchive::failingRowLeavesEveryCouponWhole()
     }
     // coupons before the failing one moved; the failing one and those after stayed, each whole
     QCOMPARE(
-        clinic.value("SELECT group_concat(Nub_k) FROM (SELECT Nub_k FROM arxstat ORDER BY Iden)").toString(),
+        clinic.joined("SELECT Nub_k FROM arxstat ORDER BY Iden"),
         "1,2,3");
     QCOMPARE(
-        clinic.value("SELECT group_concat(Nub_k) FROM (SELECT Nub_k FROM stat ORDER BY Iden)").toString(),
+        clinic.joined("SELECT Nub_k FROM stat ORDER BY Iden"),
         "4,5");
     QCOMPARE(count(clinic, "arxusl"), 6);
     QCOMPARE(count(clinic, "usl_od"), 4);
     QCOMPARE(count(clinic, "arx_onko") + count(clinic, "onko_sl"), 5);
 
     // started again once the cause is gone, the run finishes the rest without doubling anything
-    clinic.db().exec("DROP TRIGGER stop_line");
+    clinic.allowInserts(table);
     moveCoupons(clinic.db(), ArchiveDirection::Out, QDate(2019, 3, 1), QDate(2019, 3, 31));
     QCOMPARE(count(clinic, "arxstat"), 5);
     QCOMPARE(count(clinic, "arxusl"), 10);
@@ -257,7 +261,7 @@ void TestArchive::savesBesideTheMoveSucceed()
     TestClinic clinic;
     clinic.db().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
                      "INSERT INTO stat (Nub_k, D_za, D_zapol, D_os, Fam) "
-                     "SELECT printf('%06d', i), '2019-03-01', '2019-03-15', 'J06.9', 'Иванов' FROM n");
+                     "SELECT substr(CAST(1000000 + i AS VARCHAR(7)), 2, 6), '2019-03-01', '2019-03-15', 'J06.9', 'Иванов' FROM n");
     clinic.db().exec("INSERT INTO usl_od (Iden, O_s, K_vr, K_usl_mz, D_okaz, Kol) "
                      "SELECT Iden, '1', '101', 'B01.047.001', '2019-03-01', 1 FROM stat");
     QProcess mover;
@@ -265,7 +269,7 @@ void TestArchive::savesBesideTheMoveSucceed()
         { "--start", clinic.startDir(), "archive", "out", "--from", "01.03.2019", "--to", "31.03.2019" });
     QVERIFY(mover.waitForStarted());
     TableSet::setBusyTimeout(1000);
-    auto saver = TableSet::open(clinic.dbDir());
+    auto saver = ClinicDatabase::open(clinic.config());
     TableSet::setBusyTimeout(TestClinic::busyTimeoutMs);
     int saved = 0;
     while (mover.state() != QProcess::NotRunning) {
@@ -333,7 +337,7 @@ void TestArchive::windowCancelsTheMove()
     window.toField()->setDate(QDate(2019, 3, 31));
     ModalAnswerer answerer;
     {
-        DatabaseHold hold(clinic.dbDir()); // the job waits at its first read
+        DatabaseHold hold(clinic.config()); // the job waits at its first read
         window.moveButton()->click();
         QVERIFY(window.progressPanel()->isVisible());
         QVERIFY(!window.moveButton()->isEnabled());

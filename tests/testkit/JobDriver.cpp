@@ -1,6 +1,8 @@
 #include "JobDriver.h"
 
 #include "TestKit.h"
+#include "db/ClinicDatabase.h"
+#include "platform/SqlDialect.h"
 #include "widgets/JobRunner.h"
 
 #include <QSignalSpy>
@@ -15,11 +17,16 @@ bool waitForJob(QWidget *window, int timeoutMs)
     return ended.wait(timeoutMs);
 }
 
-DatabaseHold::DatabaseHold(const QString &dbDir)
-    : m_set(TableSet::open(dbDir))
+DatabaseHold::DatabaseHold(const Config &config)
 {
     TableSet::setBusyTimeout(30000);
-    m_set->exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    m_set = ClinicDatabase::open(config);
+    if (m_set->dialect().engine() == SqlEngine::SQLite) {
+        m_set->exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        return;
+    }
+    m_set->exec(QStringLiteral("BEGIN"));
+    m_set->exec(QStringLiteral("LOCK TABLE stat, usl_od IN ACCESS EXCLUSIVE MODE"));
 }
 
 DatabaseHold::~DatabaseHold()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Config.h"
 #include "platform/Feedback.h"
 #include "platform/TableSet.h"
 
@@ -14,14 +15,15 @@ class QWidget;
 // result or error has been shown; true when it ended in time (or none ran).
 bool waitForJob(QWidget *window, int timeoutMs = 30000);
 
-// While it lives, holds the whole clinic database of a folder (an exclusive
-// transaction of its own), so that a job started meanwhile waits at its first
-// read: a test can press "Прервать" before the job has done anything. New
-// connections wait for the hold instead of giving up.
+// While it lives, holds the clinic database (an exclusive transaction of its
+// own; on a server, its coupon tables locked against readers too), so that a
+// job started meanwhile waits at its first read: a test can press "Прервать"
+// before the job has done anything. New connections wait for the hold instead
+// of giving up.
 class DatabaseHold
 {
 public:
-    explicit DatabaseHold(const QString &dbDir);
+    explicit DatabaseHold(const Config &config);
     ~DatabaseHold();
 
 private:

@@ -55,6 +55,11 @@ TestServerDatabase::TestServerDatabase()
 
 TestServerDatabase::~TestServerDatabase()
 {
+    drop();
+}
+
+void TestServerDatabase::drop()
+{
     onMaintenanceDatabase(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
 }
 
@@ -83,8 +88,7 @@ TestClinic::TestClinic(Database database, Storage storage)
         ini.write("[Options]\r\nIBDBase=db\r\nRBDIR=reports\r\nTEMP=temp\r\n");
     if (storage == OnServer) {
         m_server = std::make_unique<TestServerDatabase>();
-        ini.write(
-            "[Database]\r\nEngine=PostgreSQL\r\nConnection=" + m_server->connection().toUtf8() + "\r\n");
+        ini.write(databaseSection());
     }
     ini.close();
     TableSet::setBusyTimeout(busyTimeoutMs);
@@ -142,6 +146,22 @@ QString TestClinic::joined(const QString &sql, const QVariantList &params, const
     while (q.next())
         values << q.value(0).toString();
     return values.join(separator);
+}
+
+QByteArray TestClinic::databaseSection() const
+{
+    if (!m_server)
+        return {};
+    return "[Database]\r\nEngine=PostgreSQL\r\nConnection=" + m_server->connection().toUtf8() + "\r\n";
+}
+
+void TestClinic::loseDatabase()
+{
+    m_db.reset();
+    if (m_server)
+        m_server->drop();
+    else
+        QFile::remove(TableSet::filePath(dbDir()));
 }
 
 QString TestClinic::databaseLabel() const

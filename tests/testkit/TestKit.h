@@ -21,6 +21,7 @@ public:
     TestServerDatabase &operator=(const TestServerDatabase &) = delete;
     QString connection() const; // of the new database
     QString name() const { return m_name; }
+    void drop(); // at once, connections or not
 
 private:
     QString m_name;
@@ -57,6 +58,10 @@ public:
     QString joined(const QString &sql, const QVariantList &params = {}, const QString &separator = QStringLiteral(","));
     // How the operator's messages name this clinic's database: its file, or its name on the server.
     QString databaseLabel() const;
+    // The [Database] section of veldora.ini that names the server's database (empty for a file).
+    QByteArray databaseSection() const;
+    // The database goes away under the program (its file deleted; the server's database dropped).
+    void loseDatabase();
 
     // Makes inserts into the table fail with the message while the condition
     // (over the new row's fields, NEW."Field") holds, or lose the row

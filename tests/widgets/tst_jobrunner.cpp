@@ -118,7 +118,7 @@ void TestJobRunner::errorShowsAtTheCatchSite()
 {
     JobWindow w;
     ModalAnswerer answerer;
-    QFile::remove(TableSet::filePath(m_clinic->dbDir())); // the job's own connection cannot open
+    m_clinic->loseDatabase(); // the job's own connection cannot open
     w.runner->start<int>(
         m_clinic->config(), [](TableSet &, Feedback &) { return 0; }, [](const int &) {});
     QVERIFY(waitForJob(&w.window));
