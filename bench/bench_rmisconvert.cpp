@@ -52,16 +52,13 @@ QString caseRecord(int n)
                     .arg(n)
                     .arg(sl);
         for (int usl = 0; usl < 3; ++usl) {
-            text += QStringLiteral(
-                "    <USL>\r\n     <IDSERV>%1</IDSERV>\r\n     <LPU>450011</LPU>\r\n     "
-                "<PROFIL>97</PROFIL>\r\n"
-                "     <DET>0</DET>\r\n     <DATE_IN>2024-01-1%2</DATE_IN>\r\n     "
-                "<DATE_OUT>2024-01-1%2</DATE_OUT>\r\n"
-                "     <DS>J06.9</DS>\r\n     <CODE_USL>B01.047.001</CODE_USL>\r\n     <UROV>3</UROV>\r\n"
-                "     <IS_NIGHT_POS>0</IS_NIGHT_POS>\r\n     <KOL_USL>1.00</KOL_USL>\r\n     "
-                "<PRVS>76</PRVS>\r\n"
-                "     <CODE_MD>10234</CODE_MD>\r\n     <CODE_ASIST>20111</CODE_ASIST>\r\n"
-                "    </USL>\r\n")
+            text += QStringLiteral("    <USL>\r\n     <IDSERV>%1</IDSERV>\r\n     <PROFIL>97</PROFIL>\r\n"
+                                   "     <DATE_IN>2024-01-1%2</DATE_IN>\r\n     <DS>J06.9</DS>\r\n"
+                                   "     <CODE_USL>B01.047.001</CODE_USL>\r\n     <UROV>3</UROV>\r\n     "
+                                   "<KOL_USL>1.00</KOL_USL>\r\n"
+                                   "     <PRVS>76</PRVS>\r\n     <CODE_MD>10234</CODE_MD>\r\n     "
+                                   "<CODE_ASIST>20111</CODE_ASIST>\r\n"
+                                   "    </USL>\r\n")
                         .arg(sl * 3 + usl + 1)
                         .arg(5 + usl);
         }
