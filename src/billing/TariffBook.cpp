@@ -21,7 +21,8 @@ bool TariffRow::isPriceable() const
     return (pos == QLatin1String("+") || isDental() || vrvr > Quantity()) && oms == QLatin1String("+");
 }
 
-TariffBook TariffBook::load(const TableSet &db, const QDate &from, const QDate &to, Key key)
+TariffBook TariffBook::load(
+    const TableSet &db, const QDate &from, const QDate &to, Key key, const RowFilter &accept)
 {
     QStringList columns;
     for (int g = 0; g < columnGroupCount; ++g) {
@@ -50,7 +51,8 @@ TariffBook TariffBook::load(const TableSet &db, const QDate &from, const QDate &
         row.vrss = Quantity::fromDouble(q.value(6).toDouble());
         for (int c = 0; c < int(row.prices.size()); ++c)
             row.prices[c] = Stored::toMoney(q.value(7 + c));
-        book.add(row);
+        if (!accept || accept(row))
+            book.add(row);
     }
     return book;
 }

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <functional>
 
 class TableSet;
 
@@ -40,9 +41,11 @@ public:
 
     TariffBook() = default;
     // Rows of fys valid from `from` to `to` that are visit tariffs, dental or
-    // with labour units, and payable by OMS.
-    static TariffBook load(
-        const TableSet &db, const QDate &from, const QDate &to, Key key = Key::FederalCode);
+    // with labour units, and payable by OMS; of those, the ones `accept` takes
+    // (all when none is given) before the earliest row of a code is chosen.
+    using RowFilter = std::function<bool(const TariffRow &)>;
+    static TariffBook load(const TableSet &db, const QDate &from, const QDate &to, Key key = Key::FederalCode,
+        const RowFilter &accept = {});
 
     const TariffRow *find(const QString &code) const; // exact match of the trimmed code; nullptr when none
     void add(const TariffRow &row);                   // kept unless the code has a row already

@@ -340,8 +340,7 @@ public:
         pers.add(QStringLiteral("IM"), p.name);
         if (!p.father.isEmpty())
             pers.add(QStringLiteral("OT"), p.father);
-        pers.add(
-            QStringLiteral("W"), p.sex == QLatin1String("М") ? QStringLiteral("1") : QStringLiteral("2"));
+        pers.add(QStringLiteral("W"), p.sex == u"М" ? QStringLiteral("1") : QStringLiteral("2"));
         pers.add(QStringLiteral("DR"), xmlDate(p.birthDate));
         pers.add(QStringLiteral("DOCTYPE"), QStringLiteral("14"));
         pers.add(QStringLiteral("DOCSER"), c.documentSeries);

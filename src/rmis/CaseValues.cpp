@@ -2,14 +2,20 @@
 
 #include "platform/XmlNode.h"
 
-QStringList companionDiagnoses(const XmlNode &episode)
+QStringList companionSlots(const XmlNode &episode)
 {
-    QStringList codes;
+    QStringList found;
     for (const XmlNode *ds2 : episode.repeated(u"DS2")) {
         const QString code = ds2->isGiven(u"CODE_DS") ? ds2->text(u"CODE_DS") : ds2->text();
-        if (isGiven(code))
-            codes << code;
+        found << (isGiven(code) ? code : QString());
     }
+    return found;
+}
+
+QStringList companionDiagnoses(const XmlNode &episode)
+{
+    QStringList codes = companionSlots(episode);
+    codes.removeAll(QString());
     return codes;
 }
 

@@ -10,6 +10,8 @@ class XmlNode;
 // CODE_DS, else its own text (federal files write <DS2>I10</DS2>); one that
 // gives neither is left out.
 QStringList companionDiagnoses(const XmlNode &episode);
+// The same, one slot per DS2, an empty one for a DS2 that gives no code.
+QStringList companionSlots(const XmlNode &episode);
 
 // IDSERV of a service and ID_PAC of a patient, as trimmed text: the federal
 // layout allows 36 characters (GUIDs).

@@ -30,6 +30,8 @@ public:
 
     void add(const QString &line, const RmisError &error);
     int count() const { return m_count; }
+    // A line of the error list that is not an error (a summary).
+    void writeLine(const QString &line) { m_list.writeLine(line); }
     // Puts the error list in place; an Error naming it when that fails.
     void finish();
 

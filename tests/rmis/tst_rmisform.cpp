@@ -201,7 +201,7 @@ void TestRmisForm::dialogsDoNotPrepareAgain()
     addTransferRow();
     {
         ModalAnswerer ok;
-        QTest::mouseClick(window.convertButton(), Qt::LeftButton);
+        QTest::mouseClick(window.registerButton(), Qt::LeftButton);
         QCOMPARE(ok.texts, QStringList { "Эта операция пока недоступна в данной версии." });
     }
     // The package dialog: cancelled, it changes nothing.

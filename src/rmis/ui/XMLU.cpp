@@ -1,6 +1,7 @@
 #include "rmis/ui/XMLU.h"
 
 #include "db/ClinicDatabase.h"
+#include "rmis/CaseConversion.h"
 #include "rmis/FormatCheck.h"
 #include "rmis/PackageFiles.h"
 #include "rmis/RmisWorkFolder.h"
@@ -17,6 +18,7 @@
 namespace {
 
 const QString registerCaption = QStringLiteral("Сформировать реестр и счет-фактуру ");
+const QString convertCaption = QStringLiteral("Преобразовать для добавления в базу поликлиники");
 
 } // namespace
 
@@ -24,7 +26,7 @@ TFXML::TFXML(QWidget *parent)
     : OperationWindow(QStringLiteral("Принять XML-файл из РМИС"), parent)
     , m_formatCheck(new QPushButton(QStringLiteral("Загрузить  с проверкой формата"), this))
     , m_register(new QPushButton(registerCaption, this))
-    , m_convert(new QPushButton(QStringLiteral("Преобразовать для добавления в базу поликлиники"), this))
+    , m_convert(new QPushButton(convertCaption, this))
     , m_nurses(new QCheckBox(QStringLiteral("с проверкой м/сестер"), this))
     , m_progress(new ProgressPanel(this))
     , m_runner(new JobRunner(this, m_progress))
@@ -40,7 +42,7 @@ TFXML::TFXML(QWidget *parent)
     m_progress->hide();
     connect(m_formatCheck, &QPushButton::clicked, this, &TFXML::checkFormat);
     connect(m_register, &QPushButton::clicked, this, &TFXML::notAvailable);
-    connect(m_convert, &QPushButton::clicked, this, &TFXML::notAvailable);
+    connect(m_convert, &QPushButton::clicked, this, &TFXML::convert);
     connect(m_progress, &ProgressPanel::phaseShown, this, [this](const QString &phase) {
         if (!phase.isEmpty())
             m_register->setText(phase);
@@ -93,6 +95,28 @@ void TFXML::checkFormat()
     connect(
         m_runner, &JobRunner::finished, this, [this] { m_register->setText(registerCaption); },
         Qt::SingleShotConnection);
+}
+
+void TFXML::convert()
+{
+    const Config settings = config();
+    const bool prepared = guarded([&] {
+        QMessageBox::information(this, windowTitle(), RmisConversion::reminder(settings));
+        RmisConversion::prepare(settings);
+    });
+    if (!prepared)
+        return;
+    const QString package = choosePackage();
+    if (package.isEmpty())
+        return;
+    const bool nurses = m_nurses->isChecked();
+    m_convert->setText(convertCaption);
+    m_runner->start<RmisConversion::Result>(
+        settings,
+        [settings, package, nurses](TableSet &db, Feedback &feedback) {
+            return RmisConversion::convert(settings, db, package, nurses, feedback);
+        },
+        [this](const RmisConversion::Result &result) { m_convert->setText(result.caption); });
 }
 
 void TFXML::notAvailable()

@@ -32,6 +32,10 @@ private:
     // The package the operator picks in the dialog "h*.zip" (empty when cancelled).
     QString choosePackage();
     void checkFormat();
+    // The conversion: the reminder, the transfer set made anew, the package
+    // picked and converted; the passes show on the middle button, the result
+    // on the conversion's own.
+    void convert();
     void notAvailable();
 
     QPushButton *m_formatCheck;
