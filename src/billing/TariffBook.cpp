@@ -21,7 +21,13 @@ bool TariffRow::isPriceable() const
     return (pos == QLatin1String("+") || isDental() || vrvr > Quantity()) && oms == QLatin1String("+");
 }
 
-TariffBook TariffBook::load(const TableSet &db, const QDate &from, const QDate &to, Key key)
+QString TariffBook::omsPricedRows()
+{
+    return QStringLiteral("(\"Pos\" = '+' OR (\"Kod_sp\" >= '063' AND \"Kod_sp\" <= '067') OR \"Vrvr\" > 0)"
+                          " AND \"OMS\" = '+'");
+}
+
+TariffBook TariffBook::load(const TableSet &db, const QDate &from, const QDate &to, Key key, const QString &rows)
 {
     QStringList columns;
     for (int g = 0; g < columnGroupCount; ++g) {
@@ -32,11 +38,9 @@ TariffBook TariffBook::load(const TableSet &db, const QDate &from, const QDate &
         = key == Key::FederalCode ? QStringLiteral("Kod_us_mz") : QStringLiteral("Kod_usl");
     const QString sql = QStringLiteral(
         "SELECT \"%1\", \"Kod_sp\", \"Pos\", \"Mkr\", \"OMS\", \"Vrvr\", \"Vrss\", %2 FROM \"fys\""
-        " WHERE \"Da_n\" <= ? AND (\"Da_k\" >= ? OR \"Da_k\" IS NULL)"
-        " AND (\"Pos\" = '+' OR (\"Kod_sp\" >= '063' AND \"Kod_sp\" <= '067') OR \"Vrvr\" > 0) AND \"OMS\" = "
-        "'+'"
+        " WHERE \"Da_n\" <= ? AND (\"Da_k\" >= ? OR \"Da_k\" IS NULL) AND (%3)"
         " ORDER BY \"%1\", \"Da_n\"")
-                            .arg(keyColumn, columns.join(QStringLiteral(", ")));
+                            .arg(keyColumn, columns.join(QStringLiteral(", ")), rows);
     QSqlQuery q = db.exec(sql, { Stored::date(from), Stored::date(to) });
     TariffBook book;
     while (q.next()) {

@@ -39,10 +39,12 @@ public:
     enum class Key { FederalCode, LocalCode };
 
     TariffBook() = default;
-    // Rows of fys valid from `from` to `to` that are visit tariffs, dental or
-    // with labour units, and payable by OMS.
-    static TariffBook load(
-        const TableSet &db, const QDate &from, const QDate &to, Key key = Key::FederalCode);
+    // The rows an OMS register prices from: visit tariffs, dental or with
+    // labour units, and payable by OMS (a condition on the columns of fys).
+    static QString omsPricedRows();
+    // Rows of fys valid from `from` to `to` that meet the condition.
+    static TariffBook load(const TableSet &db, const QDate &from, const QDate &to, Key key = Key::FederalCode,
+        const QString &rows = omsPricedRows());
 
     const TariffRow *find(const QString &code) const; // exact match of the trimmed code; nullptr when none
     void add(const TariffRow &row);                   // kept unless the code has a row already
