@@ -231,8 +231,8 @@ QString writeNonResidentOlderInvoice(
 {
     Workbook wb = openDocument(startDir, invoiceTemplate);
     writeInvoiceHeader(wb, d, t.visits.cost);
-    writeInvoiceAmounts(wb, { t.visits.quantity, t.visits.cost - t.dentalWorkCost },
-        { t.labourUnits, t.dentalWorkCost });
+    writeInvoiceAmounts(
+        wb, { t.visits.quantity, t.visits.cost - t.dentalWorkCost }, { t.labourUnits, t.dentalWorkCost });
     wb.setBorders(QStringLiteral("A16:H18"));
     wb.fitRowHeights(XlsxRange(16, 1, 18, 8));
     writeSignatures(wb, 20, d.clinic);

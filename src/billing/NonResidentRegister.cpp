@@ -42,8 +42,9 @@ class InsurerNames
 public:
     explicit InsurerNames(const TableSet &db)
     {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT \"Kod_ter\", \"Kod_Kom\", \"Name\" FROM \"compan\" ORDER BY %1")
-                                  .arg(db.rowIdentity()));
+        QSqlQuery q
+            = db.exec(QStringLiteral("SELECT \"Kod_ter\", \"Kod_Kom\", \"Name\" FROM \"compan\" ORDER BY %1")
+                          .arg(db.rowIdentity()));
         while (q.next()) {
             const QString key = keyOf(Stored::toText(q.value(0)), Stored::toText(q.value(1)));
             if (!m_names.contains(key))
@@ -122,7 +123,8 @@ NonResidentOutcome NonResidentRun::caseMode()
     const PricingBooks books(m_db);
     const Period period = m_request.period();
     const TariffBook tariffs = TariffBook::load(m_db, period.from, period.to);
-    const LinePricer pricer(books.clinic, tariffs, books.licences, books.diagnoses, emergency(books.clinic, period));
+    const LinePricer pricer(
+        books.clinic, tariffs, books.licences, books.diagnoses, emergency(books.clinic, period));
     SelectionCouponReader reader(books.diagnoses, books.holidays, billingCutoff(period.from));
     if (m_request.includeUnidentified)
         reader.requireFirst([](SelectionRow &row) { return !row.text(SelKSum).trimmed().isEmpty(); });
@@ -195,17 +197,18 @@ NonResidentOlderTotals NonResidentRun::priceXml(const PricingBooks &books, Selec
     const InsurerNames insurers(m_db);
     QList<std::pair<QString, QString>> insurerAndCategory;
     const RegisterSelection selection = nonResidentOlderSelection(m_request.period());
-    const EarlyTotals early = EarlyPricingWalk(pricer, reader)
-                                  .walk(*m_db.cursor(selection.sql, selection.params),
-                                      [&](SelectionRow &row, const WorkCoupon &c) {
-                                          insurerAndCategory.append({ insurers.nameOf(c.territory,
-                                                                          row.code(SelCompany)),
-                                              row.code(SelCp) });
-                                      });
+    const EarlyTotals early
+        = EarlyPricingWalk(pricer, reader)
+              .walk(
+                  *m_db.cursor(selection.sql, selection.params), [&](SelectionRow &row, const WorkCoupon &c) {
+                      insurerAndCategory.append(
+                          { insurers.nameOf(c.territory, row.code(SelCompany)), row.code(SelCp) });
+                  });
     NonResidentOlderTotals t;
     for (qsizetype i = 0; i < early.coupons.size(); ++i) {
         const auto &[insurer, category] = insurerAndCategory[i];
-        t.coupons << NonResidentOlderCoupon { early.coupons[i].coupon, insurer, category, early.coupons[i].sum, {} };
+        t.coupons << NonResidentOlderCoupon { early.coupons[i].coupon, insurer, category,
+            early.coupons[i].sum, {} };
     }
     const auto amount = [](const VisitCount &v) { return Amount { Quantity(v.visits), v.sum }; };
     t.visits = amount(early.visits);
@@ -233,8 +236,7 @@ NonResidentOutcome NonResidentRun::olderMode(const QString &listingDir)
             return false;
         });
     }
-    const NonResidentOlderTotals totals
-        = m_request.xml ? priceXml(books, reader) : priceOlder(books, reader);
+    const NonResidentOlderTotals totals = m_request.xml ? priceXml(books, reader) : priceOlder(books, reader);
     listing.finish();
 
     startPhase(1, 2, QStringLiteral("Формируем реестр"));
@@ -245,7 +247,8 @@ NonResidentOutcome NonResidentRun::olderMode(const QString &listingDir)
         outcome.invoicePath = writeNonResidentOlderInvoice(m_config.startDir(), documents, totals);
     outcome.coupons = int(totals.coupons.size());
     outcome.total = totals.visits.cost;
-    outcome.message = QStringLiteral("Просмотрите файл ") + listingName + QStringLiteral(", они не войдут в реестр");
+    outcome.message
+        = QStringLiteral("Просмотрите файл ") + listingName + QStringLiteral(", они не войдут в реестр");
     m_feedback.setProgress(100);
     return outcome;
 }
@@ -290,8 +293,8 @@ RegisterSelection nonResidentOlderSelection(const Period &period)
     return registerSelection(olderMode, period, {});
 }
 
-NonResidentOutcome makeNonResidentRegister(TableSet &db, const Config &config, const NonResidentRequest &request,
-    const QString &listingDir, Feedback &feedback)
+NonResidentOutcome makeNonResidentRegister(TableSet &db, const Config &config,
+    const NonResidentRequest &request, const QString &listingDir, Feedback &feedback)
 {
     if (!nonResidentCanStart(request))
         throw Error(missingConditionsMessage());

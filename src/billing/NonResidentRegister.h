@@ -33,12 +33,12 @@ struct NonResidentOutcome
 {
     QString registerPath;
     QString invoicePath;
-    QString listingPath; // "ошибки_иног.prn" of the older modes
-    QString message;     // what the form says at the end
-    int coupons = 0;     // coupons in the documents
-    int workRows = 0;    // rows of temp_reesi in the case mode
+    QString listingPath;  // "ошибки_иног.prn" of the older modes
+    QString message;      // what the form says at the end
+    int coupons = 0;      // coupons in the documents
+    int workRows = 0;     // rows of temp_reesi in the case mode
     int unidentified = 0; // coupons listed as not identified
-    Money total;         // the whole cost
+    Money total;          // the whole cost
 };
 
 // The case mode needs both dates.

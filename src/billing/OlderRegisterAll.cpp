@@ -12,9 +12,9 @@
 namespace {
 
 // A line whose doctor is unknown has no specialty and so no licence.
-const RegisterSelectionMode allInsurersMode {
-    .linesOfUnknownDoctors = true, .order = SelectionOrder::ByInsurer, .ownColumns = { QStringLiteral("P.\"K_Mes\"") }
-};
+const RegisterSelectionMode allInsurersMode { .linesOfUnknownDoctors = true,
+    .order = SelectionOrder::ByInsurer,
+    .ownColumns = { QStringLiteral("P.\"K_Mes\"") } };
 
 // What the register of all insurers shows: the earlier pricing's totals and
 // the notes of each coupon taken, in the same order.
@@ -131,12 +131,12 @@ LocalRegisterOutcome makeAllInsurersRegister(
     SelectionCouponReader reader(diagnoses, holidays, billingCutoff(request.from));
     const RegisterSelection selection = allInsurersSelection(request.period());
     AllInsurersTotals totals;
-    static_cast<EarlyTotals &>(totals) = EarlyPricingWalk(pricer, reader)
-                                             .walk(*db.cursor(selection.sql, selection.params),
-                                                 [&](SelectionRow &row, const WorkCoupon &coupon) {
-                                                     totals.notes << patients.notesOf(
-                                                         coupon, row.code(SelFirstOwnColumn));
-                                                 });
+    static_cast<EarlyTotals &>(totals)
+        = EarlyPricingWalk(pricer, reader)
+              .walk(*db.cursor(selection.sql, selection.params),
+                  [&](SelectionRow &row, const WorkCoupon &coupon) {
+                      totals.notes << patients.notesOf(coupon, row.code(SelFirstOwnColumn));
+                  });
 
     LocalRegisterOutcome outcome;
     outcome.ran = true;

@@ -48,7 +48,8 @@ QString conditionsOf(const RegisterSelectionMode &mode, qsizetype insurers)
         companies << QStringLiteral("P.\"Company\" = ?");
     if (!companies.isEmpty())
         where += QStringLiteral(" AND (") + companies.join(QStringLiteral(" OR ")) + QLatin1Char(')');
-    where += mode.nonResidents ? QStringLiteral(" AND P.\"Terr\" <> ?") : QStringLiteral(" AND P.\"Terr\" = ?");
+    where
+        += mode.nonResidents ? QStringLiteral(" AND P.\"Terr\" <> ?") : QStringLiteral(" AND P.\"Terr\" = ?");
     if (mode.identifiedOnly)
         where += QStringLiteral(" AND P.\"K_SUM\" <> ''");
     // Lines of kind "3" are a nurse's, or a war veteran's additional ones.

@@ -74,8 +74,8 @@ class SelectionCouponReader
 public:
     // A coupon whose last service was before the cutoff stays out, unless
     // it is marked for billing again and that exempts it.
-    SelectionCouponReader(const DiagnosisBook &diagnoses, const HolidayCalendar &holidays, const QDate &cutoff,
-        bool billingAgainExempt = true);
+    SelectionCouponReader(const DiagnosisBook &diagnoses, const HolidayCalendar &holidays,
+        const QDate &cutoff, bool billingAgainExempt = true);
 
     // A test of the register's own that a coupon passes first (it may note
     // the coupons it refuses).

@@ -27,7 +27,8 @@ QString TariffBook::omsPricedRows()
                           " AND \"OMS\" = '+'");
 }
 
-TariffBook TariffBook::load(const TableSet &db, const QDate &from, const QDate &to, Key key, const QString &rows)
+TariffBook TariffBook::load(
+    const TableSet &db, const QDate &from, const QDate &to, Key key, const QString &rows)
 {
     QStringList columns;
     for (int g = 0; g < columnGroupCount; ++g) {
