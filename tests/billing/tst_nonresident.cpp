@@ -14,6 +14,7 @@
 #include "testkit/JobDriver.h"
 
 #include <QCryptographicHash>
+#include <QSqlRecord>
 #include <QStringDecoder>
 #include <QTest>
 
@@ -281,9 +282,13 @@ void TestNonResident::workTable()
         " FROM temp_reesi WHERE \"Nub_k\" = '5002' AND \"Obrac\" IS NOT NULL ORDER BY \"Np\"");
     QCOMPARE(m_clinic->joined(QStringLiteral("SELECT \"Obrac\"") + caseRows), QStringLiteral("1,1"));
     QCOMPARE(m_clinic->value(QStringLiteral("SELECT \"St_ob\"") + caseRows).toDouble(), 900.0);
-    const QStringList columns = db.columnNames(QStringLiteral("temp_reesi"));
-    QCOMPARE(columns.indexOf(QStringLiteral("Sex")), columns.indexOf(QStringLiteral("Dr")) + 1);
-    QCOMPARE(columns.last(), QStringLiteral("SL"));
+    // the columns in the order of the layout
+    const QSqlRecord record = db.exec(QStringLiteral("SELECT * FROM temp_reesi")).record();
+    QStringList columns;
+    for (int i = 0; i < record.count(); ++i)
+        columns << record.fieldName(i).toLower();
+    QCOMPARE(columns.indexOf(QStringLiteral("sex")), columns.indexOf(QStringLiteral("dr")) + 1);
+    QCOMPARE(columns.indexOf(QStringLiteral("sl")), columns.indexOf(QStringLiteral("terr")) + 1);
 }
 
 void TestNonResident::olderRegister_data()
@@ -440,7 +445,7 @@ void TestNonResident::failedExportLeavesThePreviousSet()
 
 void TestNonResident::commandLine()
 {
-    if (TestClinic::defaultStorage() == TestClinic::OnServer)
+    if (TestClinic::defaultStorage() != TestClinic::InFile)
         QSKIP("the command line reads the clinic's veldora.ini, which names no server here");
     const QStringList period = { "--from", "01.03.2019", "--to", "31.03.2019" };
     CliRun run = runCli(m_clinic->startDir(),
