@@ -6,14 +6,22 @@
 #include "RegisterFixture.h"
 #include "WorkbookRows.h"
 #include "billing/NonResidentRegister.h"
+#include "billing/ui/ReeSFInU.h"
 #include "exports/NonResidentExport.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/Listing.h"
 #include "reports/Workbook.h"
 #include "testkit/JobDriver.h"
+#include "testkit/OpenedFiles.h"
+#include "widgets/Fields.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QCryptographicHash>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSqlRecord>
 #include <QStringDecoder>
 #include <QTest>
@@ -154,6 +162,9 @@ private Q_SLOTS:
     void exportReadBack();
     void failedExportLeavesThePreviousSet();
     void commandLine();
+    void windowMissingConditions_data();
+    void windowMissingConditions();
+    void windowRunsTheXmlVariantAndTheExport();
     void libreOfficeOpensBoth();
     void cleanupTestCase();
 
@@ -463,6 +474,55 @@ void TestNonResident::commandLine()
     QVERIFY(run.err.contains(missingConditionsMessage()));
 }
 
+void TestNonResident::windowMissingConditions_data()
+{
+    QTest::addColumn<bool>("cases");
+    QTest::addColumn<bool>("xml");
+    QTest::newRow("case mode without the last date") << true << false;
+    QTest::newRow("XML asks for a register or an invoice") << true << true;
+}
+
+void TestNonResident::windowMissingConditions()
+{
+    QFETCH(bool, cases);
+    QFETCH(bool, xml);
+    TFReeSFIn w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QVERIFY(w.casesButton()->isChecked());
+    w.fromField()->setDate(march(1));
+    if (xml)
+        w.toField()->setDate(march(31));
+    (cases ? w.casesButton() : w.patientRegisterButton())->click();
+    w.fromField()->setFocus();
+    QTest::mouseClick(xml ? w.xmlButton() : w.makeButton(), Qt::LeftButton);
+    QCOMPARE(w.messageLabel()->text(), QStringLiteral("Заданы не все условия выбора"));
+    QVERIFY(w.modeGroup()->isAncestorOf(QApplication::focusWidget()));
+}
+
+void TestNonResident::windowRunsTheXmlVariantAndTheExport()
+{
+    OpenedFiles opened;
+    TFReeSFIn w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.fromField()->setDate(march(1));
+    w.toField()->setDate(march(31));
+    w.invoiceButton()->click();
+    QTest::mouseClick(w.xmlButton(), Qt::LeftButton);
+    QVERIFY(waitForJob(&w));
+    QCOMPARE(
+        w.messageLabel()->text(), QStringLiteral("Просмотрите файл ошибки_иног.prn, они не войдут в реестр"));
+    QCOMPARE(opened.paths.size(), 1);
+    Workbook invoice = Workbook::openExisting(opened.paths.first());
+    QCOMPARE(invoice.cellText(16, 8), QStringLiteral("2582.5"));
+    QTest::mouseClick(w.exportButton(), Qt::LeftButton);
+    QVERIFY(waitForJob(&w));
+    QCOMPARE(w.messageLabel()->text(),
+        QStringLiteral("Выгрузка данных за период с 01.03.2019по 31.03.2019 по иногородним завершена"));
+    QCOMPARE(w.resultLabel()->text(), QStringLiteral("Статталонов записей-4 регистратуры записей-2"));
+}
+
 void TestNonResident::libreOfficeOpensBoth()
 {
     LibreOffice office;
@@ -483,5 +543,5 @@ void TestNonResident::libreOfficeOpensBoth()
     }
 }
 
-QTEST_GUILESS_MAIN(TestNonResident)
+QTEST_MAIN(TestNonResident)
 #include "tst_nonresident.moc"
