@@ -76,6 +76,12 @@ void writeSignatures(Workbook &wb, int row, const ClinicData &clinic)
 {
     wb.setCell(row, 2, QStringLiteral("Главный врач ") + clinic.chief);
     wb.setCell(row, 6, QStringLiteral("Главный бухгалтер ") + clinic.accountant);
+    // Each name wraps within the columns up to the next one rather than run off the page.
+    for (const XlsxRange &names : { XlsxRange(row, 2, row, 5), XlsxRange(row, 6, row, 8) }) {
+        wb.merge(names);
+        wb.setWrap(names);
+    }
+    wb.fitRowHeights(XlsxRange(row, 1, row, 8));
 }
 
 Workbook openDocument(const QString &startDir, const QString &templateName)
@@ -152,8 +158,6 @@ QString writeNonResidentCaseRegister(const QString &startDir, const NonResidentD
     wb.setCell(dentist, 6, QStringLiteral("УЕТ"));
     wb.setQuantity(dentist, 7, t.dental.quantity.toDouble());
     wb.setCell(oncology + 10, 5, mainWindowCaption() + QStringLiteral(" (с учетом обращений)"));
-    wb.setWrap(XlsxRange(total, 1, dentist, 1));
-    wb.fitRowHeights(XlsxRange(total, 1, dentist, 7));
     wb.save();
     return wb.outputPath();
 }
@@ -220,8 +224,6 @@ QString writeNonResidentOlderRegister(
     total(first + 3, QStringLiteral("посещений к стоматологу"), t.dentist);
     wb.setCell(first + 3, 6, QStringLiteral("УЕТ"));
     wb.setQuantity(first + 3, 7, t.labourUnits.toDouble());
-    wb.setWrap(XlsxRange(first, 1, first + 3, 1));
-    wb.fitRowHeights(XlsxRange(first, 1, first + 3, 7));
     wb.save();
     return wb.outputPath();
 }
