@@ -1,5 +1,6 @@
 #include "app/WindowFactory.h"
 
+#include "billing/ui/ReeSFInU.h"
 #include "billing/ui/ReeSFU.h"
 #include "checks/ui/DoublStU.h"
 #include "checks/ui/PrOshBU.h"
@@ -26,6 +27,7 @@ const QHash<QString, Creator> &creators()
     static const QHash<QString, Creator> all = {
         { QStringLiteral("TFInde"), [](QWidget *p) { return new TFInde(p); } },
         { QStringLiteral("TFReeSF"), [](QWidget *p) { return new TFReeSF(p); } },
+        { QStringLiteral("TFReeSFIn"), [](QWidget *p) { return new TFReeSFIn(p); } },
         { QStringLiteral("TFIvArx"), [](QWidget *p) { return new TFIvArx(p); } },
         { QStringLiteral("TFOutArx"), [](QWidget *p) { return new TFOutArx(p); } },
         { QStringLiteral("TFVV_ONKO"), [](QWidget *p) { return new TFVV_ONKO(p); } },

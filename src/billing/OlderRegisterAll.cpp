@@ -1,6 +1,7 @@
 #include "billing/OlderRegister.h"
 
 #include "billing/CaseModeDocuments.h"
+#include "billing/EarlyPricing.h"
 #include "billing/OlderRegisterNotes.h"
 #include "billing/RegisterSelectionWalk.h"
 #include "platform/Config.h"
@@ -11,220 +12,15 @@
 namespace {
 
 // A line whose doctor is unknown has no specialty and so no licence.
-const RegisterSelectionMode allInsurersMode {
-    .linesOfUnknownDoctors = true, .insurerFirst = true, .ownColumns = { QStringLiteral("P.\"K_Mes\"") }
-};
+const RegisterSelectionMode allInsurersMode { .linesOfUnknownDoctors = true,
+    .order = SelectionOrder::ByInsurer,
+    .ownColumns = { QStringLiteral("P.\"K_Mes\"") } };
 
-// The column group of the earlier pricing: at level Р the R column only
-// with GS "1" and the S column only with GS "2".
-std::optional<ColumnGroup> earlyColumnGroup(const QString &letter, const QString &gs)
+// What the register of all insurers shows: the earlier pricing's totals and
+// the notes of each coupon taken, in the same order.
+struct AllInsurersTotals : EarlyTotals
 {
-    if (letter != QStringLiteral("Р"))
-        return lineColumnGroup(letter, gs);
-    if (gs == QLatin1String("1"))
-        return ColumnGroup::R;
-    if (gs == QLatin1String("2"))
-        return ColumnGroup::S;
-    return std::nullopt;
-}
-
-// A line as the earlier pricing takes it.
-struct EarlyLine
-{
-    bool visitLine = false;     // its code begins with "B"
-    bool ofDoctor = false;      // the tariff specialty is the performing doctor's
-    std::optional<Money> price; // empty: no licence or the line's diagnosis is not payable
-};
-
-// The earlier pricing of a line: the licence must cover the date rendered, a
-// visit line is licensed by its tariff's specialty and tested for the
-// licence's age group, other lines by the doctor's specialty; no "i"
-// columns and no emergency surcharge.
-class EarlyLinePricer
-{
-public:
-    EarlyLinePricer(const ClinicData &clinic, const TariffBook &tariffs, const LicenceBook &licences,
-        const DiagnosisBook &diagnoses)
-        : m_clinic(clinic)
-        , m_tariffs(tariffs)
-        , m_licences(licences)
-        , m_diagnoses(diagnoses)
-    {
-    }
-
-    // Empty when the line is not taken into the register at all.
-    std::optional<EarlyLine> price(
-        const ServiceLine &line, const QDate &rendered, const PatientVisit &patient) const
-    {
-        const QString code = line.serviceCode.trimmed();
-        if (!serviceAdmitted(code, patient.mainDiagnosis, patient.sex, m_clinic.contract))
-            return std::nullopt;
-        const TariffRow *t = m_tariffs.find(code);
-        if (!t)
-            return std::nullopt;
-        if (t->specialty == xraySpecialty && m_clinic.radiologyPerLine != 1 && line.stom != 1)
-            return std::nullopt;
-        EarlyLine e;
-        e.visitLine = code.startsWith(QLatin1Char('B'));
-        e.ofDoctor = t->specialty == line.doctorSpecialty;
-        if (!t->isPriceable())
-            return e;
-        const QString letter = levelLetter(line.level);
-        const QString licensed = e.visitLine ? t->specialty : line.doctorSpecialty;
-        const std::optional<QString> ageGroup = m_licences.ageGroup(licensed, letter, rendered);
-        if (!ageGroup || !m_diagnoses.MKB(line.diagnosis, patient.sex, patient.birth, patient.visitDate))
-            return e;
-        const bool adult = patient.isAdult();
-        const std::optional<ColumnGroup> group = earlyColumnGroup(letter, m_clinic.gs);
-        if (!group || (e.visitLine && !ageGroupCovers(*ageGroup, adult)))
-            e.price = Money();
-        else
-            e.price = t->price(*group, !adult, false);
-        return e;
-    }
-
-private:
-    const ClinicData &m_clinic;
-    const TariffBook &m_tariffs;
-    const LicenceBook &m_licences;
-    const DiagnosisBook &m_diagnoses;
-};
-
-// One visit of the earlier pricing: the first priced line that is no visit
-// line sets its price, a visit line of the doctor's own specialty sets or
-// replaces it.
-class EarlyVisit
-{
-public:
-    void add(const EarlyLine &line)
-    {
-        if (!line.price)
-            return;
-        if (line.visitLine ? line.ofDoctor : !m_price)
-            m_price = line.price;
-    }
-    const std::optional<Money> &price() const { return m_price; }
-
-private:
-    std::optional<Money> m_price;
-};
-
-// Priced visits and their sum.
-struct VisitCount
-{
-    int visits = 0;
-    Money sum;
-
-    void add(Money price)
-    {
-        ++visits;
-        sum += price;
-    }
-};
-
-struct AllInsurersCoupon
-{
-    WorkCoupon coupon;
-    CouponNotes notes;
-    Money sum; // of its priced visits
-};
-
-struct AllInsurersTotals
-{
-    QList<AllInsurersCoupon> coupons;
-    VisitCount visits;
-    VisitCount children; // younger than 18
-    VisitCount infants;  // younger than 3
-    VisitCount dentist;  // to doctors of a dental specialty
-    VisitCount gynaecologist;
-    int patients = 0; // changes of card number
-};
-
-class AllInsurersWalk
-{
-public:
-    AllInsurersWalk(
-        const EarlyLinePricer &pricer, SelectionCouponReader &reader, const PatientNotes &patients)
-        : m_pricer(pricer)
-        , m_reader(reader)
-        , m_patients(patients)
-    {
-    }
-
-    AllInsurersTotals walk(RowCursor &cursor)
-    {
-        SelectionRow row(cursor);
-        qint64 coupon = -1;
-        bool admitted = false;
-        bool listed = false;
-        QString card;
-        QString doctor;
-        QDate rendered;
-        while (row.next()) {
-            const qint64 iden = row.integer(SelIden);
-            if (iden != coupon) {
-                finishVisit();
-                coupon = iden;
-                admitted = m_reader.admit(row);
-                listed = false;
-                doctor.clear();
-                rendered = QDate();
-            }
-            if (!admitted)
-                continue;
-            const QString lineDoctor = row.code(SelKVr);
-            const QDate lineRendered = row.date(SelDOkaz);
-            if (lineDoctor != doctor || lineRendered != rendered) {
-                finishVisit();
-                doctor = lineDoctor;
-                rendered = lineRendered;
-            }
-            const ServiceLine line = serviceLineOf(row);
-            const std::optional<EarlyLine> priced = m_pricer.price(line, rendered, m_reader.patient());
-            if (!priced)
-                continue;
-            if (!listed) {
-                const WorkCoupon c = m_reader.coupon(row);
-                m_totals.coupons << AllInsurersCoupon { c, m_patients.notesOf(c, row.code(SelFirstOwnColumn)),
-                    {} };
-                listed = true;
-                if (c.card != card || m_totals.patients == 0)
-                    ++m_totals.patients;
-                card = c.card;
-            }
-            m_visitSpecialty = line.doctorSpecialty;
-            m_visit.add(*priced);
-        }
-        finishVisit();
-        return m_totals;
-    }
-
-private:
-    void finishVisit()
-    {
-        const std::optional<Money> price = m_visit.price();
-        m_visit = EarlyVisit();
-        if (!price)
-            return;
-        m_totals.coupons.last().sum += *price;
-        m_totals.visits.add(*price);
-        const int age = m_totals.coupons.last().coupon.age;
-        if (!isAdultAge(age))
-            m_totals.children.add(*price);
-        if (age < 3)
-            m_totals.infants.add(*price);
-        if (isDentalSpecialty(m_visitSpecialty))
-            m_totals.dentist.add(*price);
-        if (m_visitSpecialty == obstetricsSpecialty)
-            m_totals.gynaecologist.add(*price);
-    }
-
-    const EarlyLinePricer &m_pricer;
-    SelectionCouponReader &m_reader;
-    const PatientNotes &m_patients;
-    AllInsurersTotals m_totals;
-    EarlyVisit m_visit;
-    QString m_visitSpecialty;
+    QList<CouponNotes> notes;
 };
 
 const QString outputFolder = QStringLiteral("Отчеты");
@@ -237,7 +33,9 @@ QString writeAllInsurersRegister(const QString &startDir, const ClinicData &clin
     writeRegisterTitle(
         wb, QStringLiteral("РЕЕСТР пролеченных больных по ОМС от "), request.from, request.to, clinic);
     int row = 6;
-    for (const AllInsurersCoupon &c : t.coupons) {
+    for (qsizetype i = 0; i < t.coupons.size(); ++i) {
+        const EarlyCoupon &c = t.coupons[i];
+        const CouponNotes &notes = t.notes[i];
         const WorkCoupon &p = c.coupon;
         wb.setCell(row, 1, p.card);
         wb.setCell(row, 2, p.policy); // as stored: the "енп" prefix is the newer modes'
@@ -252,8 +50,8 @@ QString writeAllInsurersRegister(const QString &startDir, const ClinicData &clin
         wb.setCell(row, 10, p.age);
         if (p.filled.isValid())
             wb.setCell(row, 11, p.filled);
-        wb.setCell(row, 12, c.notes.mes);
-        c.notes.write(wb, row, 14);
+        wb.setCell(row, 12, notes.mes);
+        notes.write(wb, row, 14);
         ++row;
     }
     const int first = row + 1;
@@ -332,8 +130,13 @@ LocalRegisterOutcome makeAllInsurersRegister(
     const EarlyLinePricer pricer(clinic, tariffs, licences, diagnoses);
     SelectionCouponReader reader(diagnoses, holidays, billingCutoff(request.from));
     const RegisterSelection selection = allInsurersSelection(request.period());
-    const AllInsurersTotals totals
-        = AllInsurersWalk(pricer, reader, patients).walk(*db.cursor(selection.sql, selection.params));
+    AllInsurersTotals totals;
+    static_cast<EarlyTotals &>(totals)
+        = EarlyPricingWalk(pricer, reader)
+              .walk(*db.cursor(selection.sql, selection.params),
+                  [&](SelectionRow &row, const WorkCoupon &coupon) {
+                      totals.notes << patients.notesOf(coupon, row.code(SelFirstOwnColumn));
+                  });
 
     LocalRegisterOutcome outcome;
     outcome.ran = true;

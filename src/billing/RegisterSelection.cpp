@@ -17,13 +17,18 @@ QString columnsOf(const RegisterSelectionMode &mode)
         QStringLiteral("U.\"K_usl_mz\""), QStringLiteral("U.\"Kol\""), QStringLiteral("U.\"Diag\""),
         QStringLiteral("U.\"K_vr\""), QStringLiteral("U.\"D_okaz\""), QStringLiteral("U.\"Urov\""),
         QStringLiteral("U.\"pr_tr\""), QStringLiteral("U.\"Pr_stom\""), QStringLiteral("FU.\"Spez\"") };
+    for (const char *field : { "Sn_dok", "Adres", "Terr", "K_SUM" }) {
+        const QString name = QLatin1Char('"') + QLatin1String(field) + QLatin1Char('"');
+        columns << (mode.personalData ? QStringLiteral("P.") + name : QStringLiteral("'' AS ") + name);
+    }
     return (columns + mode.ownColumns).join(QStringLiteral(", "));
 }
 
 QString joinsOf(const RegisterSelectionMode &mode)
 {
-    QString joins = QStringLiteral(" JOIN \"usl_od\" U ON P.\"Iden\" = U.\"Iden\""
-                                   " JOIN \"ffiov\" F ON F.\"ShFiov\" = P.\"Sp1\"");
+    QString joins = QStringLiteral(" JOIN \"usl_od\" U ON P.\"Iden\" = U.\"Iden\"");
+    if (!mode.anyFirstDoctor)
+        joins += QStringLiteral(" JOIN \"ffiov\" F ON F.\"ShFiov\" = P.\"Sp1\"");
     joins += mode.linesOfUnknownDoctors ? QStringLiteral(" LEFT JOIN") : QStringLiteral(" JOIN");
     joins += QStringLiteral(" \"ffiov\" FU ON FU.\"ShFiov\" = U.\"K_vr\"");
     if (mode.attachmentClinic)
@@ -41,9 +46,14 @@ QString conditionsOf(const RegisterSelectionMode &mode, qsizetype insurers)
     QStringList companies;
     for (qsizetype i = 0; i < insurers; ++i)
         companies << QStringLiteral("P.\"Company\" = ?");
-    where += QStringLiteral(" AND (") + companies.join(QStringLiteral(" OR ")) + QLatin1Char(')');
-    // Lines of kind "3" are a nurse's.
-    where += QStringLiteral(" AND P.\"Terr\" = ? AND P.\"Vid_o\" = ? AND P.\"W\" <> '' AND P.\"D_os\" <> ''"
+    if (!companies.isEmpty())
+        where += QStringLiteral(" AND (") + companies.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    where
+        += mode.nonResidents ? QStringLiteral(" AND P.\"Terr\" <> ?") : QStringLiteral(" AND P.\"Terr\" = ?");
+    if (mode.identifiedOnly)
+        where += QStringLiteral(" AND P.\"K_SUM\" <> ''");
+    // Lines of kind "3" are a nurse's, or a war veteran's additional ones.
+    where += QStringLiteral(" AND P.\"Vid_o\" = ? AND P.\"W\" <> '' AND P.\"D_os\" <> ''"
                             " AND U.\"K_vr\" <> '' AND U.\"Diag\" <> '' AND U.\"O_s\" <> '3'");
     if (mode.attachmentClinic)
         where += QStringLiteral(" AND P.\"Mkod\" <> ''");
@@ -52,8 +62,9 @@ QString conditionsOf(const RegisterSelectionMode &mode, qsizetype insurers)
 
 QString orderOf(const RegisterSelectionMode &mode)
 {
-    QString order = mode.insurerFirst ? QStringLiteral(" ORDER BY P.\"Company\"")
-                                      : QStringLiteral(" ORDER BY P.\"Mkod\"");
+    static const QString first[] = { QStringLiteral(" ORDER BY P.\"Mkod\""),
+        QStringLiteral(" ORDER BY P.\"Company\""), QStringLiteral(" ORDER BY P.\"Terr\"") };
+    QString order = first[int(mode.order)];
     order += QStringLiteral(", P.\"Nub_k\", P.\"D_za\", P.\"D_os\", P.\"Iden\"");
     if (mode.specialtyBeforeDoctor)
         order += QStringLiteral(", FU.\"Spez\"");

@@ -19,9 +19,21 @@ struct RegisterSelection
     QVariantList params;
 };
 
+// What a selection is ordered by before the card.
+enum class SelectionOrder { ByClinic, ByInsurer, ByTerritory };
+
 // What a mode of the register changes in the common selection.
 struct RegisterSelectionMode
 {
+    // The coupons of the other territories instead of the local one; the
+    // insurers are then not asked for (every one is taken).
+    bool nonResidents = false;
+    // Only coupons with a result of identification (K_SUM not empty).
+    bool identifiedOnly = false;
+    // SelSnDok, SelAdres, SelTerr and SelKSum are the coupon's; otherwise empty.
+    bool personalData = false;
+    // Coupons whose first doctor is unknown stay in too.
+    bool anyFirstDoctor = false;
     // SelSl is the coupon's SL; otherwise empty.
     bool oncologyMark = false;
     // Joins the clinics of the region: SelNameS is the attachment clinic's
@@ -32,8 +44,7 @@ struct RegisterSelectionMode
     bool linesOfUnknownDoctors = false;
     // A coupon marked for billing again enters only with a MEK amount.
     bool billingAgainNeedsMek = true;
-    // Orders by insurer first instead of by attachment clinic.
-    bool insurerFirst = false;
+    SelectionOrder order = SelectionOrder::ByClinic;
     // Orders the lines of a coupon by the doctor's specialty before the doctor.
     bool specialtyBeforeDoctor = false;
     // Columns after the common ones, from SelFirstOwnColumn on.
@@ -41,6 +52,6 @@ struct RegisterSelectionMode
 };
 
 // The selection of the mode for the period and the insurers (one or more)
-// taken together.
+// taken together; no insurer at all for the coupons of other territories.
 RegisterSelection registerSelection(
     const RegisterSelectionMode &mode, const Period &period, const QList<InsurerCode> &insurers);

@@ -12,16 +12,19 @@ QString fitted(const QString &text, int width)
 
 } // namespace
 
-SelectionCouponReader::SelectionCouponReader(
-    const DiagnosisBook &diagnoses, const HolidayCalendar &holidays, const QDate &cutoff)
+SelectionCouponReader::SelectionCouponReader(const DiagnosisBook &diagnoses, const HolidayCalendar &holidays,
+    const QDate &cutoff, bool billingAgainExempt)
     : m_diagnoses(diagnoses)
     , m_holidays(holidays)
     , m_cutoff(cutoff)
+    , m_billingAgainExempt(billingAgainExempt)
 {
 }
 
 bool SelectionCouponReader::admit(SelectionRow &row)
 {
+    if (m_test && !m_test(row))
+        return false;
     m_patient.sex = row.code(SelSex);
     m_patient.birth = row.date(SelDr);
     m_patient.visitDate = row.date(SelDZa);
@@ -29,7 +32,7 @@ bool SelectionCouponReader::admit(SelectionRow &row)
     m_patient.mainDiagnosis = row.code(SelDOs);
     const QDate lastService = row.date(SelDPUsl);
     const bool late = !lastService.isValid() || lastService < m_cutoff;
-    if (late && !row.logical(SelVib))
+    if (late && !(m_billingAgainExempt && row.logical(SelVib)))
         return false;
     return m_diagnoses.MKB(m_patient.mainDiagnosis, m_patient.sex, m_patient.birth, m_patient.visitDate);
 }
@@ -52,6 +55,10 @@ WorkCoupon SelectionCouponReader::coupon(SelectionRow &row) const
     c.visitDate = m_patient.visitDate;
     c.caseKind = row.code(SelSl);
     c.clinicName = row.code(SelNameS);
+    c.sex = m_patient.sex;
+    c.document = fitted(row.text(SelSnDok), 11);
+    c.address = fitted(row.text(SelAdres), 100);
+    c.territory = row.code(SelTerr);
     return c;
 }
 

@@ -36,6 +36,10 @@ enum RegisterSelectionColumn {
     SelPrTr,
     SelPrStom,
     SelDoctorSpez,
+    SelSnDok,
+    SelAdres,
+    SelTerr,
+    SelKSum,
     SelFirstOwnColumn,
 };
 
@@ -68,12 +72,19 @@ private:
 class SelectionCouponReader
 {
 public:
-    SelectionCouponReader(
-        const DiagnosisBook &diagnoses, const HolidayCalendar &holidays, const QDate &cutoff);
+    // A coupon whose last service was before the cutoff stays out, unless
+    // it is marked for billing again and that exempts it.
+    SelectionCouponReader(const DiagnosisBook &diagnoses, const HolidayCalendar &holidays,
+        const QDate &cutoff, bool billingAgainExempt = true);
 
-    // Reads the patient of the coupon. False when the coupon stays out: its
-    // last service was before the cutoff (and it is not marked for billing
-    // again) or its main diagnosis is not payable.
+    // A test of the register's own that a coupon passes first (it may note
+    // the coupons it refuses).
+    using Test = std::function<bool(SelectionRow &row)>;
+    void requireFirst(const Test &test) { m_test = test; }
+
+    // Reads the patient of the coupon. False when the coupon stays out: it
+    // fails the register's own test, its last service was before the cutoff
+    // or its main diagnosis is not payable.
     bool admit(SelectionRow &row);
     const PatientVisit &patient() const { return m_patient; }
     WorkCoupon coupon(SelectionRow &row) const;
@@ -82,6 +93,8 @@ private:
     const DiagnosisBook &m_diagnoses;
     const HolidayCalendar &m_holidays;
     QDate m_cutoff;
+    bool m_billingAgainExempt;
+    Test m_test;
     PatientVisit m_patient;
 };
 

@@ -40,9 +40,9 @@ public:
     WorkRowWriter(const TableSet &db, const QString &table)
         : m_insert(db.boundStatement(QStringLiteral(
             "INSERT INTO %1 (Id_st, Nub_k, Diag_os, Mkod, Fam, Im, Ot, Dr, Vozr, Srok, D_zap, Polis, D_obr, "
-            "SL,"
+            "SL, Sex, Pasp, Adr, Terr,"
             " Data_ok, Kod_VS, Kod_usl_mz, Kol, Diag_S, Pos, Kd_sp, Kd_sp_usl, Stoim, Opl, YET, Pr_tr, St_ob,"
-            " Obrac, MKR_U, Urov) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
+            " Obrac, MKR_U, Urov) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
             " ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                                          .arg(quotedName(table))))
     {
@@ -79,30 +79,34 @@ private:
         s.bindText(11, c.policy);
         s.bindDate(12, c.visitDate);
         s.bindText(13, c.caseKind);
+        s.bindText(14, c.sex);
+        s.bindText(15, c.document);
+        s.bindText(16, c.address);
+        s.bindText(17, c.territory);
     }
 
     void bindRow(const WorkRow &r)
     {
         BoundStatement &s = *m_insert;
-        s.bindDate(14, r.dateRendered);
-        s.bindText(15, r.doctor);
-        s.bindText(16, r.serviceCode);
-        s.bindInteger(17, r.count);
-        s.bindText(18, r.lineDiagnosis);
-        s.bindText(19, r.visitPos ? u"П" : u"");
-        s.bindText(20, r.doctorSpecialty);
-        s.bindText(21, r.tariffSpecialty);
-        s.bindReal(22, r.cost.toDouble());
-        s.bindText(23, r.paid ? u"+" : u"");
-        s.bindReal(24, r.labourUnits.toDouble());
-        s.bindInteger(25, r.roundTheClock);
-        s.bindReal(26, r.caseCost.toDouble());
+        s.bindDate(18, r.dateRendered);
+        s.bindText(19, r.doctor);
+        s.bindText(20, r.serviceCode);
+        s.bindInteger(21, r.count);
+        s.bindText(22, r.lineDiagnosis);
+        s.bindText(23, r.visitPos ? u"П" : u"");
+        s.bindText(24, r.doctorSpecialty);
+        s.bindText(25, r.tariffSpecialty);
+        s.bindReal(26, r.cost.toDouble());
+        s.bindText(27, r.paid ? u"+" : u"");
+        s.bindReal(28, r.labourUnits.toDouble());
+        s.bindInteger(29, r.roundTheClock);
+        s.bindReal(30, r.caseCost.toDouble());
         if (r.caseNumber > 0)
-            s.bindInteger(27, r.caseNumber);
+            s.bindInteger(31, r.caseNumber);
         else
-            s.bindNull(27);
-        s.bindText(28, r.tariffClass);
-        s.bindText(29, r.level);
+            s.bindNull(31);
+        s.bindText(32, r.tariffClass);
+        s.bindText(33, r.level);
     }
 
     std::unique_ptr<BoundStatement> m_insert;
@@ -110,9 +114,9 @@ private:
 
 } // namespace
 
-void storeWorkTable(const TableSet &db, const WorkTable &table)
+void storeWorkTable(const TableSet &db, const WorkTable &table, const QString &layoutName)
 {
-    const TableLayout &layout = Catalogue::workTable(QStringLiteral("temp_rees"));
+    const TableLayout &layout = Catalogue::workTable(layoutName);
     db.createLocalTable(layout);
     LocalTransaction tx(db);
     WorkRowWriter(db, layout.name).write(table);

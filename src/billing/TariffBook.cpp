@@ -21,6 +21,12 @@ bool TariffRow::isPriceable() const
     return (pos == QLatin1String("+") || isDental() || vrvr > Quantity()) && oms == QLatin1String("+");
 }
 
+QString TariffBook::omsPricedRows()
+{
+    return QStringLiteral("(\"Pos\" = '+' OR (\"Kod_sp\" >= '063' AND \"Kod_sp\" <= '067') OR \"Vrvr\" > 0)"
+                          " AND \"OMS\" = '+'");
+}
+
 TariffBook TariffBook::load(
     const TableSet &db, const QDate &from, const QDate &to, Key key, const RowFilter &accept)
 {
@@ -33,11 +39,9 @@ TariffBook TariffBook::load(
         = key == Key::FederalCode ? QStringLiteral("Kod_us_mz") : QStringLiteral("Kod_usl");
     const QString sql = QStringLiteral(
         "SELECT \"%1\", \"Kod_sp\", \"Pos\", \"Mkr\", \"OMS\", \"Vrvr\", \"Vrss\", %2 FROM \"fys\""
-        " WHERE \"Da_n\" <= ? AND (\"Da_k\" >= ? OR \"Da_k\" IS NULL)"
-        " AND (\"Pos\" = '+' OR (\"Kod_sp\" >= '063' AND \"Kod_sp\" <= '067') OR \"Vrvr\" > 0) AND \"OMS\" = "
-        "'+'"
+        " WHERE \"Da_n\" <= ? AND (\"Da_k\" >= ? OR \"Da_k\" IS NULL) AND (%3)"
         " ORDER BY \"%1\", \"Da_n\"")
-                            .arg(keyColumn, columns.join(QStringLiteral(", ")));
+                            .arg(keyColumn, columns.join(QStringLiteral(", ")), omsPricedRows());
     QSqlQuery q = db.exec(sql, { Stored::date(from), Stored::date(to) });
     TariffBook book;
     while (q.next()) {

@@ -40,9 +40,12 @@ public:
     enum class Key { FederalCode, LocalCode };
 
     TariffBook() = default;
-    // Rows of fys valid from `from` to `to` that are visit tariffs, dental or
-    // with labour units, and payable by OMS; of those, the ones `accept` takes
-    // (all when none is given) before the earliest row of a code is chosen.
+    // The rows an OMS register prices from: visit tariffs, dental or with
+    // labour units, and payable by OMS (a condition on the columns of fys).
+    static QString omsPricedRows();
+    // Rows of fys valid from `from` to `to` that meet that condition; of
+    // those, the ones `accept` takes (all when none is given) before the
+    // earliest row of a code is chosen.
     using RowFilter = std::function<bool(const TariffRow &)>;
     static TariffBook load(const TableSet &db, const QDate &from, const QDate &to, Key key = Key::FederalCode,
         const RowFilter &accept = {});

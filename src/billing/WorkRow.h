@@ -23,6 +23,10 @@ struct WorkCoupon
     QDate visitDate;    // D_obr
     QString caseKind;   // SL: "ON" marks an oncology case
     QString clinicName; // NAME_S of its clinic (shown, not kept in the table)
+    QString sex;        // Sex: W
+    QString document;   // Pasp: Sn_dok cut to 11 characters
+    QString address;    // Adr: Adres
+    QString territory;  // Terr
 
     bool isOncology() const { return caseKind == QLatin1String("ON"); }
 };

@@ -2,6 +2,7 @@
 #include "db/ClinicDatabase.h"
 #include "db/InsurerCode.h"
 #include "exports/InsurerExport.h"
+#include "exports/NonResidentExport.h"
 #include "exports/OmsPeriodExport.h"
 #include "platform/Error.h"
 #include "platform/TableSet.h"
@@ -49,6 +50,16 @@ int runIdentification(CommandContext &c, const CommandArgs &args)
     return 0;
 }
 
+int runNonResident(CommandContext &c, const CommandArgs &args)
+{
+    const Period period = args.period();
+    period.requireComplete();
+    auto db = ClinicDatabase::open(c.config);
+    const NonResidentExportOutcome outcome = exportNonResidents(*db, c.config, period, c.progress);
+    c.out << outcome.message << "\n" << outcome.result << "\n";
+    return 0;
+}
+
 const QStringList dates = { QStringLiteral("--from"), QStringLiteral("--to") };
 const QString datesUsage = QStringLiteral("[--from ДД.ММ.ГГГГ] [--to ДД.ММ.ГГГГ]");
 
@@ -60,6 +71,9 @@ const CommandRegistrar periodCommand({ QStringLiteral("export period"), datesUsa
 const CommandRegistrar identificationCommand({ QStringLiteral("export identification"), datesUsage,
     QStringLiteral("сформировать для идентификации (Идентификация/pol + код МО + .zip)"), dates, {},
     runIdentification });
+
+const CommandRegistrar nonResidentCommand({ QStringLiteral("export nonresident"), datesUsage,
+    QStringLiteral("выгрузка данных по иногородним (Отчеты/Иногородние)"), dates, {}, runNonResident });
 
 const CommandRegistrar insurerCommand(
     { QStringLiteral("export insurer"), QStringLiteral("[--from ДД.ММ.ГГГГ] [--to ДД.ММ.ГГГГ] --insurer КОД"),

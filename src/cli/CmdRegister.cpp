@@ -1,4 +1,5 @@
 #include "billing/LocalRegister.h"
+#include "billing/NonResidentRegister.h"
 #include "cli/Command.h"
 #include "db/ClinicDatabase.h"
 #include "platform/Error.h"
@@ -42,6 +43,40 @@ int runLocal(CommandContext &c, const CommandArgs &args)
         c.out << "Счет-фактура: " << QDir::toNativeSeparators(outcome.invoicePath) << "\n";
     return 0;
 }
+
+int runNonResident(CommandContext &c, const CommandArgs &args)
+{
+    NonResidentRequest request;
+    request.mode = modeOf(args);
+    request.from = args.date(QStringLiteral("--from"));
+    request.to = args.date(QStringLiteral("--to"));
+    request.xml = args.has(QStringLiteral("--xml"));
+    request.includeUnidentified = args.has(QStringLiteral("--include-unidentified"));
+    if (request.xml && request.mode == RegisterMode::Cases)
+        throw Error(
+            QStringLiteral("--xml формирует реестр или счет-фактуру: задайте --mode register или invoice"));
+    if (!nonResidentCanStart(request))
+        throw Error(missingConditionsMessage());
+    auto db = ClinicDatabase::open(c.config);
+    const NonResidentOutcome outcome
+        = makeNonResidentRegister(*db, c.config, request, QDir::currentPath(), c.progress);
+    if (!outcome.registerPath.isEmpty())
+        c.out << "Реестр: " << QDir::toNativeSeparators(outcome.registerPath) << "\n";
+    if (!outcome.invoicePath.isEmpty())
+        c.out << "Счет-фактура: " << QDir::toNativeSeparators(outcome.invoicePath) << "\n";
+    if (!outcome.message.isEmpty())
+        c.out << outcome.message << "\n";
+    return 0;
+}
+
+const CommandRegistrar nonResidentCommand({ QStringLiteral("register nonresident"),
+    QStringLiteral("[--from ДД.ММ.ГГГГ] [--to ДД.ММ.ГГГГ] [--mode cases|register|invoice] [--xml] "
+                   "[--include-unidentified]"),
+    QStringLiteral(
+        "реестр и счет-фактура для иногороднего населения (Отчеты/Иногородние; --xml: вариант "
+        "кнопки XML; --include-unidentified: рассчитываются все; ошибки_иног.prn в текущем каталоге)"),
+    { QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--mode") },
+    { QStringLiteral("--xml"), QStringLiteral("--include-unidentified") }, runNonResident });
 
 const CommandRegistrar localCommand({ QStringLiteral("register local"),
     QStringLiteral(

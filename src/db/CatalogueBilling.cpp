@@ -13,6 +13,13 @@ QList<TableLayout> billingWorkTables()
                 "Fam T40; Im T40; Ot T40; Dr D; St_ob M; Obrac I; Vozr I; Srok I; D_zap D; Polis T16;"
                 "MKR_U T3; Urov T1; D_obr D; Sex T1; Pasp T11; Adr T100; Terr T4; SL T2"),
             { QStringLiteral("pk: Np") }),
+        layout(QStringLiteral("temp_reesi"),
+            QStringLiteral(
+                "Np A; Id_st I; Nub_k T10; Diag_os T7; Data_ok D; Kod_VS T10; Kod_usl_mz T16; Kol I;"
+                "Diag_S T6; Pos T1; Kd_sp T3; Kd_sp_usl T3; Stoim M; Opl T1; YET F; Mkod T6; Pr_tr I;"
+                "Fam T40; Im T40; Ot T40; Dr D; Sex T1; St_ob M; Obrac I; Vozr I; Srok I; D_zap D; Polis T16;"
+                "MKR_U T3; Urov T1; D_obr D; Pasp T11; Adr T100; Terr T4; SL T2"),
+            { QStringLiteral("pk: Np") }),
     };
 }
 

@@ -1,0 +1,144 @@
+#include "billing/EarlyPricing.h"
+
+namespace {
+
+// The column group of the earlier pricing: at level Р the R column only
+// with GS "1" and the S column only with GS "2".
+std::optional<ColumnGroup> earlyColumnGroup(const QString &letter, const QString &gs)
+{
+    if (letter != QStringLiteral("Р"))
+        return lineColumnGroup(letter, gs);
+    if (gs == QLatin1String("1"))
+        return ColumnGroup::R;
+    if (gs == QLatin1String("2"))
+        return ColumnGroup::S;
+    return std::nullopt;
+}
+
+} // namespace
+
+EarlyLinePricer::EarlyLinePricer(const ClinicData &clinic, const TariffBook &tariffs,
+    const LicenceBook &licences, const DiagnosisBook &diagnoses, const EarlyPricingRules &rules)
+    : m_clinic(clinic)
+    , m_tariffs(tariffs)
+    , m_licences(licences)
+    , m_diagnoses(diagnoses)
+    , m_rules(rules)
+{
+}
+
+std::optional<EarlyLine> EarlyLinePricer::price(
+    const ServiceLine &line, const QDate &rendered, const PatientVisit &patient) const
+{
+    const QString code = line.serviceCode.trimmed();
+    if (!serviceAdmitted(code, patient.mainDiagnosis, patient.sex, m_clinic.contract))
+        return std::nullopt;
+    const TariffRow *t = m_tariffs.find(code);
+    if (!t)
+        return std::nullopt;
+    if (m_rules.xrayRule && t->specialty == xraySpecialty && m_clinic.radiologyPerLine != 1 && line.stom != 1)
+        return std::nullopt;
+    EarlyLine e;
+    e.visitLine = code.startsWith(m_rules.visitPrefix);
+    e.ofDoctor = t->specialty == line.doctorSpecialty;
+    if (!t->isPriceable())
+        return e;
+    const QString letter = levelLetter(line.level);
+    const QString licensed = e.visitLine ? t->specialty : line.doctorSpecialty;
+    const QDate licenceDate
+        = m_rules.licenceDate == EarlyPricingRules::LicenceDate::Rendered ? rendered : patient.filled;
+    const std::optional<QString> ageGroup = m_licences.ageGroup(licensed, letter, licenceDate);
+    if (!ageGroup || !m_diagnoses.MKB(line.diagnosis, patient.sex, patient.birth, patient.visitDate))
+        return e;
+    const bool adult = patient.isAdult();
+    const std::optional<ColumnGroup> group = earlyColumnGroup(letter, m_clinic.gs);
+    if (!group || (e.visitLine && !ageGroupCovers(*ageGroup, adult)))
+        e.price = Money();
+    else
+        e.price = t->price(*group, !adult, m_rules.funding == Funding::Budget);
+    return e;
+}
+
+void EarlyVisit::add(const EarlyLine &line)
+{
+    if (!line.price)
+        return;
+    const bool setsFirst = !m_price && (m_anyFirstLine || !line.visitLine);
+    if ((line.visitLine && line.ofDoctor) || setsFirst)
+        m_price = line.price;
+}
+
+EarlyPricingWalk::EarlyPricingWalk(const EarlyLinePricer &pricer, SelectionCouponReader &reader)
+    : m_pricer(pricer)
+    , m_reader(reader)
+    , m_visit(pricer.rules().anyFirstLineSetsVisit)
+{
+}
+
+EarlyTotals EarlyPricingWalk::walk(RowCursor &cursor, const RegisterSelectionWalk::CouponTaken &taken)
+{
+    SelectionRow row(cursor);
+    qint64 coupon = -1;
+    bool admitted = false;
+    bool listed = false;
+    QString card;
+    QString doctor;
+    QDate rendered;
+    while (row.next()) {
+        const qint64 iden = row.integer(SelIden);
+        if (iden != coupon) {
+            finishVisit();
+            coupon = iden;
+            admitted = m_reader.admit(row);
+            listed = false;
+            doctor.clear();
+            rendered = QDate();
+        }
+        if (!admitted)
+            continue;
+        const QString lineDoctor = row.code(SelKVr);
+        const QDate lineRendered = row.date(SelDOkaz);
+        if (lineDoctor != doctor || lineRendered != rendered) {
+            finishVisit();
+            doctor = lineDoctor;
+            rendered = lineRendered;
+        }
+        const ServiceLine line = serviceLineOf(row);
+        const std::optional<EarlyLine> priced = m_pricer.price(line, rendered, m_reader.patient());
+        if (!priced)
+            continue;
+        if (!listed) {
+            m_totals.coupons << EarlyCoupon { m_reader.coupon(row), {} };
+            listed = true;
+            const WorkCoupon &c = m_totals.coupons.last().coupon;
+            if (c.card != card || m_totals.patients == 0)
+                ++m_totals.patients;
+            card = c.card;
+            if (taken)
+                taken(row, c);
+        }
+        m_visitSpecialty = line.doctorSpecialty;
+        m_visit.add(*priced);
+    }
+    finishVisit();
+    return m_totals;
+}
+
+void EarlyPricingWalk::finishVisit()
+{
+    const std::optional<Money> price = m_visit.price();
+    m_visit = EarlyVisit(m_pricer.rules().anyFirstLineSetsVisit);
+    if (!price)
+        return;
+    m_totals.coupons.last().sum += *price;
+    m_totals.visits.add(*price);
+    const int age = m_totals.coupons.last().coupon.age;
+    if (!isAdultAge(age))
+        m_totals.children.add(*price);
+    if (age < 3)
+        m_totals.infants.add(*price);
+    if (isDentalSpecialty(m_visitSpecialty))
+        m_totals.dentist.add(*price);
+    if (m_visitSpecialty == obstetricsSpecialty)
+        m_totals.gynaecologist.add(*price);
+}
