@@ -66,10 +66,17 @@ class TestMigrate : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void toTheServerAndBackKeepsEveryRow();
     void refusals_data();
     void refusals();
 };
+
+void TestMigrate::initTestCase()
+{
+    if (!TestServerDatabase::available())
+        QSKIP("no PostgreSQL cluster named by VELDORA_TEST_SERVER (scripts/test starts one)");
+}
 
 void TestMigrate::toTheServerAndBackKeepsEveryRow()
 {
