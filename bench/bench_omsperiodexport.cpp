@@ -3,6 +3,7 @@
 // the listed rows; the identification package beside an INSERT ... SELECT of
 // its rows.
 #include "common/BenchReport.h"
+#include "common/ExportFloor.h"
 #include "common/CouponMonth.h"
 #include "db/Catalogue.h"
 #include "db/ClinicDatabase.h"
@@ -27,40 +28,6 @@ const QString identified = QStringLiteral(
     "\"D_zapol\" >= '2019-03-01' AND \"D_zapol\" <= '2019-03-31' AND \"Vid_o\" = '1' AND \"D_P_Usl\" >= "
     "'2019-01-20' AND ((\"Terr\" = '1137' AND trim(\"Mkod\") = '') OR (\"Terr\" <> '1137' AND "
     "trim(\"K_SUM\") = ''))");
-
-// The fields of a set's table that the clinic's table has too.
-QString sharedFields(const TableSet &clinic, const TableLayout &layout)
-{
-    const QStringList present = clinic.columnNames(layout.name);
-    QStringList fields;
-    for (const FieldDef &f : layout.fields) {
-        if (present.contains(f.name, Qt::CaseInsensitive))
-            fields << quotedName(f.name);
-    }
-    return fields.join(QStringLiteral(", "));
-}
-
-// The floor: the selected coupons (and lines) copied under their own keys by
-// one statement each into a fresh set.
-void insertSelect(
-    const TableSet &clinic, const QString &dir, const QString &selection, const QStringList &tables)
-{
-    QFile::remove(TableSet::filePath(dir));
-    auto out = TableSet::create(dir);
-    out->exec(QStringLiteral("ATTACH DATABASE ? AS clinic"), { clinic.path() });
-    out->exec(QStringLiteral("BEGIN"));
-    for (const QString &table : tables) {
-        const TableLayout &layout = *std::find_if(Catalogue::omsPeriodExportTables().cbegin(),
-            Catalogue::omsPeriodExportTables().cend(), [&](const TableLayout &l) { return l.name == table; });
-        out->createTable(layout, false);
-        const QString fields = sharedFields(clinic, layout);
-        out->exec(QStringLiteral(
-            "INSERT INTO main.%1 (%2) SELECT %2 FROM clinic.%1 WHERE \"Iden\" IN (SELECT \"Iden\" "
-            "FROM clinic.\"stat\" WHERE %3)")
-                      .arg(quotedName(table), fields, selection));
-    }
-    out->exec(QStringLiteral("COMMIT"));
-}
 
 // The rows the listing names, read and dropped.
 void selectListed(const TableSet &clinic)
@@ -96,7 +63,7 @@ int main(int argc, char **argv)
     printHeader();
     const double exportFloor = timeMs(
         [&] {
-            insertSelect(*db, floorDir, exported, { QStringLiteral("stat"), QStringLiteral("usl_od") });
+            insertSelect(*db, floorDir, exported, Catalogue::omsPeriodExportTables(), { QStringLiteral("stat"), QStringLiteral("usl_od") });
             selectListed(*db);
         },
         3);
@@ -106,7 +73,7 @@ int main(int argc, char **argv)
 
     const double packageFloor = timeMs(
         [&] {
-            insertSelect(*db, floorDir, identified, { QStringLiteral("stat"), QStringLiteral("Family") });
+            insertSelect(*db, floorDir, identified, Catalogue::omsPeriodExportTables(), { QStringLiteral("stat"), QStringLiteral("Family") });
         },
         3);
     const double packageMs = timeMs([&] { makeIdentificationPackage(*db, config, march); }, 3);

@@ -12,6 +12,7 @@
 #include "billing/OlderRegister.h"
 #include "billing/RegisterSelectionWalk.h"
 #include "common/BenchReport.h"
+#include "common/SelectionPass.h"
 #include "db/Catalogue.h"
 #include "db/ClinicDatabase.h"
 #include "platform/Clock.h"
@@ -24,45 +25,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <ctime>
 
 namespace {
-
-// Processor time of the process in milliseconds: other work on the machine
-// does not count, so the ratios stay comparable on a busy machine.
-double cpuMs()
-{
-    timespec t {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-// Notes the moment the register's documents begin (the phase "Формируем реестр").
-class DocumentsClock : public Feedback
-{
-public:
-    explicit DocumentsClock(const QElapsedTimer &timer)
-        : m_timer(timer)
-    {
-    }
-    qint64 start = 0;
-    double startCpu = 0;
-
-protected:
-    void changed() override
-    {
-        if (start == 0 && phase() == QStringLiteral("Формируем реестр")) {
-            start = m_timer.nsecsElapsed();
-            startCpu = cpuMs();
-        }
-    }
-
-private:
-    const QElapsedTimer &m_timer;
-};
 
 const QString ogrn = QStringLiteral("1021100000001");
 
@@ -212,39 +178,6 @@ void copyTemplates(const QString &startDir)
     }
 }
 
-// Best wall and processor time of three runs of a job.
-struct Timing
-{
-    double wall = 1e300;
-    double cpu = 1e300;
-
-    void measure(const std::function<void()> &job)
-    {
-        for (int i = 0; i < 3; ++i) {
-            const double start = cpuMs();
-            wall = qMin(wall, timeMs(job));
-            cpu = qMin(cpu, cpuMs() - start);
-        }
-    }
-};
-
-// One pass over a selection reading every column: the floor of a register.
-Timing selectionPass(const TableSet &db, const RegisterSelection &selection, qint64 &selected)
-{
-    Timing t;
-    t.measure([&] {
-        QSqlQuery q = db.exec(selection.sql, selection.params);
-        const int columns = q.record().count();
-        selected = 0;
-        while (q.next()) {
-            for (int c = 0; c < columns; ++c)
-                q.value(c);
-            ++selected;
-        }
-    });
-    return t;
-}
-
 // The same pass through the row cursor the registers read with: the engine's
 // own share of the floor.
 Timing cursorPass(const TableSet &db, const RegisterSelection &selection)
@@ -346,7 +279,7 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         const double cpu = cpuMs();
         t.start();
-        DocumentsClock clock(t);
+        PhaseClock clock(t, QStringLiteral("Формируем реестр"));
         outcome = makeLocalRegister(*db, config, request, clock);
         const qint64 documentsStart = clock.start;
         const double documentsStartCpu = clock.startCpu;

@@ -136,10 +136,13 @@ bool TFGlavMen::event(QEvent *event)
 }
 
 // A missing clinic database is never created silently: the operator is asked.
+// A server's database is made by veldora-cli init or migrate: opening it says
+// what is missing there, and no file is made in its place.
 bool TFGlavMen::ensureDatabase()
 {
-    const QString dir = Config::current().dbDir();
-    if (TableSet::existsIn(dir))
+    const Config &config = Config::current();
+    const QString dir = config.dbDir();
+    if (!config.databaseServer().isEmpty() || TableSet::existsIn(dir))
         return true;
     const QString path = QDir::toNativeSeparators(TableSet::filePath(dir));
     if (!QFileInfo(dir).isDir()) {

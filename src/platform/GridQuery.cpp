@@ -7,6 +7,8 @@ QString shownValue(FieldType type, const QVariant &stored)
 {
     if (type == FieldType::Date)
         return Stored::toDate(stored).toString(QStringLiteral("dd.MM.yyyy"));
+    if (type == FieldType::Logical && !stored.isNull()) // 1 or 0 whichever way the engine hands it out
+        return Stored::toLogical(stored) ? QStringLiteral("1") : QStringLiteral("0");
     return Stored::toText(stored);
 }
 

@@ -61,6 +61,7 @@ public:
     QString hiddenColumns() const override { return {}; }
     QString rowIdentity() const override { return QStringLiteral("rowid"); }
     bool isHiddenColumn(const QString &) const override { return false; }
+    QString nullsFirstInIndex() const override { return {}; }
 
     QStringList beginWrite(const QStringList &) const override
     {
@@ -198,6 +199,7 @@ public:
     }
     QString rowIdentity() const override { return QStringLiteral("rowid"); }
     bool isHiddenColumn(const QString &column) const override { return column == QLatin1String("rowid"); }
+    QString nullsFirstInIndex() const override { return QStringLiteral(" NULLS FIRST"); }
 
     QStringList beginWrite(const QStringList &lockedTables) const override
     {

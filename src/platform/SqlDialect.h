@@ -35,6 +35,9 @@ public:
     virtual QString hiddenColumns() const = 0;
     // The column that keeps the order rows were inserted in and names one row.
     virtual QString rowIdentity() const = 0;
+    // What follows an index column that may hold NULLs so that they come
+    // first, as ORDER BY ... NULLS FIRST (the order SQLite always keeps) asks.
+    virtual QString nullsFirstInIndex() const = 0;
     // The statements that begin a write transaction. On an engine that locks
     // rows, the tables named are locked against other writers until the end,
     // so a check-then-insert on them is atomic.

@@ -411,6 +411,8 @@ QString TableSet::createIndexSql(const TableLayout &layout, const IndexDef &inde
         QString col = quotedName(f->name);
         if (index.caseInsensitive && f->type == FieldType::Text)
             col += QStringLiteral(" COLLATE RU_NOCASE");
+        if (f->type != FieldType::Text)
+            col += dialect().nullsFirstInIndex();
         cols << col;
     }
     return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")

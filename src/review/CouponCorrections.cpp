@@ -231,14 +231,14 @@ void deleteServiceLine(TableSet &db, qint64 iden, const ServiceLineKey &key)
     requireCoupon(db, iden);
     QSqlQuery q
         = db.exec(QStringLiteral("DELETE FROM usl_od WHERE Iden = ? AND O_s = ? AND K_vr = ? AND "
-                                 "K_usl_mz = ? AND K_usl = ? AND D_okaz IS ? AND K_ss = ? AND Diag = ?"),
+                                 "K_usl_mz = ? AND K_usl = ? AND D_okaz IS NOT DISTINCT FROM ? AND K_ss = ? AND Diag = ?"),
             { iden, Stored::text(key.kind), Stored::text(key.doctor), Stored::text(key.currentCode),
                 Stored::text(key.olderCode), Stored::date(key.date), Stored::text(key.nurse),
                 Stored::text(key.diagnosis) });
     if (q.numRowsAffected() == 0)
         throw Error(QStringLiteral("Услуга не найдена среди услуг статталона %1").arg(iden));
     const QVariant latest = Stored::date(latestServiceDate(db, iden));
-    db.exec(QStringLiteral("UPDATE stat SET D_P_Usl = ? WHERE Iden = ? AND D_P_Usl IS NOT ?"),
+    db.exec(QStringLiteral("UPDATE stat SET D_P_Usl = ? WHERE Iden = ? AND D_P_Usl IS DISTINCT FROM ?"),
         { latest, iden, latest });
     tx.commit();
 }
@@ -266,7 +266,7 @@ void deleteReferral(TableSet &db, qint64 iden, int kind, const QDate &date)
 {
     WriteTransaction tx(db);
     requireCoupon(db, iden);
-    db.exec(QStringLiteral("DELETE FROM napr WHERE IDENT = ? AND NAPR_V = ? AND NAPR_DATE IS ?"),
+    db.exec(QStringLiteral("DELETE FROM napr WHERE IDENT = ? AND NAPR_V = ? AND NAPR_DATE IS NOT DISTINCT FROM ?"),
         { iden, kind, Stored::date(date) });
     tx.commit();
 }

@@ -52,15 +52,17 @@ QString CouponView::orderBy() const
 {
     switch (order) {
     case CouponOrder::ByCard:
-        return keyExpression() + QStringLiteral(", s.D_za, ") + TableSet::nocase(QStringLiteral("s.D_os"))
+        return keyExpression() + QStringLiteral(", s.D_za NULLS FIRST, ") + TableSet::nocase(QStringLiteral("s.D_os"))
             + QStringLiteral(", s.Iden");
     case CouponOrder::BySurname:
         return keyExpression() + QStringLiteral(", ") + TableSet::nocase(QStringLiteral("s.Im"))
             + QStringLiteral(", ") + TableSet::nocase(QStringLiteral("s.Ot"))
-            + QStringLiteral(", s.Dr, s.Iden");
+            + QStringLiteral(", s.Dr NULLS FIRST, s.Iden");
     case CouponOrder::ByPolicy:
-    case CouponOrder::ByFillingDate:
         return keyExpression() + QStringLiteral(", s.Iden");
+    case CouponOrder::ByFillingDate:
+        // Coupons without a filling date come first, on every engine.
+        return keyExpression() + QStringLiteral(" NULLS FIRST, s.Iden");
     case CouponOrder::ByIden:
         break;
     }

@@ -26,6 +26,8 @@ struct CouponView
 
     QString from() const;    // "stat s" with the filter's WHERE
     QString orderBy() const; // the index's columns, then Iden
+    // The search key as the index compares it (none for the order by Iden).
+    QString keyExpression() const;
     int count(const TableSet &db) const;
     // The row of the first coupon whose search key equals the value; none
     // when no coupon has it (or the order has no key).
@@ -38,7 +40,6 @@ struct CouponView
     QVariant stored(const QVariant &key) const; // the value as the key column holds it
 
 private:
-    QString keyExpression() const;
     QString where(const QString &condition) const;
 };
 

@@ -134,8 +134,7 @@ void TestMainWindow::upgradeRunsOnceOnFirstActivation()
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w) || true);
     QTRY_COMPARE(m_clinic->db().fieldCount("stat"), 68);
-    QCOMPARE(
-        answerer.texts, QStringList({ "Идет изменение структуры базы: файл stat.db. Немного подождите!" }));
+    QCOMPARE(answerer.texts.join('\n'), "Идет изменение структуры базы: файл stat.db. Немного подождите!");
     QVERIFY(!w.runStartupUpgrade()); // closing a modal window activates the main one again
 }
 
@@ -143,6 +142,16 @@ void TestMainWindow::missingDatabaseIsCreatedOnlyWhenTheOperatorAgrees()
 {
     TestClinic bare(TestClinic::WithoutDatabase);
     Config::recordStartDir(bare.startDir());
+    if (TestClinic::defaultStorage() == TestClinic::OnServer) {
+        // The server's database is made by the command line: the window says so and makes no file.
+        ModalAnswerer yes(QMessageBox::Yes);
+        TFGlavMen w;
+        QVERIFY(w.runStartupUpgrade());
+        QCOMPARE(yes.texts.size(), 1);
+        QVERIFY2(yes.texts.first().contains("нет базы клиники"), qPrintable(yes.texts.first()));
+        QVERIFY(!TableSet::existsIn(bare.dbDir()));
+        return;
+    }
     {
         ModalAnswerer no(QMessageBox::No);
         TFGlavMen w;

@@ -383,8 +383,8 @@ void TestLocalRegister::workTableIsConnectionLocal()
     QStringList got;
     while (q.next()) {
         QStringList fields;
-        for (int i = 0; i < 15; ++i)
-            fields << q.value(i).toString();
+        for (int i = 0; i < 15; ++i) // an empty Obrac is NULL: a server hands it out as a null 0
+            fields << (q.value(i).isNull() ? QString() : q.value(i).toString());
         got << fields.join(QLatin1Char('|'));
     }
     QCOMPARE(got,

@@ -1,4 +1,5 @@
 #include "EntryFixture.h"
+#include "billing/RegisterFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,6 +45,7 @@ private slots:
     void refusals_data();
     void refusals();
     void concurrentSavesOfOneCoupon();
+    void fourWorkstationsAndTheMonthEnd();
 };
 
 void TestCouponCli::addsACoupon()
@@ -168,6 +170,60 @@ void TestCouponCli::concurrentSavesOfOneCoupon()
         QCOMPARE(refused, 1);
         QCOMPARE(clinic.value(QStringLiteral("SELECT count(*) FROM stat")).toInt(), 1);
     }
+}
+
+// Four workstations save coupons while a fifth makes the register and runs
+// the OMS check over and over: every save is done, no coupon lost or doubled,
+// and the month-end runs finish.
+void TestCouponCli::fourWorkstationsAndTheMonthEnd()
+{
+    TestClinic clinic;
+    EntryFixture::fill(clinic);
+    clinic.copyTemplates();
+    RegisterFixture::writeEmergencyTariff(clinic.dbDir());
+    RegisterFixture::writePerHeadNorm(clinic.dbDir());
+    constexpr int workstations = 4, couponsEach = 6;
+    QList<QTemporaryDir *> dirs;
+    QStringList starts;
+    for (int w = 0; w < workstations; ++w) {
+        dirs << new QTemporaryDir;
+        starts << secondWorkstation(*dirs.last(), clinic);
+    }
+    const auto cli = [this](const QString &start, const QStringList &args) {
+        auto *p = new QProcess(this);
+        p->start(QStringLiteral(VELDORA_CLI_PATH), QStringList { "--start", start, "--today", "20.03.2024" } + args);
+        return p;
+    };
+    const QStringList monthEnd[] = {
+        { "register", "local", "--from", "01.03.2024", "--to", "31.03.2024", "--insurer", "2778" },
+        { "check", "oms", "--from", "01.03.2024", "--to", "31.03.2024", "coupons" },
+    };
+    for (int i = 0; i < couponsEach; ++i) {
+        QList<QProcess *> saves;
+        for (int w = 0; w < workstations; ++w) {
+            QByteArray json = coupon;
+            json.replace("\"Nub_k\": \"321\"", QStringLiteral("\"Nub_k\": \"%1\"").arg(500 + 10 * w + i).toUtf8());
+            const QString file = writeFile(starts[w], QStringLiteral("c%1.json").arg(i), json);
+            saves << cli(starts[w], { "coupon", "add", file, "--user", "1" });
+        }
+        QProcess *month = cli(clinic.startDir(), monthEnd[i % 2]);
+        for (QProcess *p : saves) {
+            QVERIFY(p->waitForFinished(120000));
+            QVERIFY2(p->exitCode() == 0,
+                qPrintable(QString::fromUtf8(p->readAllStandardOutput() + p->readAllStandardError())));
+            delete p;
+        }
+        QVERIFY(month->waitForFinished(120000));
+        QVERIFY2(month->exitCode() == 0,
+            qPrintable(QString::fromUtf8(month->readAllStandardOutput() + month->readAllStandardError())));
+        delete month;
+    }
+    qDeleteAll(dirs);
+    QCOMPARE(clinic.value(QStringLiteral("SELECT count(*) FROM stat")).toInt(), workstations * couponsEach);
+    QCOMPARE(clinic.value(QStringLiteral("SELECT count(DISTINCT Nub_k) FROM stat")).toInt(),
+        workstations * couponsEach);
+    QCOMPARE(clinic.value(QStringLiteral("SELECT count(*) FROM usl_od")).toInt(), 2 * workstations * couponsEach);
+    QCOMPARE(clinic.value(QStringLiteral("SELECT count(*) FROM registrat")).toInt(), workstations * couponsEach);
 }
 
 QTEST_GUILESS_MAIN(TestCouponCli)

@@ -129,9 +129,9 @@ void TestBrowserCli::resubmit()
         refused
             + QStringLiteral("\tка12\tВГ 777\tПетров\tПётр\t\t20.02.2024\tJ06.9\t02.03.2024\t20.02.2024\t\t"
                              "4501-77\t150\t1\n"));
-    QCOMPARE(stored("SELECT VIB FROM stat WHERE Iden = ?", m_coupons.refused), QStringLiteral("1"));
+    QCOMPARE(stored("SELECT CASE WHEN VIB THEN 1 ELSE 0 END FROM stat WHERE Iden = ?", m_coupons.refused), QStringLiteral("1"));
     QCOMPARE(run({ "coupon", "resubmit", "--iden", refused, "--off" }).exitCode, 0);
-    QCOMPARE(stored("SELECT VIB FROM stat WHERE Iden = ?", m_coupons.refused), QStringLiteral("0"));
+    QCOMPARE(stored("SELECT CASE WHEN VIB THEN 1 ELSE 0 END FROM stat WHERE Iden = ?", m_coupons.refused), QStringLiteral("0"));
     QCOMPARE(run({ "coupon", "resubmit", "--iden", QString::number(m_coupons.local) }).exitCode, 0);
     QVERIFY(m_clinic->value("SELECT VIB FROM stat WHERE Iden = ?", { m_coupons.local }).isNull());
 }
@@ -142,7 +142,7 @@ void TestBrowserCli::lineAddAndDelete()
     auto last = [&] { return stored("SELECT D_P_Usl FROM stat WHERE Iden = ?", m_coupons.local); };
     CliRun r = run({ "coupon", "line", "add", "--iden", iden, "--date", "08.03.2024", "--doctor", "101",
         "--code", "B01.047.001" });
-    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
     QCOMPARE(last(), QStringLiteral("2024-03-08"));
     QCOMPARE(
         stored("SELECT K_usl || Diag || O_s || Urov FROM usl_od WHERE Iden = ? AND D_okaz = '2024-03-08'",
@@ -156,16 +156,16 @@ void TestBrowserCli::lineAddAndDelete()
 
     r = run({ "coupon", "line", "add", "--iden", iden, "--diag", "K05.0", "--date", "09.03.2024", "--doctor",
         "101", "--code", "B01.047.001" });
-    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
     QCOMPARE(last(), QStringLiteral("2024-03-09"));
 
     r = run({ "coupon", "line", "delete", "--iden", iden, "--diag", "K05.0", "--date", "09.03.2024",
         "--doctor", "101", "--code", "B01.047.001", "--older", "1001" });
-    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
     QCOMPARE(last(), QStringLiteral("2024-03-08"));
     r = run({ "coupon", "line", "delete", "--iden", iden, "--date", "08.03.2024", "--doctor", "101", "--code",
         "B01.047.001", "--older", "1001" });
-    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
     QCOMPARE(last(), QStringLiteral("2024-03-04"));
 }
 

@@ -6,6 +6,7 @@
 #include "review/CouponRows.h"
 #include "review/CouponView.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -127,19 +128,31 @@ void TestBrowserLogic::ordersAndSearchesGoThroughTheirIndex()
     CouponView view;
     view.table = table;
     view.order = order;
+    // Each engine's own account of the plan; a server is told to scan and
+    // sort only when nothing else serves, which a small table would not need.
+    const bool onServer = TestClinic::defaultStorage() == TestClinic::OnServer;
+    if (onServer) {
+        m_clinic->db().exec(QStringLiteral("SET enable_seqscan = off"));
+        m_clinic->db().exec(QStringLiteral("SET enable_sort = off"));
+        index = index.toLower();
+    }
     auto plan = [&](const QString &sql) {
         QStringList details;
-        QSqlQuery q = m_clinic->db().exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+        QSqlQuery q = m_clinic->db().exec((onServer ? "EXPLAIN " : "EXPLAIN QUERY PLAN ") + sql);
         while (q.next())
-            details << q.value(3).toString();
+            details << q.value(onServer ? 0 : 3).toString();
         return details.join(QLatin1Char('\n'));
     };
     const QString ordered = plan("SELECT s.Iden, s.Fam FROM " + view.from() + " ORDER BY " + view.orderBy());
-    QVERIFY2(ordered.contains(index) && !ordered.contains("TEMP B-TREE"), qPrintable(ordered));
+    // A server's index holds no Iden: ties of the key are put in order as they come (an incremental sort).
+    static const QRegularExpression wholeSort(
+        QStringLiteral("(^|->)\\s*Sort\\s+\\("), QRegularExpression::MultilineOption);
+    QVERIFY2(ordered.contains(index) && !ordered.contains("TEMP B-TREE") && !ordered.contains(wholeSort),
+        qPrintable(ordered));
     // The search key's comparison is the one the index was built with.
-    const QString orderText = view.orderBy();
-    const QString key = orderText.left(orderText.indexOf(','));
-    const QString search = plan("SELECT count(*) FROM " + view.from() + " WHERE " + key + " < '5'");
+    const QString search
+        = plan("SELECT count(*) FROM " + view.from() + " WHERE " + view.keyExpression()
+            + (order == CouponOrder::ByFillingDate ? " < '2024-03-05'" : " < '5'"));
     QVERIFY2(search.contains(index) && search.contains('<'), qPrintable(search));
 }
 
@@ -376,9 +389,9 @@ void TestBrowserLogic::resubmission()
     TableSet &db = m_clinic->db();
     const qint64 iden = refusedCoupon ? m_coupons.refused : m_coupons.local;
     if (!resubmit)
-        db.exec("UPDATE stat SET VIB = 1 WHERE Iden = ?", { iden });
+        db.exec("UPDATE stat SET VIB = TRUE WHERE Iden = ?", { iden });
     QCOMPARE(CouponCorrections::setResubmission(db, iden, resubmit), changed);
-    QCOMPARE(m_clinic->value("SELECT coalesce(VIB, 0) FROM stat WHERE Iden = ?", { iden }).toInt(), vib);
+    QCOMPARE(m_clinic->value("SELECT CASE WHEN VIB THEN 1 ELSE 0 END FROM stat WHERE Iden = ?", { iden }).toInt(), vib);
 }
 
 QTEST_GUILESS_MAIN(TestBrowserLogic)
