@@ -28,6 +28,7 @@ TFSpUslVe::TFSpUslVe(QWidget *parent)
     layout->addWidget(m_progress, 2, 0, 1, 2);
     layout->setRowStretch(1, 1);
     m_progress->hide();
+    m_grid->setTabKeyNavigation(false);
     for (QPushButton *button : { m_load, m_clear })
         button->setAutoDefault(false);
     connect(m_load, &QPushButton::clicked, this, [this] {

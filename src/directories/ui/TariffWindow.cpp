@@ -34,6 +34,7 @@ TariffWindow::TariffWindow(const QString &caption, TariffKind kind, QWidget *par
     m_layout->addWidget(m_progress, 5, 0, 1, 4);
     m_layout->setRowStretch(2, 1);
     m_progress->hide();
+    m_grid->setTabKeyNavigation(false); // Tab leaves the read-only grid for the fields
     for (QPushButton *button : { m_load, m_print })
         button->setAutoDefault(false);
     connect(m_load, &QPushButton::clicked, this, &TariffWindow::load);
