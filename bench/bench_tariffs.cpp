@@ -24,7 +24,7 @@ namespace {
 constexpr int Records = 20000;
 const char *const Prices[] = { "KD", "KV", "KDI", "KVI", "GD", "GV", "GDI", "GVI", "RD", "RV", "RDI", "RVI",
     "SD", "SV", "SDI", "SVI", "HD", "HV", "HDI", "HVI", "DD", "DV", "DDI", "DVI" };
-const QDate Issue(2025, 3, 1);
+const QDate LoadDate(2025, 3, 1);
 
 QList<DbfField> fysFields()
 {
@@ -63,7 +63,7 @@ void writeFys(const QString &path)
     w.commit();
 }
 
-// Three earlier issues of the same services: two closed, the last open.
+// Three earlier editions of the same services: two closed, the last open.
 void fillEarlierIssues(TableSet &db, const QString &dir)
 {
     const DirectorySource source = tariffSource(TariffKind::Oms);
@@ -81,9 +81,9 @@ void fillEarlierIssues(TableSet &db, const QString &dir)
 void undoLoad(TableSet &db)
 {
     WriteTransaction tx(db);
-    db.exec(QStringLiteral("DELETE FROM \"fys\" WHERE \"Da_n\" = ?"), { Stored::date(Issue) });
+    db.exec(QStringLiteral("DELETE FROM \"fys\" WHERE \"Da_n\" = ?"), { Stored::date(LoadDate) });
     db.exec(QStringLiteral("UPDATE \"fys\" SET \"Da_k\" = NULL WHERE \"Da_k\" = ?"),
-        { Stored::date(Issue.addDays(-1)) });
+        { Stored::date(LoadDate.addDays(-1)) });
     tx.commit();
 }
 
@@ -170,7 +170,7 @@ QList<QVariantList> printedCells(int rows)
                   QStringLiteral("+"), QStringLiteral("1"), 1.25 };
         for (int p = 0; p < 24; ++p)
             r << 100.0 + i % 1000 + p / 4.0;
-        r << Issue << QVariant();
+        r << LoadDate << QVariant();
         out << r;
     }
     return out;
@@ -201,7 +201,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < 3; ++i) {
         int appended = 0;
         load = std::min(load, timeMs([&] {
-            appended = runDatedLoad(*db, planTariffLoad(*db, TariffKind::Oms, Issue), false);
+            appended = runDatedLoad(*db, planTariffLoad(*db, TariffKind::Oms, LoadDate), false);
         }));
         if (appended != Records
             || db->scalar(QStringLiteral("SELECT COUNT(*) FROM \"fys\" WHERE \"Da_k\" = '2025-02-28'"))
@@ -216,7 +216,8 @@ int main(int argc, char **argv)
 
     const QList<QVariantList> cells = printedCells(Records);
     const double cellsOnly = timeMs([&] { writeCells(start.path(), cells); }, 3);
-    const double print = timeMs([&] { printTariffDirectory(*db, start.path(), TariffKind::Oms, Issue); }, 3);
+    const double print
+        = timeMs([&] { printTariffDirectory(*db, start.path(), TariffKind::Oms, LoadDate); }, 3);
     printRow(QStringLiteral("tariffs print oms, 20k rows"), print,
         QStringLiteral("the same cells written by the workbook alone"), cellsOnly);
     return 0;

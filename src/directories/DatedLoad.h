@@ -12,7 +12,7 @@ struct DatedLoadPlan
 {
     DirectorySource source;
     DirectoryRows rows;
-    QDate date;      // D, the start of the new issue
+    QDate date;      // D, the first day of the new rows
     int closing = 0; // open rows (Da_k empty) with Da_n before D
     bool targetEmpty = true;
 

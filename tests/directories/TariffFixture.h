@@ -16,7 +16,7 @@ namespace tariffs {
 inline const QStringList tariffNames = { "KD", "KV", "KDI", "KVI", "GD", "GV", "GDI", "GVI", "RD", "RV",
     "RDI", "RVI", "SD", "SV", "SDI", "SVI", "HD", "HV", "HDI", "HVI", "DD", "DV", "DDI", "DVI" };
 
-// The fields of FYS.DBF as the fund issues it; FYSB.DBF lacks PVID and KOD_USL_MZ.
+// The fields of FYS.DBF as the fund sends it; FYSB.DBF lacks PVID and KOD_USL_MZ.
 inline QList<DbfField> fysFields(bool federal = true, int nameWidth = 254)
 {
     QList<DbfField> f = { { "KOD_SP", 'C', 3 }, { "KOD_USL", 'C', 8 }, { "NAME_YSL", 'C', nameWidth },
@@ -62,8 +62,8 @@ inline void writeDbf(const QString &path, const QList<DbfField> &fields, const Q
     w.commit();
 }
 
-// Issue k of the OMS directory: k + 2 services "Sk0", "Sk1", ...
-inline QList<Record> issue(int k)
+// Edition k of the OMS directory: k + 2 services "Sk0", "Sk1", ...
+inline QList<Record> edition(int k)
 {
     QList<Record> records;
     for (int j = 0; j < k + 2; ++j)
@@ -72,8 +72,8 @@ inline QList<Record> issue(int k)
     return records;
 }
 
-// Rows of a dated table by issue: "Da_n Da_k count" ("-" for an open end), by Da_n.
-inline QString issues(TableSet &db, const QString &table = QStringLiteral("fys"))
+// Rows of a dated table by edition: "Da_n Da_k count" ("-" for an open end), by Da_n.
+inline QString editions(TableSet &db, const QString &table = QStringLiteral("fys"))
 {
     QSqlQuery q = db.exec(QStringLiteral("SELECT \"Da_n\", \"Da_k\", COUNT(*) FROM \"%1\" GROUP BY \"Da_n\", "
                                          "\"Da_k\" ORDER BY \"Da_n\", \"Da_k\"")

@@ -1,5 +1,5 @@
 // Loading the tariff directories of services and visits from the fund's DBF
-// files: the dated issues, the fields each directory takes, and the files
+// files: the dated editions, the fields each directory takes, and the files
 // refused before anything changes.
 #include "TariffFixture.h"
 #include "directories/TariffDirectories.h"
@@ -83,7 +83,7 @@ private Q_SLOTS:
 
 void TestTariffLoad::datedIssues_data()
 {
-    QTest::addColumn<QStringList>("dates"); // issue k loaded on dates[k]; all but the last answered OK
+    QTest::addColumn<QStringList>("dates"); // edition k loaded on dates[k]; all but the last answered OK
     QTest::addColumn<bool>("again");        // the answer to the last load's question
     QTest::addColumn<bool>("asked");
     QTest::addColumn<int>("appended");
@@ -112,7 +112,7 @@ void TestTariffLoad::datedIssues()
 
     TestClinic c;
     for (int k = 0; k < dates.size(); ++k) {
-        writeDbf(dbFile(c, "FYS.DBF"), fysFields(), issue(k));
+        writeDbf(dbFile(c, "FYS.DBF"), fysFields(), edition(k));
         const DatedLoadPlan plan = planTariffLoad(c.db(), TariffKind::Oms, day(dates[k]));
         const bool last = k == dates.size() - 1;
         if (last) {
@@ -124,7 +124,7 @@ void TestTariffLoad::datedIssues()
         if (last)
             QCOMPARE(n, appended);
     }
-    QCOMPARE(issues(c.db()), expected);
+    QCOMPARE(editions(c.db()), expected);
 }
 
 void TestTariffLoad::omsRecords()
@@ -224,12 +224,12 @@ void TestTariffLoad::badSourceChangesNothing()
 
     TestClinic c;
     const QString path = dbFile(c, "FYS.DBF");
-    writeDbf(path, fysFields(), issue(0));
+    writeDbf(path, fysFields(), edition(0));
     runDatedLoad(c.db(), planTariffLoad(c.db(), TariffKind::Oms, QDate(2025, 1, 1)), false);
-    const QString before = issues(c.db());
+    const QString before = editions(c.db());
 
     QList<DbfField> fields = fysFields();
-    QList<Record> records = issue(1);
+    QList<Record> records = edition(1);
     if (fault == "no KD") {
         fields.removeAt(12);
     } else if (fault == "KD is C") {
@@ -256,23 +256,23 @@ void TestTariffLoad::badSourceChangesNothing()
         runDatedLoad(c.db(), plan, true);
         QFAIL("the file was accepted");
     } catch (const Error &e) {
-        for (const QString &part : named)
-            QVERIFY2(e.text().contains(part), qPrintable(e.text()));
+        for (const QString &piece : named)
+            QVERIFY2(e.text().contains(piece), qPrintable(e.text()));
     }
-    QCOMPARE(issues(c.db()), before);
+    QCOMPARE(editions(c.db()), before);
 }
 
 void TestTariffLoad::failedWriteKeepsThePreviousIssueOpen()
 {
     TestClinic c;
     const QString path = dbFile(c, "FYS.DBF");
-    writeDbf(path, fysFields(), issue(0));
+    writeDbf(path, fysFields(), edition(0));
     runDatedLoad(c.db(), planTariffLoad(c.db(), TariffKind::Oms, QDate(2025, 1, 1)), false);
-    writeDbf(path, fysFields(), issue(1));
+    writeDbf(path, fysFields(), edition(1));
     c.refuseInserts("fys", "NEW.Kod_usl = 'S12'", "disk full");
     const DatedLoadPlan plan = planTariffLoad(c.db(), TariffKind::Oms, QDate(2025, 3, 1));
     QVERIFY_THROWS_EXCEPTION(Error, runDatedLoad(c.db(), plan, false));
-    QCOMPARE(issues(c.db()), QStringLiteral("2025-01-01 - 2"));
+    QCOMPARE(editions(c.db()), QStringLiteral("2025-01-01 - 2"));
 }
 
 void TestTariffLoad::fileWrittenByAnotherProgram()

@@ -50,7 +50,7 @@ void TestTariffWindows::loadAsksBeforeLoadingADateAgain()
 {
     TestClinic c;
     c.copyTemplates();
-    writeDbf(dbFile(c, "FYS.DBF"), fysFields(), issue(0));
+    writeDbf(dbFile(c, "FYS.DBF"), fysFields(), edition(0));
     auto w = openWindow<TFSpUsl>(c, "TFSpUsl");
     QVERIFY(w);
     QCOMPARE(w->windowTitle(), QStringLiteral("Справочник посещений и услуг по ОМС"));
@@ -70,7 +70,7 @@ void TestTariffWindows::loadAsksBeforeLoadingADateAgain()
     QCOMPARE(w->grid()->rowCount(), 2);
     QCOMPARE(w->datesLine()->text(), QStringLiteral("01.01.2025  "));
 
-    writeDbf(dbFile(c, "FYS.DBF"), fysFields(), issue(1));
+    writeDbf(dbFile(c, "FYS.DBF"), fysFields(), edition(1));
     {
         ModalAnswerer no(QMessageBox::No);
         QTest::mouseClick(w->loadButton(), Qt::LeftButton);
@@ -78,7 +78,7 @@ void TestTariffWindows::loadAsksBeforeLoadingADateAgain()
         QCOMPARE(no.texts, QStringList { "С 01.01.2025 уже был. Загрузить снова" });
     }
     QCOMPARE(w->loadButton()->text(), QStringLiteral("0"));
-    QCOMPARE(issues(c.db()), QStringLiteral("2025-01-01 - 2"));
+    QCOMPARE(editions(c.db()), QStringLiteral("2025-01-01 - 2"));
     {
         ModalAnswerer ok(QMessageBox::Ok);
         QTest::mouseClick(w->loadButton(), Qt::LeftButton);
@@ -160,7 +160,7 @@ void TestTariffWindows::commandLine()
 {
     TestClinic c;
     c.copyTemplates();
-    writeDbf(dbFile(c, "FYS.DBF"), fysFields(), issue(0));
+    writeDbf(dbFile(c, "FYS.DBF"), fysFields(), edition(0));
     const QStringList load = { "directory", "tariffs", "load", "--kind", "oms", "--date", "01.01.2025" };
     CliRun run = runCli(c.startDir(), load);
     QCOMPARE(run.exitCode, 0);
@@ -171,7 +171,7 @@ void TestTariffWindows::commandLine()
     QCOMPARE(run.out, QStringLiteral("С 01.01.2025 уже был. Загрузить снова: нет\n0\n"));
     run = runCli(c.startDir(), load + QStringList { "--again" });
     QCOMPARE(run.out, QStringLiteral("С 01.01.2025 уже был. Загрузить снова: OK\n2\n"));
-    QCOMPARE(issues(c.db()), QStringLiteral("2025-01-01 - 2"));
+    QCOMPARE(editions(c.db()), QStringLiteral("2025-01-01 - 2"));
 
     run = runCli(c.startDir(), { "directory", "tariffs", "show", "--kind", "oms" });
     QCOMPARE(run.exitCode, 0);
