@@ -6,6 +6,10 @@
 #include "checks/ui/PrOshBU.h"
 #include "checks/ui/PrOshU.h"
 #include "db/ui/IndeU.h"
+#include "directories/ui/SpUslBU.h"
+#include "directories/ui/SpUslPlU.h"
+#include "directories/ui/SpUslU.h"
+#include "directories/ui/SpUslVeU.h"
 #include "entry/ui/VV_ONKOU.h"
 #include "entry/ui/VvStU.h"
 #include "exports/ui/VigrU.h"
@@ -40,6 +44,10 @@ const QHash<QString, Creator> &creators()
         { QStringLiteral("TFPrArx"), [](QWidget *p) { return new TFPrArx(p); } },
         { QStringLiteral("TFVigr"), [](QWidget *p) { return new TFVigr(p); } },
         { QStringLiteral("TFXML"), [](QWidget *p) { return new TFXML(p); } },
+        { QStringLiteral("TFSpUsl"), [](QWidget *p) { return new TFSpUsl(p); } },
+        { QStringLiteral("TFSpUslB"), [](QWidget *p) { return new TFSpUslB(p); } },
+        { QStringLiteral("TFSpUslPl"), [](QWidget *p) { return new TFSpUslPl(p); } },
+        { QStringLiteral("TFSpUslVe"), [](QWidget *p) { return new TFSpUslVe(p); } },
     };
     return all;
 }

@@ -1,37 +1,13 @@
 #include "billing/FundFiles.h"
 
 #include "platform/Dbf.h"
-#include "platform/Error.h"
+#include "platform/FundFile.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <cmath>
-
-namespace {
-
-// The file of that name in the folder, its letters in any case.
-QString requireFile(const QString &dir, const QString &name)
-{
-    const QString exact = QDir(dir).filePath(name);
-    if (QFileInfo(exact).isFile())
-        return exact;
-    for (const QString &f : QDir(dir).entryList(QDir::Files)) {
-        if (f.compare(name, Qt::CaseInsensitive) == 0)
-            return QDir(dir).filePath(f);
-    }
-    throw Error(QStringLiteral("Не найден файл %1: %2").arg(name, QDir::toNativeSeparators(exact)));
-}
-
-Money exactMoney(const DbfRecord &record, int field)
-{
-    return Money::fromString(QString::fromLatin1(record.rawTrimmed(field)));
-}
-
-} // namespace
 
 Money readEmergencyTariff(const QString &dbDir, const QDate &from, const QDate &to)
 {
-    const DbfTable table(requireFile(dbDir, QStringLiteral("neotl.dbf")), CodePage::Cp866);
+    const DbfTable table(requireFileAnyCase(dbDir, QStringLiteral("neotl.dbf")), CodePage::Cp866);
     const int dNa = table.requireField(u"D_NA");
     const int dEnd = table.requireField(u"D_END");
     const int tarif = table.requireField(u"TARIF");
@@ -51,7 +27,7 @@ Money readEmergencyTariff(const QString &dbDir, const QDate &from, const QDate &
 PerHeadNorm readPerHeadNorm(
     const QString &dbDir, const QString &ogrn, const QDate &monthStart, const InsurerCode &insurer)
 {
-    const DbfTable table(requireFile(dbDir, QStringLiteral("norm_pd.dbf")), CodePage::Cp866);
+    const DbfTable table(requireFileAnyCase(dbDir, QStringLiteral("norm_pd.dbf")), CodePage::Cp866);
     const int ogrnField = table.requireField(u"OGRN");
     const int dN = table.requireField(u"D_N");
     const int population
