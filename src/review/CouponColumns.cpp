@@ -161,7 +161,7 @@ QStringList widestValues(const TableSet &db, const CouponColumn &column)
             values << QString(def->width, QLatin1Char('0'));
         return values;
     }
-    QSqlQuery q = db.exec(QStringLiteral("SELECT DISTINCT %1 FROM %2 ORDER BY length(%1) DESC LIMIT %3")
+    QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM %2 GROUP BY %1 ORDER BY length(%1) DESC LIMIT %3")
                               .arg(column.namesField, column.namesTable)
                               .arg(namesMeasured));
     while (q.next())

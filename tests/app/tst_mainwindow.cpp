@@ -142,7 +142,7 @@ void TestMainWindow::missingDatabaseIsCreatedOnlyWhenTheOperatorAgrees()
 {
     TestClinic bare(TestClinic::WithoutDatabase);
     Config::recordStartDir(bare.startDir());
-    if (TestClinic::defaultStorage() == TestClinic::OnServer) {
+    if (TestClinic::serverPass()) {
         // The server's database is made by the command line: the window says so and makes no file.
         ModalAnswerer yes(QMessageBox::Yes);
         TFGlavMen w;

@@ -456,7 +456,7 @@ void TestNonResident::failedExportLeavesThePreviousSet()
 
 void TestNonResident::commandLine()
 {
-    if (TestClinic::defaultStorage() != TestClinic::InFile)
+    if (TestClinic::serverPass())
         QSKIP("the command line reads the clinic's veldora.ini, which names no server here");
     const QStringList period = { "--from", "01.03.2019", "--to", "31.03.2019" };
     CliRun run = runCli(m_clinic->startDir(),

@@ -95,7 +95,7 @@ void TestCatalogue::initCreatesTheCatalogueLayout()
     TestClinic clinic(TestClinic::WithoutDatabase);
     const CliRun run = runCli(clinic.startDir(), { QStringLiteral("init") });
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-    if (TestClinic::defaultStorage() == TestClinic::OnServer) {
+    if (TestClinic::serverPass()) {
         checkServerLayout(clinic.db());
         return;
     }

@@ -130,7 +130,7 @@ void TestBrowserLogic::ordersAndSearchesGoThroughTheirIndex()
     view.order = order;
     // Each engine's own account of the plan; a server is told to scan and
     // sort only when nothing else serves, which a small table would not need.
-    const bool onServer = TestClinic::defaultStorage() == TestClinic::OnServer;
+    const bool onServer = TestClinic::serverPass();
     if (onServer) {
         m_clinic->db().exec(QStringLiteral("SET enable_seqscan = off"));
         m_clinic->db().exec(QStringLiteral("SET enable_sort = off"));

@@ -461,10 +461,10 @@ void TestBrowserWindows::mekFilterAndResubmission()
     QCOMPARE(w.countLabel()->text(), QStringLiteral("1"));
     QCOMPARE(w.currentIden(), m_coupons.refused);
     w.menuAction("Предъявить повторно")->trigger();
-    QCOMPARE(stored("SELECT VIB FROM stat WHERE Iden = ?", m_coupons.refused), QStringLiteral("1"));
+    QCOMPARE(stored("SELECT CASE WHEN VIB THEN 1 ELSE 0 END FROM stat WHERE Iden = ?", m_coupons.refused), QStringLiteral("1"));
     QCOMPARE(shown(w, "Повторное предъявление"), QStringLiteral("Да"));
     w.menuAction("Отказаться от повторного")->trigger();
-    QCOMPARE(stored("SELECT VIB FROM stat WHERE Iden = ?", m_coupons.refused), QStringLiteral("0"));
+    QCOMPARE(stored("SELECT CASE WHEN VIB THEN 1 ELSE 0 END FROM stat WHERE Iden = ?", m_coupons.refused), QStringLiteral("0"));
     QCOMPARE(shown(w, "Повторное предъявление"), QString());
 
     // The filter holds under a search order too.

@@ -38,6 +38,7 @@ public:
     static constexpr int busyTimeoutMs = 200; // of the connections a test opens
     // OnServer when VELDORA_TEST_ENGINE names PostgreSQL: the suite's second pass.
     static Storage defaultStorage();
+    static bool serverPass() { return defaultStorage() == OnServer; }
     explicit TestClinic(Database database = WithDatabase, Storage storage = defaultStorage());
     ~TestClinic();
 
