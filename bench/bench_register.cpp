@@ -3,11 +3,13 @@
 // selects the same joined rows; the register of all insurers of the older
 // mode beside one pass of its own selection.
 //
-//   bench_register [COUPONS]
+//   bench_register [COUPONS] [--server CONNINFO]
 //   bench_register --start DIR --from DD.MM.YYYY --to DD.MM.YYYY --insurer CODE
 // The second form times the case mode and its floor over the database of an
 // existing start directory (one made by `veldora-cli demo`), the floor of
-// `veldora-cli register local` run there.
+// `veldora-cli register local` run there. With --server the clinic database of
+// the first form is made in the empty PostgreSQL database the libpq string
+// names, and both the jobs and their floors run there.
 #include "billing/LocalRegister.h"
 #include "billing/OlderRegister.h"
 #include "billing/RegisterSelectionWalk.h"
@@ -243,18 +245,24 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (app.arguments().contains(QStringLiteral("--start")))
         return benchStartDir(app.arguments());
-    const int coupons = argc > 1 ? QByteArray(argv[1]).toInt() : 60000;
+    const QStringList args = app.arguments();
+    const qsizetype serverAt = args.indexOf(QStringLiteral("--server"));
+    const QString server = serverAt > 0 ? args.value(serverAt + 1) : QString();
+    const int coupons = argc > 1 && serverAt != 1 ? QByteArray(argv[1]).toInt() : 60000;
     Clock::setToday(QDate(2019, 4, 2));
     QTemporaryDir start;
     QDir(start.path()).mkpath(QStringLiteral("db"));
     QFile ini(QDir(start.path()).filePath(QStringLiteral("veldora.ini")));
     ini.open(QIODevice::WriteOnly);
     ini.write("[Options]\nIBDBase=db\n");
+    if (!server.isEmpty())
+        ini.write("[Database]\nEngine=PostgreSQL\nConnection=" + server.toUtf8() + "\n");
     ini.close();
     QDir::setCurrent(start.path());
     const Config config = Config::read(start.path());
     {
-        auto db = ClinicDatabase::create(config.dbDir());
+        auto db = server.isEmpty() ? ClinicDatabase::create(config.dbDir())
+                                   : ClinicDatabase::createOnServer(config.dbDir(), server);
         fillDirectories(*db);
         fillMonth(*db, coupons);
     }
@@ -308,11 +316,12 @@ int main(int argc, char **argv)
     }
 
     QTextStream(stdout) << QStringLiteral(
-        "%1 coupons, %2 lines selected, %3 work rows, %4 coupons in the register\n")
+        "%1 coupons (%5), %2 lines selected, %3 work rows, %4 coupons in the register\n")
                                .arg(coupons)
                                .arg(selected)
                                .arg(outcome.workRows)
-                               .arg(outcome.coupons);
+                               .arg(outcome.coupons)
+                               .arg(server.isEmpty() ? QStringLiteral("SQLite file") : QStringLiteral("PostgreSQL"));
     printHeader();
     printCursorRows(cursor, floorTiming);
     printRow(QStringLiteral("case mode: selection, prices, cases, work table"), pricing, floorName, floor);
