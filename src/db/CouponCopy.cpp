@@ -193,6 +193,7 @@ void CouponCopy::mapKeys(const QList<qint64> &keys)
                                         .arg(quotedName(coupon.keyField), quotedName(coupon.target.name)))
                             .toLongLong();
     qint64 next = qMax(used, m_target.counterValue(coupon.target.name)) + 1;
+    m_firstNewKey = next;
     for (qsizetype first = 0; first < keys.size(); first += KeysPerStatement) {
         const qsizetype count = qMin(KeysPerStatement, keys.size() - first);
         QVariantList values;

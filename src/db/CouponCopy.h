@@ -52,6 +52,9 @@ public:
 
     // Copies the coupons of the keys; returns how many the coupon table got.
     qsizetype copy(const QList<qint64> &keys);
+    // The key the first coupon of the last copy got; the others follow it in
+    // the order their keys were given.
+    qint64 firstNewKey() const { return m_firstNewKey; }
     // Deletes the coupons of the last copy from the source with the rows of
     // their linked tables, dependent rows first.
     void deleteCopiedFromSource();
@@ -70,6 +73,7 @@ private:
     const TableSet &m_source;
     TableSet &m_target;
     QList<Plan> m_plans;
+    qint64 m_firstNewKey = 0;
 };
 
 // Copies the rows of a table that pass its filter (a directory) into the
