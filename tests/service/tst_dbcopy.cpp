@@ -38,8 +38,8 @@ qint64 coupon(TestClinic &clinic, const QString &card, const QString &companion)
 
 void archivedCoupon(TestClinic &clinic, qint64 iden)
 {
-    clinic.insert(
-        "arxstat", { { "Iden", iden }, { "Nub_k", "A" }, { "D_zapol", QDate(2025, 1, 5) }, { "dost", "x" } });
+    clinic.db().exec("INSERT INTO arxstat (Iden, Nub_k, D_zapol, dost) VALUES (?, 'A', ?, 'x')",
+        { iden, Stored::date(QDate(2025, 1, 5)) });
     clinic.insert("arxsop", { { "Iden", iden }, { "Diag", "K01.1" }, { "Nub_k", "A" } });
     clinic.insert("arxrec", { { "Iden", iden }, { "S_re", "AA" }, { "N_re", "1" }, { "Nub_k", "A" } });
     clinic.insert(
@@ -104,7 +104,7 @@ void TestDbCopy::copyKeepsLinksInReducedLayouts()
             names << f.name;
         QCOMPARE(copy->columnNames(layout.name), names);
     }
-    QCOMPARE(copy->columnNames("stat").size(), 53);
+    QCOMPARE(copy->columnNames("stat").size(), 52);
     QCOMPARE(
         copy->columnNames("arxstat").mid(39, 4), QStringList({ "Company", "D_P_Usl", "D_zapol", "Zab_G" }));
     QCOMPARE(

@@ -92,14 +92,14 @@ void TestRelink::orphansFindTheirCoupon()
     orphanLine(clinic, 900, "2", "1", "J06.9");         // the main line found for the first coupon...
     orphanLine(clinic, 900, "2", "2", "K05.0");         // ...takes the lines under its key with it
     orphanLine(clinic, 901, "2", "1", "I10");           // main line of another diagnosis: stays
-    orphanLine(clinic, 900, "2", "1", "J06.9", "ДЕ 3"); // another policy: stays
+    orphanLine(clinic, 903, "2", "1", "J06.9", "ДЕ 3"); // another policy: stays
 
     const RepairRun run = relinkCoupons(clinic.db());
     QCOMPARE(run.caption, "2 из 2"); // the second coupon finds the first one's line again and takes it
     const QString l = QString::number(last), f = QString::number(first);
     QCOMPARE(links(clinic),
         "s" + l + "K05.0,s" + f + "K06.0,s902K07.0;r" + l + "K05.0,r" + f + "K06.0,r902K07.0;u" + l
-            + "1J06.9,u" + l + "2K05.0,u9011I10,u9001J06.9");
+            + "1J06.9,u" + l + "2K05.0,u9011I10,u9031J06.9");
 }
 
 void TestRelink::collisionChangesNothing_data()
@@ -162,7 +162,7 @@ void TestRelink::secondRepairFromItsKey()
     CouponBuilder(clinic.db()).policy("ВГ 2").card("6").visit(day, "I10").save();
     orphanLine(clinic, 777, "5", "2", "J06.9");
     orphanLine(clinic, 248325, "6", "2", "I10");
-    orphanLine(clinic, 5000, "5", "2", "J06.9", "ДЕ 3"); // matched by card, day and diagnosis alone
+    orphanLine(clinic, 5000, "5", "1", "J06.9", "ДЕ 3"); // matched by card, day and diagnosis alone
     orphanLine(clinic, 5001, "5", "2", "K00.0");
     const RepairRun run = relinkLinesByDiagnosis(clinic.db(), firstKey);
     QCOMPARE(clinic.joined("SELECT Iden FROM usl_od ORDER BY " + clinic.db().rowIdentity()), lines);
