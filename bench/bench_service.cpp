@@ -7,6 +7,7 @@
 #include "common/CouponMonth.h"
 #include "db/Catalogue.h"
 #include "db/ClinicDatabase.h"
+#include "db/CouponCopy.h"
 #include "platform/Config.h"
 #include "platform/RowCursor.h"
 #include "platform/TableSet.h"
@@ -48,8 +49,16 @@ double mergeFloor(TableSet &clinic, const TableSet &set)
 {
     const QStringList tables = { QStringLiteral("stat"), QStringLiteral("usl_od"), QStringLiteral("soput"),
         QStringLiteral("napr") };
-    for (const QString &t : tables)
-        set.copyTableTo(Catalogue::table(t).renamed(QStringLiteral("m_") + t), clinic);
+    for (const QString &t : tables) {
+        CopiedTable rows;
+        rows.source = t;
+        rows.target = Catalogue::table(t).renamed(QStringLiteral("m_") + t);
+        rows.target.indexes.clear();
+        clinic.createTable(rows.target, false);
+        WriteTransaction tx(clinic);
+        copyRows(set, clinic, rows);
+        tx.commit();
+    }
     const qint64 offset = clinic.scalar(QStringLiteral("SELECT max(\"Iden\") FROM \"stat\"")).toLongLong();
     const double ms = timeMs([&] {
         WriteTransaction tx(clinic);
@@ -148,6 +157,10 @@ int main(int argc, char **argv)
 
     // "Восстановить" over the 80,000 coupons now in stat, a tenth of them with their lines under lost keys.
     {
+        // the merged coupons are other patients than the month's
+        for (const QString &t : { QStringLiteral("stat"), QStringLiteral("usl_od"), QStringLiteral("soput") })
+            clinic->exec(QStringLiteral("UPDATE %1 SET \"Nub_k\" = 'M' || \"Nub_k\" WHERE \"Iden\" > 60000")
+                             .arg(quotedName(t)));
         clinic->exec(
             QStringLiteral("UPDATE \"usl_od\" SET \"Sn_pol\" = trim(\"Sn_pol\"), \"D_za\" = \"D_okaz\""));
         clinic->exec(

@@ -9,9 +9,11 @@
 #include "platform/RowCursor.h"
 #include "platform/RowInserter.h"
 #include "platform/TableSet.h"
+#include "service/BatchSize.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -273,16 +275,22 @@ void requireEveryCoupon(qsizetype copied, qsizetype keys, const TableSet &clinic
 // The nine tables dropped from the set; its file removed when nothing else is left.
 void emptySet(std::unique_ptr<TableSet> &source, const QString &folder)
 {
-    {
+    QStringList others = source->tableNames();
+    others.removeIf([](const QString &name) {
+        return std::any_of(sourceTables().cbegin(), sourceTables().cend(),
+            [&](const SourceTable &t) { return t.name.compare(name, Qt::CaseInsensitive) == 0; });
+    });
+    if (!others.isEmpty()) {
         WriteTransaction tx(*source);
         for (const SourceTable &t : sourceTables())
             source->dropTable(t.name);
         tx.commit();
+        return;
     }
-    const bool nothingLeft = source->tableNames().isEmpty();
     source.reset();
-    if (nothingLeft)
-        QFile::remove(TableSet::filePath(folder));
+    const QString file = TableSet::filePath(folder);
+    if (!QFile::remove(file))
+        throw Error(QStringLiteral("Статталоны добавлены, но не удалось удалить набор %1").arg(native(file)));
 }
 
 // A file of the folder by its name, without regard to case; the name as given when absent.
@@ -418,10 +426,13 @@ MergeRun mergeCoupons(TableSet &clinic, const Config &config, Feedback &feedback
         CouponCopy copy(*source, clinic, mergedTables());
         RegistryMerge registry(*source, clinic);
         MergeLogWriter log(clinic, digest);
-        for (qsizetype done = 0; done < keys.size(); done += batchSize) {
+        qsizetype size = qMin<qsizetype>(batchSize, FirstBatchSize);
+        for (qsizetype done = 0; done < keys.size();) {
             feedback.setProgress(done, keys.size());
             feedback.throwIfCancelled();
-            const QList<qint64> batch = keys.mid(done, batchSize);
+            const QList<qint64> batch = keys.mid(done, size);
+            QElapsedTimer timer;
+            timer.start();
             WriteTransaction tx(clinic, { QStringLiteral("stat") });
             requireEveryCoupon(copy.copy(batch), batch.size(), clinic);
             registry.merge(batch.first(), batch.last());
@@ -430,7 +441,9 @@ MergeRun mergeCoupons(TableSet &clinic, const Config &config, Feedback &feedback
                 log.add(batch.at(i), first + i);
             tx.commit();
             run.coupons += int(batch.size());
-            if (done + batchSize < keys.size())
+            done += batch.size();
+            size = nextBatchSize(batch.size(), timer.elapsed(), batchSize);
+            if (done < keys.size())
                 QThread::msleep(PauseMilliseconds);
         }
     }

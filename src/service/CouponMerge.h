@@ -33,12 +33,13 @@ QString filesDigest(const QStringList &paths);
 // written the nine tables must be present and each table's key unique on the
 // source (registrat excepted: a transfer set holds one row per coupon, and the
 // row of the patient's latest coupon stands for the patient). Coupons go in
-// key order in batches of whole coupons, each batch one short transaction with
+// key order in batches of whole coupons (sized to hold the write lock about
+// half a second, at most batchSize), each batch one short transaction with
 // its merge_log rows. The set is not written to until every coupon is in; then
 // its nine tables are dropped, and its file removed when nothing else is left.
 // A cancel stops before the next batch with "Прервано".
 MergeRun mergeCoupons(
-    TableSet &clinic, const Config &config, Feedback &feedback = Feedback::none(), int batchSize = 1000);
+    TableSet &clinic, const Config &config, Feedback &feedback = Feedback::none(), int batchSize = 10000);
 
 // The merge of a health centre's "stat.dbf" and "usl_od.dbf" (fields by name,
 // XAR_Z_G into Zab_G, D_STAT into D_zapol, lines by IDEN with pr_tr 0) in one
