@@ -4,32 +4,34 @@
 #include "platform/RowCursor.h"
 #include "platform/TableSet.h"
 
+#include <QDate>
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 const QStringList lockedTables
     = { QStringLiteral("stat"), QStringLiteral("soput"), QStringLiteral("recepr"), QStringLiteral("usl_od") };
 
-// A value of a row as a part of a key: texts as stored, dates by day, NULL apart.
-QByteArray part(const RowCursor &row, int column, bool isDate)
-{
-    if (row.isNull(column))
-        return QByteArrayLiteral("\x01");
-    if (isDate)
-        return QByteArray::number(row.date(column).toJulianDay());
-    return row.text(column).toByteArray();
-}
-
+// The values of a row as a key: texts as stored (NULL apart), dates by day;
+// each part ends with a zero byte.
 QByteArray joinedParts(const RowCursor &row, int first, const QList<bool> &dates)
 {
     QByteArray key;
+    key.reserve(48);
     for (int i = 0; i < dates.size(); ++i) {
-        if (i)
-            key += '\0';
-        key += part(row, first + i, dates.at(i));
+        const int column = first + i;
+        if (dates.at(i)) { // eight bytes: the day, or -1
+            const qint64 day = row.isNull(column) ? -1 : row.date(column).toJulianDay();
+            key.append(reinterpret_cast<const char *>(&day), sizeof day);
+        } else if (row.isNull(column)) {
+            key += '\x01';
+        } else {
+            key += row.text(column);
+        }
+        key += '\0';
     }
     return key;
 }
@@ -91,25 +93,52 @@ QList<LinkedRow> readRows(const TableSet &db, const RowSpec &spec, bool withKind
     return rows;
 }
 
+// A key made by joinedParts as the operator reads it.
+QString shownKey(const QByteArray &key, const QList<bool> &dates)
+{
+    QStringList shown;
+    qsizetype at = 0;
+    for (bool isDate : dates) {
+        if (isDate) {
+            qint64 day = 0;
+            memcpy(&day, key.constData() + at, sizeof day);
+            shown << (day < 0 ? QString() : QDate::fromJulianDay(day).toString(QStringLiteral("dd.MM.yyyy")));
+            at += sizeof day + 1;
+        } else {
+            const qsizetype end = key.indexOf('\0', at);
+            const QByteArray text = key.mid(at, end - at);
+            shown << (text == "\x01" ? QString() : QString::fromUtf8(text));
+            at = end + 1;
+        }
+    }
+    return shown.join(QStringLiteral(", "));
+}
+
 // Two rows that would share a primary key once relinked stop the repair,
-// named with their table and key, before anything is written.
+// named with their table and key, before anything is written. Only rows under
+// a key that some row moves to can meet.
 void refuseCollisions(const RowSpec &spec, const QList<LinkedRow> &rows)
 {
-    QSet<QByteArray> keys;
-    keys.reserve(rows.size());
+    QSet<qint64> targets;
     for (const LinkedRow &r : rows) {
-        const QByteArray key = QByteArray::number(r.newIden) + '\0' + r.rest;
-        if (keys.contains(key)) {
-            QStringList shown;
-            for (const QByteArray &p : r.rest.split('\0'))
-                shown << QString::fromUtf8(p == "\x01" ? QByteArray() : p);
+        if (r.newIden != r.iden)
+            targets.insert(r.newIden);
+    }
+    if (targets.isEmpty())
+        return;
+    QSet<QByteArray> keys;
+    for (const LinkedRow &r : rows) {
+        if (!targets.contains(r.newIden))
+            continue;
+        QByteArray key = r.rest;
+        key.append(reinterpret_cast<const char *>(&r.newIden), sizeof r.newIden);
+        if (keys.contains(key))
             throw Error(
                 QStringLiteral("Таблица %1: после восстановления две строки с ключом Iden = %2, %3 = %4; "
                                "база данных не изменена")
                     .arg(spec.table)
                     .arg(r.newIden)
-                    .arg(spec.rest.join(QStringLiteral(", ")), shown.join(QStringLiteral(", "))));
-        }
+                    .arg(spec.rest.join(QStringLiteral(", ")), shownKey(r.rest, spec.restDates)));
         keys.insert(key);
     }
 }
