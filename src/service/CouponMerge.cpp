@@ -423,7 +423,7 @@ MergeRun mergeCoupons(TableSet &clinic, const Config &config, Feedback &feedback
 
     feedback.setPhase(QStringLiteral("Добавление статталонов"));
     {
-        CouponCopy copy(*source, clinic, mergedTables());
+        CouponCopy copy(*source, clinic, mergedTables(), CopyPath::Attached);
         RegistryMerge registry(*source, clinic);
         MergeLogWriter log(clinic, digest);
         qsizetype size = qMin<qsizetype>(batchSize, FirstBatchSize);

@@ -191,11 +191,16 @@ CopyRun copyDatabase(const TableSet &db, const QString &drive, Feedback &feedbac
         std::unique_ptr<TableSet> out = TableSet::create(build.dir());
         for (const TableLayout &layout : copyLayouts())
             out->createTable(layout, false);
-        // The set is private to the run until it is put in place: one transaction.
-        WriteTransaction tx(*out);
+        // The set is private to the run until it is put in place; the clinic
+        // is read by short statements, each batch of the copy in a
+        // transaction of its own.
         feedback.setPhase(QStringLiteral("Копирование справочников"));
-        copyRows(db, *out, copied(QStringLiteral("ffiov")));
-        copyRows(db, *out, copied(QStringLiteral("registrat")));
+        {
+            WriteTransaction tx(*out);
+            copyRows(db, *out, copied(QStringLiteral("ffiov")));
+            copyRows(db, *out, copied(QStringLiteral("registrat")));
+            tx.commit();
+        }
         const std::pair<QString, QStringList> groups[] = {
             { QStringLiteral("stat"),
                 { QStringLiteral("soput"), QStringLiteral("recepr"), QStringLiteral("usl_od") } },
@@ -205,17 +210,18 @@ CopyRun copyDatabase(const TableSet &db, const QString &drive, Feedback &feedbac
         for (const auto &[coupon, dependent] : groups) {
             feedback.setPhase(QStringLiteral("Копирование ") + coupon);
             const QList<qint64> keys = couponKeys(db, coupon);
-            CouponCopy copy(db, *out, couponGroup(coupon, dependent));
+            CouponCopy copy(db, *out, couponGroup(coupon, dependent), CopyPath::Attached);
             qsizetype copiedCoupons = 0;
             for (qsizetype done = 0; done < keys.size(); done += CouponsPerBatch) {
                 feedback.setProgress(done, keys.size());
                 feedback.throwIfCancelled();
+                WriteTransaction tx(*out);
                 copiedCoupons += copy.copy(keys.mid(done, CouponsPerBatch));
+                tx.commit();
             }
             (coupon == QLatin1String("stat") ? run.coupons : run.archived) = int(copiedCoupons);
         }
         feedback.throwIfCancelled();
-        tx.commit();
     }
     build.putInPlace();
     feedback.setProgress(100);

@@ -16,8 +16,8 @@ const QStringList lockedTables
     = { QStringLiteral("stat"), QStringLiteral("soput"), QStringLiteral("recepr"), QStringLiteral("usl_od") };
 
 // The values of a row as a key: texts as stored (NULL apart), dates by day;
-// each part ends with a zero byte.
-QByteArray joinedParts(const RowCursor &row, int first, const QList<bool> &dates)
+// each value ends with a zero byte.
+QByteArray keyOf(const RowCursor &row, int first, const QList<bool> &dates)
 {
     QByteArray key;
     key.reserve(48);
@@ -49,7 +49,7 @@ struct LinkedRow
     QByteArray diagnosis; // usl_od: Diag
 };
 
-struct RowSpec
+struct RowShape
 {
     QString table;
     QStringList match; // fields, with whether each is a date
@@ -66,24 +66,24 @@ QString quotedList(const QStringList &names)
     return q.join(QStringLiteral(", "));
 }
 
-QList<LinkedRow> readRows(const TableSet &db, const RowSpec &spec, bool withKindAndDiagnosis)
+QList<LinkedRow> readRows(const TableSet &db, const RowShape &shape, bool withKindAndDiagnosis)
 {
     QString sql = QStringLiteral("SELECT %1, \"Iden\", %2, %3")
-                      .arg(db.rowIdentity(), quotedList(spec.match), quotedList(spec.rest));
+                      .arg(db.rowIdentity(), quotedList(shape.match), quotedList(shape.rest));
     if (withKindAndDiagnosis)
         sql += QStringLiteral(", \"O_s\", \"Diag\"");
-    sql += QStringLiteral(" FROM %1 ORDER BY %2").arg(quotedName(spec.table), db.rowIdentity());
+    sql += QStringLiteral(" FROM %1 ORDER BY %2").arg(quotedName(shape.table), db.rowIdentity());
     const std::unique_ptr<RowCursor> row = db.cursor(sql);
     QList<LinkedRow> rows;
-    const int restAt = 2 + int(spec.match.size());
-    const int kindAt = restAt + int(spec.rest.size());
+    const int restAt = 2 + int(shape.match.size());
+    const int kindAt = restAt + int(shape.rest.size());
     while (row->next()) {
         LinkedRow r;
         r.rowId = row->integer(0);
         r.iden = row->isNull(1) ? -1 : row->integer(1);
         r.newIden = r.iden;
-        r.match = joinedParts(*row, 2, spec.matchDates);
-        r.rest = joinedParts(*row, restAt, spec.restDates);
+        r.match = keyOf(*row, 2, shape.matchDates);
+        r.rest = keyOf(*row, restAt, shape.restDates);
         if (withKindAndDiagnosis) {
             r.kind = row->text(kindAt).toByteArray();
             r.diagnosis = row->text(kindAt + 1).toByteArray();
@@ -93,7 +93,7 @@ QList<LinkedRow> readRows(const TableSet &db, const RowSpec &spec, bool withKind
     return rows;
 }
 
-// A key made by joinedParts as the operator reads it.
+// A key made by keyOf as the operator reads it.
 QString shownKey(const QByteArray &key, const QList<bool> &dates)
 {
     QStringList shown;
@@ -117,7 +117,7 @@ QString shownKey(const QByteArray &key, const QList<bool> &dates)
 // Two rows that would share a primary key once relinked stop the repair,
 // named with their table and key, before anything is written. Only rows under
 // a key that some row moves to can meet.
-void refuseCollisions(const RowSpec &spec, const QList<LinkedRow> &rows)
+void refuseCollisions(const RowShape &shape, const QList<LinkedRow> &rows)
 {
     QSet<qint64> targets;
     for (const LinkedRow &r : rows) {
@@ -136,9 +136,9 @@ void refuseCollisions(const RowSpec &spec, const QList<LinkedRow> &rows)
             throw Error(
                 QStringLiteral("Таблица %1: после восстановления две строки с ключом Iden = %2, %3 = %4; "
                                "база данных не изменена")
-                    .arg(spec.table)
+                    .arg(shape.table)
                     .arg(r.newIden)
-                    .arg(spec.rest.join(QStringLiteral(", ")), shownKey(r.rest, spec.restDates)));
+                    .arg(shape.rest.join(QStringLiteral(", ")), shownKey(r.rest, shape.restDates)));
         keys.insert(key);
     }
 }
@@ -175,12 +175,11 @@ QList<Coupon> readCoupons(const TableSet &db)
         "SELECT \"Iden\", \"Nub_k\", \"D_za\", \"Sn_pol\", \"D_os\" FROM \"stat\" ORDER BY \"Iden\""));
     QList<Coupon> coupons;
     while (row->next())
-        coupons << Coupon { row->integer(0), joinedParts(*row, 1, cardDatePolicy),
-            row->text(4).toByteArray() };
+        coupons << Coupon { row->integer(0), keyOf(*row, 1, cardDatePolicy), row->text(4).toByteArray() };
     return coupons;
 }
 
-RowSpec companionSpec(const QString &table, const QStringList &rest)
+RowShape companionShape(const QString &table, const QStringList &rest)
 {
     return { table, { QStringLiteral("Nub_k"), QStringLiteral("D_za"), QStringLiteral("Sn_pol") },
         cardDatePolicy, rest, QList<bool>(rest.size(), false) };
@@ -205,11 +204,11 @@ RepairRun relinkCoupons(TableSet &db, Feedback &feedback)
     }
 
     // Companion diagnoses and prescriptions.
-    const RowSpec companions[] = { companionSpec(QStringLiteral("soput"), { QStringLiteral("Diag") }),
-        companionSpec(QStringLiteral("recepr"), { QStringLiteral("S_re"), QStringLiteral("N_re") }) };
+    const RowShape companions[] = { companionShape(QStringLiteral("soput"), { QStringLiteral("Diag") }),
+        companionShape(QStringLiteral("recepr"), { QStringLiteral("S_re"), QStringLiteral("N_re") }) };
     QList<QList<LinkedRow>> companionRows;
-    for (const RowSpec &spec : companions) {
-        QList<LinkedRow> rows = readRows(db, spec, false);
+    for (const RowShape &shape : companions) {
+        QList<LinkedRow> rows = readRows(db, shape, false);
         for (LinkedRow &r : rows) {
             const auto linked = matchOf.constFind(r.iden);
             if (linked != matchOf.cend() && *linked == r.match)
@@ -218,16 +217,16 @@ RepairRun relinkCoupons(TableSet &db, Feedback &feedback)
             if (to != last.cend())
                 r.newIden = *to;
         }
-        refuseCollisions(spec, rows);
+        refuseCollisions(shape, rows);
         companionRows << rows;
     }
     feedback.setProgress(30);
 
     // Service lines: by the main line of each coupon.
-    const RowSpec lineSpec { QStringLiteral("usl_od"),
+    const RowShape lineShape { QStringLiteral("usl_od"),
         { QStringLiteral("Nub_k"), QStringLiteral("D_za"), QStringLiteral("Sn_pol") }, cardDatePolicy,
         lineKeyRest, lineKeyDates };
-    QList<LinkedRow> lines = readRows(db, lineSpec, true);
+    QList<LinkedRow> lines = readRows(db, lineShape, true);
     QHash<QByteArray, QList<qsizetype>> groups; // lines of a card, date and policy, by kind and diagnosis
     for (qsizetype i = 0; i < lines.size(); ++i)
         groups[lines.at(i).match] << i;
@@ -254,12 +253,12 @@ RepairRun relinkCoupons(TableSet &db, Feedback &feedback)
         }
         ++run.repaired;
     }
-    refuseCollisions(lineSpec, lines);
+    refuseCollisions(lineShape, lines);
     feedback.setProgress(60);
 
     for (qsizetype t = 0; t < companionRows.size(); ++t)
         writeKeys(db, companions[t].table, companionRows.at(t));
-    writeKeys(db, lineSpec.table, lines);
+    writeKeys(db, lineShape.table, lines);
     feedback.throwIfCancelled();
     tx.commit();
     feedback.setProgress(100);
@@ -282,14 +281,14 @@ RepairRun relinkLinesByDiagnosis(TableSet &db, qint64 firstKey, Feedback &feedba
             QStringLiteral("SELECT \"Iden\", \"Nub_k\", \"D_za\", \"D_os\" FROM \"stat\" ORDER BY \"Iden\""));
         while (row->next()) {
             ++run.walked;
-            const QByteArray key = joinedParts(*row, 1, { false, true, false });
+            const QByteArray key = keyOf(*row, 1, { false, true, false });
             if (!coupons.contains(key))
                 coupons.insert(key, row->integer(0));
         }
-        const RowSpec spec { QStringLiteral("usl_od"),
+        const RowShape shape { QStringLiteral("usl_od"),
             { QStringLiteral("Nub_k"), QStringLiteral("D_za"), QStringLiteral("Diag") },
             { false, true, false }, lineKeyRest, lineKeyDates };
-        QList<LinkedRow> lines = readRows(db, spec, false);
+        QList<LinkedRow> lines = readRows(db, shape, false);
         const qint64 from = start.toLongLong();
         for (LinkedRow &l : lines) {
             if (l.rowId < from)
@@ -298,8 +297,8 @@ RepairRun relinkLinesByDiagnosis(TableSet &db, qint64 firstKey, Feedback &feedba
             if (c != coupons.cend())
                 l.newIden = *c;
         }
-        refuseCollisions(spec, lines);
-        run.repaired = writeKeys(db, spec.table, lines);
+        refuseCollisions(shape, lines);
+        run.repaired = writeKeys(db, shape.table, lines);
     }
     feedback.throwIfCancelled();
     tx.commit();

@@ -28,7 +28,7 @@ qint64 coupon(TestClinic &clinic, const QString &card, const QString &companion)
         .card(card)
         .visit(QDate(2026, 12, 1), "J06.9")
         .filled(QDate(2026, 12, 2))
-        .set("St_Mek", 10.5) // not part of the copy
+        .set("St_Mek", 10.5) // a field the copy leaves out
         .line("101", "B01.047.001", QDate(2026, 12, 1))
         .line("102", "B01.064.002", QDate(2026, 12, 2), 2)
         .companion(companion)
