@@ -7,16 +7,19 @@
 #include "platform/Config.h"
 #include "platform/Error.h"
 #include "platform/TableSet.h"
+#include "service/BatchSize.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStorageInfo>
 
 namespace {
 
-// Coupons read by one pass of the key selection, and copied by one batch.
+// Coupons read by one pass of the key selection, and at most copied by one
+// batch (which reads the clinic database while it lasts).
 constexpr int KeysPerChunk = 5000;
-constexpr int CouponsPerBatch = 1000;
+constexpr qsizetype LargestBatch = 20000;
 
 const char *const statCopied = "Iden Ogrn Nub_k Ss Sn_pol CKatl Ny Fam Im Ot W Dr C_p Sn_dok Adres Gs Soc "
                                "Inval Sn_inv D_za Sp1 Sp2 Vid_o "
@@ -212,12 +215,18 @@ CopyRun copyDatabase(const TableSet &db, const QString &drive, Feedback &feedbac
             const QList<qint64> keys = couponKeys(db, coupon);
             CouponCopy copy(db, *out, couponGroup(coupon, dependent), CopyPath::Attached);
             qsizetype copiedCoupons = 0;
-            for (qsizetype done = 0; done < keys.size(); done += CouponsPerBatch) {
+            qsizetype size = FirstBatchSize;
+            for (qsizetype done = 0; done < keys.size();) {
                 feedback.setProgress(done, keys.size());
                 feedback.throwIfCancelled();
+                QElapsedTimer timer;
+                timer.start();
+                const QList<qint64> batch = keys.mid(done, size);
                 WriteTransaction tx(*out);
-                copiedCoupons += copy.copy(keys.mid(done, CouponsPerBatch));
+                copiedCoupons += copy.copy(batch);
                 tx.commit();
+                done += batch.size();
+                size = nextBatchSize(batch.size(), timer.elapsed(), LargestBatch);
             }
             (coupon == QLatin1String("stat") ? run.coupons : run.archived) = int(copiedCoupons);
         }
