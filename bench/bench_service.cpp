@@ -1,7 +1,8 @@
 // The database service jobs of a large clinic beside the least work of their data:
 // - the merge of a set of 20,000 coupons and 80,000 lines beside one INSERT ... SELECT of the same rows;
 // - the copy of a month with a year of archive beside one INSERT ... SELECT of the same rows;
-// - "Восстановить" over 60,000 coupons beside one pass over stat, soput, recepr and usl_od.
+// - "Восстановить" over the 80,000 coupons then in stat (60,000 of the month and the 20,000 merged) beside
+//   one pass over stat, soput, recepr and usl_od.
 // Usage: bench_service [archive months, 12 by default]
 #include "common/BenchReport.h"
 #include "common/CouponMonth.h"
