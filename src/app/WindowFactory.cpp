@@ -16,8 +16,11 @@
 #include "review/ui/PrArxU.h"
 #include "review/ui/PrStU.h"
 #include "rmis/ui/XMLU.h"
+#include "service/ui/CopyU.h"
+#include "service/ui/DobStU.h"
 #include "service/ui/IvArxU.h"
 #include "service/ui/OutArxU.h"
+#include "service/ui/VostU.h"
 #include "widgets/OperationWindow.h"
 
 #include <functional>
@@ -34,6 +37,9 @@ const QHash<QString, Creator> &creators()
         { QStringLiteral("TFReeSFIn"), [](QWidget *p) { return new TFReeSFIn(p); } },
         { QStringLiteral("TFIvArx"), [](QWidget *p) { return new TFIvArx(p); } },
         { QStringLiteral("TFOutArx"), [](QWidget *p) { return new TFOutArx(p); } },
+        { QStringLiteral("TFCopy"), [](QWidget *p) { return new TFCopy(p); } },
+        { QStringLiteral("TFVost"), [](QWidget *p) { return new TFVost(p); } },
+        { QStringLiteral("TFDobSt"), [](QWidget *p) { return new TFDobSt(p); } },
         { QStringLiteral("TFVV_ONKO"), [](QWidget *p) { return new TFVV_ONKO(p); } },
         { QStringLiteral("TFPrOsh"), [](QWidget *p) { return new TFPrOsh(p); } },
         { QStringLiteral("TFPrOshB"), [](QWidget *p) { return new TFPrOshB(p); } },

@@ -224,6 +224,14 @@ QString tariffPriceFields()
     return QLatin1String(tariffPrices);
 }
 
+// Which coupons of which exchange set were merged into the database and
+// under which key: a set merged again adds only the coupons still missing.
+void addServiceTables(QList<TableLayout> &t)
+{
+    t << layout(QStringLiteral("merge_log"), QStringLiteral("Digest T64; Src_key I; New_key I; D_merge D"),
+        { QStringLiteral("pk: Digest;Src_key") });
+}
+
 QList<TableLayout> buildTables()
 {
     QList<TableLayout> t;
@@ -235,6 +243,7 @@ QList<TableLayout> buildTables()
     addClinicTables(t);
     addCodeLists(t);
     addPersonLists(t);
+    addServiceTables(t);
     return t;
 }
 

@@ -120,10 +120,11 @@ void bindValue(BoundStatement &insert, int index, const RowCursor &row, const Fi
 // one set, else streamed from the source's connection into a prepared insert
 // on the target's. Returns the rows written.
 qsizetype transfer(const TableSet &source, TableSet &target, const QString &select,
-    const QVariantList &values, const QString &table, const QList<FieldDef> &written)
+    const QVariantList &values, const QString &table, const QList<FieldDef> &written,
+    bool readByTarget = false)
 {
     const QString insert = insertSql(table, written);
-    if (sameSet(source, target))
+    if (readByTarget || sameSet(source, target))
         return target.exec(insert + QLatin1Char(' ') + select, values).numRowsAffected();
     const std::unique_ptr<BoundStatement> into = target.boundStatement(insert
         + QStringLiteral(" VALUES (%1)").arg(QStringList(written.size(), QStringLiteral("?")).join(u',')));
@@ -140,13 +141,47 @@ qsizetype transfer(const TableSet &source, TableSet &target, const QString &sele
 
 } // namespace
 
-CouponCopy::CouponCopy(const TableSet &source, TableSet &target, QList<CopiedTable> tables)
+CouponCopy::CouponCopy(const TableSet &source, TableSet &target, QList<CopiedTable> tables, CopyPath path)
     : m_source(source)
     , m_target(target)
 {
-    for (const CopiedTable &t : tables)
-        m_plans << plan(t);
-    source.createLocalTable(Catalogue::layout(keyTable, QStringLiteral("old I; new I")));
+    if (path == CopyPath::Attached && !sameSet(source, target) && source.canAttachTo(target))
+        m_schema = target.attach(source);
+    try {
+        for (const CopiedTable &t : tables)
+            m_plans << plan(t);
+        keySet().createLocalTable(Catalogue::layout(keyTable, QStringLiteral("old I; new I")));
+    } catch (...) {
+        detach();
+        throw;
+    }
+}
+
+CouponCopy::~CouponCopy()
+{
+    detach();
+}
+
+void CouponCopy::detach()
+{
+    if (m_schema.isEmpty())
+        return;
+    try {
+        m_target.detach(m_schema);
+    } catch (const Error &) {
+        // the connection goes with its set; nothing is lost
+    }
+    m_schema.clear();
+}
+
+const TableSet &CouponCopy::keySet() const
+{
+    return m_schema.isEmpty() ? m_source : m_target;
+}
+
+QString CouponCopy::sourceTable(const QString &name) const
+{
+    return m_schema.isEmpty() ? quotedName(name) : m_schema + QLatin1Char('.') + quotedName(name);
 }
 
 CouponCopy::Plan CouponCopy::plan(const CopiedTable &table) const
@@ -170,11 +205,11 @@ CouponCopy::Plan CouponCopy::plan(const CopiedTable &table) const
         // Found through the coupon: the coupon table is planned first.
         const CopiedTable &coupon = m_plans.isEmpty() ? table : m_plans.first().table;
         from += QStringLiteral("%1 c CROSS JOIN %2 s WHERE c.%3 = m.\"old\" AND (%4)")
-                    .arg(quotedName(coupon.source), quotedName(table.source), quotedName(coupon.link),
+                    .arg(sourceTable(coupon.source), sourceTable(table.source), quotedName(coupon.link),
                         table.through);
     } else {
         from += QStringLiteral("%1 s WHERE s.%2 = m.\"old\"")
-                    .arg(quotedName(table.source), quotedName(table.link));
+                    .arg(sourceTable(table.source), quotedName(table.link));
     }
     if (!table.filter.isEmpty())
         from += QStringLiteral(" AND (%1)").arg(table.filter);
@@ -187,19 +222,20 @@ CouponCopy::Plan CouponCopy::plan(const CopiedTable &table) const
 void CouponCopy::mapKeys(const QList<qint64> &keys)
 {
     const CopiedTable &coupon = m_plans.first().table;
-    m_source.exec(QStringLiteral("DELETE FROM %1").arg(quotedName(keyTable)));
+    keySet().exec(QStringLiteral("DELETE FROM %1").arg(quotedName(keyTable)));
     const qint64 used = m_target
                             .scalar(QStringLiteral("SELECT max(%1) FROM %2")
                                         .arg(quotedName(coupon.keyField), quotedName(coupon.target.name)))
                             .toLongLong();
     qint64 next = qMax(used, m_target.counterValue(coupon.target.name)) + 1;
+    m_firstNewKey = next;
     for (qsizetype first = 0; first < keys.size(); first += KeysPerStatement) {
         const qsizetype count = qMin(KeysPerStatement, keys.size() - first);
         QVariantList values;
         values.reserve(count * 2);
         for (qsizetype i = first; i < first + count; ++i)
             values << keys.at(i) << next++;
-        m_source.execCached(
+        keySet().execCached(
             QStringLiteral("INSERT INTO %1 (\"old\", \"new\") VALUES %2")
                 .arg(quotedName(keyTable), QStringList(count, QStringLiteral("(?, ?)")).join(u',')),
             values);
@@ -208,7 +244,8 @@ void CouponCopy::mapKeys(const QList<qint64> &keys)
 
 qsizetype CouponCopy::copyTable(const Plan &plan)
 {
-    return transfer(m_source, m_target, plan.select, plan.table.values, plan.table.target.name, plan.written);
+    return transfer(m_source, m_target, plan.select, plan.table.values, plan.table.target.name, plan.written,
+        !m_schema.isEmpty());
 }
 
 qsizetype CouponCopy::copy(const QList<qint64> &keys)

@@ -34,6 +34,12 @@ struct CopiedTable
     QVariantList values;
 };
 
+// How rows go between two sets: streamed from the source's connection into
+// the target's, or, where both are files of one engine that can read another
+// file (and the copy is made outside any transaction of the target), read by
+// the target's own statements: one INSERT ... SELECT per table.
+enum class CopyPath { Streamed, Attached };
+
 // Copies coupons with their dependent rows from one table set into another
 // (an export, an import) or within one (the archive move). Each coupon gets
 // the next key of the target coupon table's counter, in the order the keys
@@ -48,10 +54,17 @@ class CouponCopy
 public:
     // tables: the coupon table first (its link and keyField are its key),
     // then the tables of its dependent rows.
-    CouponCopy(const TableSet &source, TableSet &target, QList<CopiedTable> tables);
+    CouponCopy(const TableSet &source, TableSet &target, QList<CopiedTable> tables,
+        CopyPath path = CopyPath::Streamed);
+    ~CouponCopy();
+    CouponCopy(const CouponCopy &) = delete;
+    CouponCopy &operator=(const CouponCopy &) = delete;
 
     // Copies the coupons of the keys; returns how many the coupon table got.
     qsizetype copy(const QList<qint64> &keys);
+    // The key the first coupon of the last copy got; the others follow it in
+    // the order their keys were given.
+    qint64 firstNewKey() const { return m_firstNewKey; }
     // Deletes the coupons of the last copy from the source with the rows of
     // their linked tables, dependent rows first.
     void deleteCopiedFromSource();
@@ -64,12 +77,17 @@ private:
         QString select;
     };
     Plan plan(const CopiedTable &table) const;
+    void detach();
+    const TableSet &keySet() const; // the connection that keeps the key map
+    QString sourceTable(const QString &name) const;
     void mapKeys(const QList<qint64> &keys);
     qsizetype copyTable(const Plan &plan);
 
     const TableSet &m_source;
     TableSet &m_target;
     QList<Plan> m_plans;
+    qint64 m_firstNewKey = 0;
+    QString m_schema; // the source as the target's statements name it; empty: streamed
 };
 
 // Copies the rows of a table that pass its filter (a directory) into the

@@ -50,43 +50,6 @@ bool makeFolder(const QString &folder)
     return true;
 }
 
-// The folder a set is built in beside the set it replaces; gone with the
-// build, so that a run that fails leaves nothing of its own behind.
-class SetBuild
-{
-public:
-    explicit SetBuild(const QString &folder)
-        : m_folder(folder)
-        , m_dir(joinPath(folder, QStringLiteral("veldora-build")))
-    {
-        QDir(m_dir).removeRecursively(); // left by a run that was killed
-        if (!QDir().mkpath(m_dir))
-            throw Error(QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(m_dir)));
-    }
-    ~SetBuild() { QDir(m_dir).removeRecursively(); }
-    SetBuild(const SetBuild &) = delete;
-    SetBuild &operator=(const SetBuild &) = delete;
-
-    QString dir() const { return m_dir; }
-    QString file() const { return TableSet::filePath(m_dir); }
-
-    void putInPlace() const
-    {
-        const QString target = TableSet::filePath(m_folder);
-        std::error_code ec;
-        std::filesystem::rename(std::filesystem::path(QFile::encodeName(file()).toStdString()),
-            std::filesystem::path(QFile::encodeName(target).toStdString()), ec);
-        if (ec)
-            throw Error(
-                QStringLiteral("Не удалось заменить файл %1: %2")
-                    .arg(QDir::toNativeSeparators(target), QString::fromLocal8Bit(ec.message().c_str())));
-    }
-
-private:
-    QString m_folder;
-    QString m_dir;
-};
-
 QString listedDate(const RowCursor &row, int column)
 {
     return row.date(column).toString(u"dd.MM.yyyy");
@@ -169,6 +132,36 @@ QList<qint64> selectCoupons(const TableSet &clinic, const ExportPlan &plan)
 }
 
 } // namespace
+
+SetBuild::SetBuild(const QString &folder)
+    : m_folder(folder)
+    , m_dir(joinPath(folder, QStringLiteral("veldora-build")))
+{
+    QDir(m_dir).removeRecursively(); // left by a run that was killed
+    if (!QDir().mkpath(m_dir))
+        throw Error(QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(m_dir)));
+}
+
+SetBuild::~SetBuild()
+{
+    QDir(m_dir).removeRecursively();
+}
+
+QString SetBuild::file() const
+{
+    return TableSet::filePath(m_dir);
+}
+
+void SetBuild::putInPlace() const
+{
+    const QString target = TableSet::filePath(m_folder);
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(file()).toStdString()),
+        std::filesystem::path(QFile::encodeName(target).toStdString()), ec);
+    if (ec)
+        throw Error(QStringLiteral("Не удалось заменить файл %1: %2")
+                        .arg(QDir::toNativeSeparators(target), QString::fromLocal8Bit(ec.message().c_str())));
+}
 
 const TableLayout &exportLayout(const QList<TableLayout> &layouts, const QString &name)
 {

@@ -52,6 +52,26 @@ CopiedTable tariffsOfPeriod(const QList<TableLayout> &layouts, const QDate &from
 // The service lines (usl_od) without the additional lines of war veterans (O_s "3").
 void leaveAdditionalLines(CopiedTable &lines);
 
+// The folder a set is built in beside the set it replaces; gone with the
+// build, so that a run that fails leaves nothing of its own behind.
+class SetBuild
+{
+public:
+    explicit SetBuild(const QString &folder);
+    ~SetBuild();
+    SetBuild(const SetBuild &) = delete;
+    SetBuild &operator=(const SetBuild &) = delete;
+
+    QString dir() const { return m_dir; }
+    QString file() const;
+    // Puts the built set in place of the folder's veldora.sqlite.
+    void putInPlace() const;
+
+private:
+    QString m_folder;
+    QString m_dir;
+};
+
 // Builds the set in a folder of its own beside the previous one and puts it
 // in place of the folder's veldora.sqlite (and the package in place of the
 // older one) only when it is complete, so that a failure or a cancel leaves

@@ -492,6 +492,23 @@ void TableSet::copyTableTo(const TableLayout &layout, TableSet &target, bool wit
         copyThroughConnections(layout, cols, target, withIndexes);
 }
 
+bool TableSet::canAttachTo(const TableSet &reader) const
+{
+    return dialect().engine() == SqlEngine::SQLite && reader.dialect().engine() == SqlEngine::SQLite;
+}
+
+QString TableSet::attach(const TableSet &other) const
+{
+    const QString schema = QStringLiteral("attached_set");
+    exec(QStringLiteral("ATTACH DATABASE ? AS %1").arg(schema), { other.path() });
+    return schema;
+}
+
+void TableSet::detach(const QString &schema) const
+{
+    exec(QStringLiteral("DETACH DATABASE %1").arg(schema));
+}
+
 // Both sets are SQLite files: one statement over the source attached to the target.
 void TableSet::copyAttached(
     const TableLayout &layout, const QStringList &cols, TableSet &target, bool withIndexes) const

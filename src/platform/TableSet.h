@@ -101,6 +101,13 @@ public:
     void dropIndexes(const TableLayout &layout, bool includeDelivered);
     // Copies a table with its rows into another set (replacing one of that name there).
     void copyTableTo(const TableLayout &layout, TableSet &target, bool withIndexes = false) const;
+    // Whether this set's tables can be read by another set's statements
+    // (both files of SQLite); then attach() makes them readable there under
+    // the schema name it returns, until detach(). Neither runs within a
+    // transaction of the connection.
+    bool canAttachTo(const TableSet &reader) const;
+    QString attach(const TableSet &other) const;
+    void detach(const QString &schema) const;
     // Moves the autoincrement counter of a table past its largest key.
     void syncCounter(const QString &table, const QString &keyField);
     // The largest key an autoincrement table has ever assigned (0 when none).

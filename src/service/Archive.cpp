@@ -1,5 +1,7 @@
 #include "service/Archive.h"
 
+#include "service/BatchSize.h"
+
 #include "db/Catalogue.h"
 #include "db/CouponCopy.h"
 #include "platform/Error.h"
@@ -20,17 +22,6 @@ namespace {
 // touches are rewritten whatever its size), so shorter batches would slow the
 // move several times while a save waits well under a second either way.
 constexpr int PauseMilliseconds = 10;
-constexpr qsizetype FirstBatch = 2000;
-
-// The size of the next batch from how long the last one took, changing by
-// at most half or double at a time and never above the largest size asked.
-qsizetype nextBatchSize(qsizetype size, qint64 elapsedMs, qsizetype largest)
-{
-    const double factor
-        = qBound(0.5, double(LongWriterBatchMilliseconds) / double(qMax<qint64>(elapsedMs, 1)), 2.0);
-    return qBound<qsizetype>(1, qsizetype(double(size) * factor), largest);
-}
-
 // The coupon tables of one direction of the move, each copied whole under the new keys.
 QList<CopiedTable> movedTables(ArchiveDirection direction)
 {
@@ -153,7 +144,7 @@ ArchiveRun moveCoupons(TableSet &db, ArchiveDirection direction, const QDate &fr
     CouponMover mover(db, direction);
     const qsizetype total = mover.select(from, to);
     ArchiveRun run;
-    qsizetype size = qMin<qsizetype>(batchSize, FirstBatch);
+    qsizetype size = qMin<qsizetype>(batchSize, FirstBatchSize);
     for (qsizetype done = 0; done < total;) {
         feedback.setProgress(done, total);
         feedback.throwIfCancelled();
