@@ -7,6 +7,9 @@
 #include "platform/Money.h"
 #include "platform/TableSet.h"
 #include "registers/ServicesPreparation.h"
+#include "registers/ServicesRegister.h"
+#include "reports/Workbook.h"
+#include "testkit/WorkbookRows.h"
 #include "testkit/JobDriver.h"
 #include "testkit/TestKit.h"
 
@@ -266,6 +269,66 @@ private slots:
         QCOMPARE(rowsOf(clinic, card), rows);
     }
 
+    // Line by line, working citizens: each row's labour units once (4.5 for a
+    // dental line of Kol 3 at 1.5, not 13.5), the subtotal of the visits, and
+    // pages past the last row going on to new sheets.
+    void lineByLine_data()
+    {
+        QTest::addColumn<int>("pageRows");
+        QTest::newRow("one page") << 60000;
+        QTest::newRow("pages of three rows") << 8;
+    }
+    void lineByLine()
+    {
+        QFETCH(int, pageRows);
+        TestClinic clinic;
+        fillClinic(clinic);
+        clinic.copyTemplates();
+        addMonth(clinic.db());
+        QDir::setCurrent(clinic.startDir());
+        prepare(clinic);
+        ServicesRegisterRequest request;
+        request.kind = ServicesKind::ByServiceWithCards;
+        request.category = ServicesCategory::Working;
+        request.from = march(1);
+        request.to = march(31);
+        request.pageRows = pageRows;
+        const QString path = writeServicesRegister(clinic.db(), clinic.startDir(), request);
+        QVERIFY(path.endsWith(QStringLiteral("Отчеты/услуги по пролечгр.xlsx")));
+        Workbook book = Workbook::openExisting(path);
+        QStringList rows;
+        QStringList sheets = { QStringLiteral("Счет") };
+        if (pageRows < 60000)
+            sheets << QStringLiteral("продолжение") << QStringLiteral("продолжение 2");
+        for (const QString &sheet : sheets) {
+            book.selectSheet(sheet);
+            QCOMPARE(rowTexts(book, 3, 2).last(), QStringLiteral(" по ЛПУ ГП № 1"));
+            for (int row = 6; row <= qMin(pageRows, 14); ++row)
+                rows << rowTexts(book, row, 14).join(QLatin1Char('|'));
+        }
+        while (!rows.isEmpty() && QString(rows.last()).remove(QLatin1Char('|')).isEmpty())
+            rows.removeLast();
+        const auto cells = [](QStringList row) {
+            while (row.size() < 14)
+                row << QString();
+            return row.join(QLatin1Char('|'));
+        };
+        const QString card = QStringLiteral("3003код прик.110001");
+        const QStringList expected = {
+            cells({ "A02.01.001", "Услуга A02.01.001", "027", "101 Смирнов А.А.", "027", "1", "0", "100", card, "1", "0", "0", "0" }),
+            cells({ "A02.01.002", "Услуга A02.01.002", "027", "101 Смирнов А.А.", "027", "2", "0", "120", card, "1", "0", "0", "0" }),
+            cells({ "A06.09.005", "Услуга A06.09.005", "039", "104 Рентгенов Д.Д.", "039", "1", "0", "400", card, "0", "0", "0", "0" }),
+            cells({ "A16.07.002", "Услуга A16.07.002", "064", "102 Кузнецова Б.Б.", "064", "3", "0", "450", card, "4.5", "0", "0", "0" }),
+            cells({ "A16.07.099", "Услуга A16.07.099", "064", "102 Кузнецова Б.Б.", "064", "1", "0", "50", card, "0", "0", "0", "0" }),
+            // round-the-clock: 366.68 x 1.07 = 392.3476, cut
+            cells({ "B01.047.001", "Прием терапевта", "027", "101 Смирнов А.А.", "027", "1", "0", "366.68", card, "0", "0", "0", "0", "392" }),
+            cells({}),
+            cells({ "Общее количество посещений", "1", "366.68", "УЕТ 6.5" }),
+            cells({ "", "", "", "УЕТ 6.5" }),
+        };
+        QCOMPARE(rows, expected);
+    }
+
     // A second preparation replaces the first rather than adding to it.
     void secondPreparationReplacesTheFirst()
     {
@@ -292,4 +355,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestServicesPreparation)
-#include "tst_servicesprep.moc"
+#include "tst_servicesregister.moc"
