@@ -25,11 +25,13 @@ int runServices(CommandContext &c, const CommandArgs &args)
     const bool byKind = args.has(QStringLiteral("--kind")) || args.has(QStringLiteral("--category"));
     if (int(emergency) + int(preventive) + int(byKind) != 1)
         throw Error(QStringLiteral("Задайте либо --kind и --category, либо --emergency, либо --preventive"));
-    if (emergency || preventive)
-        throw Error(QStringLiteral("Реестры неотложной и профилактической помощи пока не формируются"));
+    if (preventive)
+        throw Error(QStringLiteral("Реестр профилактической помощи пока не формируется"));
     ServicesRegisterRequest request;
-    request.kind = ServicesKind(choice(args, QStringLiteral("--kind")));
-    request.category = ServicesCategory(choice(args, QStringLiteral("--category")));
+    if (byKind) {
+        request.kind = ServicesKind(choice(args, QStringLiteral("--kind")));
+        request.category = ServicesCategory(choice(args, QStringLiteral("--category")));
+    }
     ServicesPeriod period;
     period.from = request.from = args.date(QStringLiteral("--from"));
     period.to = request.to = args.date(QStringLiteral("--to"));
@@ -39,7 +41,8 @@ int runServices(CommandContext &c, const CommandArgs &args)
     auto db = ClinicDatabase::open(c.config);
     prepareServices(*db, c.config, period, c.progress);
     c.out << "Собираем обращения\n" << "Подготовка закончена\n";
-    const QString path = writeServicesRegister(*db, c.config.startDir(), request);
+    const QString path = emergency ? writeEmergencyRegister(*db, c.config.startDir(), period.from, period.to)
+                                   : writeServicesRegister(*db, c.config.startDir(), request);
     c.out << "Реестр: " << QDir::toNativeSeparators(path) << "\n";
     return 0;
 }

@@ -232,7 +232,91 @@ void writeLineByLine(Workbook &book, Pages &pages, const TableSet &db, const Ser
     book.setCell(row, 4, QStringLiteral("УЕТ ") + unitsText(rounded2(units)));
 }
 
+// What a block of the emergency register sums.
+struct BlockTotals
+{
+    int visits = 0; // rows without labour units
+    Money visitsCost;
+    double units = 0; // YET of the rows with units
+    Money unitsCost;
+};
+
 } // namespace
+
+QString writeEmergencyRegister(const TableSet &db, const QString &startDir, const QDate &from, const QDate &to)
+{
+    Workbook book = Workbook::fromTemplate(startDir, QStringLiteral("render.xls"), QStringLiteral("Отчеты"),
+        QStringLiteral("render_neot.xls"));
+    const ClinicData clinic = ClinicData::load(db);
+    book.selectSheet(QStringLiteral("Счет"));
+    book.setCell(1, 1,
+        QStringLiteral("РЕЕСТР оказанных посещений неотложной помощи от \"") + dateText(Clock::today())
+            + QLatin1Char('"'));
+    book.setCell(2, 1,
+        QStringLiteral("                за период с ") + dateText(from) + QStringLiteral(" по ") + dateText(to));
+    book.setCell(3, 1, QStringLiteral("врачами по ЛПУ ") + clinic.shortName);
+    const double widths[] = { 5, 15, 35, 15, 15, 35, 15, 15, 15 };
+    for (int c = 0; c < 9; ++c)
+        book.setColumnWidth(c + 1, widths[c]);
+    const char *const headings[] = { "№ п/п", "№ карты", "Полис", "Диагноз", "Код услуги", "Услуга",
+        "Специальность врача", "Стоимость", "Дата обращения", "УЕТы" };
+    for (int c = 0; c < 10; ++c)
+        book.setCell(5, c + 1, QString::fromUtf8(headings[c]));
+    book.setCell(5, 11, QString());
+    book.setCell(5, 12, QString());
+    book.setFont(QStringLiteral("A1:F3"), XlsxFontSpec { QStringLiteral("Times New Roman"), 11, true });
+
+    const QString columns = QStringLiteral("SELECT \"Nub_k\", \"POLIS\", \"Diag_os\", \"Kod_usl_mz\", \"Naim\","
+                                           " \"Spez\", \"Stoim\", \"Data_ok\", \"YET\" FROM \"temp_rus\" WHERE ");
+    const std::pair<QString, QString> sets[] = {
+        { QStringLiteral("(\"Mkr_U\" = 'ПН' OR \"Mkr_U\" = 'Д') AND \"Opl\" = '+'"),
+            QStringLiteral("неотложная помощь") },
+        { QStringLiteral("\"Mkr_U\" = 'П1' AND \"Pr_tr\" = 1 AND \"Opl\" = '+'"),
+            QStringLiteral("неотложная помощь в приемном покое") },
+    };
+    BlockTotals totals[2];
+    int row = 6;
+    for (int s = 0; s < 2; ++s) {
+        if (s == 1 && clinic.roundTheClock != 1)
+            break;
+        QSqlQuery q = db.exec(columns + sets[s].first + QStringLiteral(" ORDER BY \"Nub_k\", \"Np\""));
+        while (q.next()) {
+            const Money cost = Stored::toMoney(q.value(6));
+            // YET already holds the units of the row's whole quantity
+            const double units = q.value(8).toDouble();
+            book.setCell(row, 1, row - 5);
+            for (int c = 0; c < 6; ++c)
+                book.setCell(row, c + 2, Stored::toText(q.value(c)));
+            book.setCell(row, 8, cost.toDouble());
+            book.setCell(row, 9, Stored::toDate(q.value(7)));
+            if (units > 0) {
+                book.setCell(row, 10, units);
+                totals[s].units += units;
+                totals[s].unitsCost += cost;
+            } else {
+                ++totals[s].visits;
+                totals[s].visitsCost += cost;
+            }
+            book.setCell(row, 11, sets[s].second);
+            ++row;
+        }
+    }
+    row += 2;
+    for (int s = 0; s < 2; ++s) {
+        book.setCell(row, 2, sets[s].second);
+        book.setCell(row + 1, 2, QStringLiteral("посещений"));
+        book.setCell(row + 1, 3, totals[s].visits);
+        book.setCell(row + 1, 4, QStringLiteral("УЕТ"));
+        book.setCell(row + 1, 5, totals[s].units);
+        book.setCell(row + 2, 2, QStringLiteral("на сумму"));
+        book.setCell(row + 2, 3, totals[s].visitsCost.toDouble());
+        book.setCell(row + 2, 4, QStringLiteral("на сумму"));
+        book.setCell(row + 2, 5, totals[s].unitsCost.toDouble());
+        row += 4;
+    }
+    book.save();
+    return book.outputPath();
+}
 
 QString servicesRegisterName(ServicesKind kind, ServicesCategory category)
 {

@@ -23,3 +23,6 @@ struct ServicesRegisterRequest
 
 // Writes the register from template "render" into <startDir>/Отчеты; returns its path.
 QString writeServicesRegister(const TableSet &db, const QString &startDir, const ServicesRegisterRequest &request);
+
+// The register of emergency-care visits ("render_neot.xls" in <startDir>/Отчеты); returns its path.
+QString writeEmergencyRegister(const TableSet &db, const QString &startDir, const QDate &from, const QDate &to);

@@ -46,6 +46,7 @@ void fillClinic(TestClinic &clinic)
     };
     tariff("B01.047.002", "027", "+", "П1", 0, 500);
     tariff("B01.001.001", "001", "+", "П", 0, 420);
+    tariff("B01.047.003", "027", "+", "ПН", 0, 200); // an emergency visit at home
     tariff("A11.01.002", "027", "", "", 0.5, 0);      // a nurse's injection
     tariff("A02.01.001", "027", "", "", 1, 100);      // a therapist's measurement: carries its visit
     tariff("A02.01.002", "027", "", "", 0.5, 60);     // the same, dental work (Pr_stom 1): paid by itself
@@ -116,6 +117,17 @@ void addMonth(TableSet &db)
         .line("102", "A16.07.099", march(7))
         .line("101", "B01.047.001", march(8))
         .lineField("pr_tr", 1)
+        .save();
+    // 3004: an emergency visit at home and one at the round-the-clock reception
+    CouponBuilder(db)
+        .patient("Кузнецов", "Олег", "Павлович", "М", QDate(1975, 1, 1))
+        .policy("1111")
+        .card("3004")
+        .visit(march(13), "I10")
+        .set("Mkod", "110001")
+        .line("101", "B01.047.002", march(13))
+        .lineField("pr_tr", 1)
+        .line("101", "B01.047.003", march(14))
         .save();
     // 3005, local without an attachment code: a therapist and a nurse
     CouponBuilder(db)
@@ -325,6 +337,42 @@ private slots:
             cells({}),
             cells({ "Общее количество посещений", "1", "366.68", "УЕТ 6.5" }),
             cells({ "", "", "", "УЕТ 6.5" }),
+        };
+        QCOMPARE(rows, expected);
+    }
+
+    // The emergency register: the visit at home, then the reception's, and the blocks' totals.
+    void emergency()
+    {
+        TestClinic clinic;
+        fillClinic(clinic);
+        clinic.copyTemplates();
+        addMonth(clinic.db());
+        QDir::setCurrent(clinic.startDir());
+        prepare(clinic);
+        const QString path = writeEmergencyRegister(clinic.db(), clinic.startDir(), march(1), march(31));
+        QVERIFY(path.endsWith(QStringLiteral("Отчеты/render_neot.xlsx")));
+        Workbook book = Workbook::openExisting(path);
+        book.selectSheet(QStringLiteral("Счет"));
+        QCOMPARE(rowTexts(book, 3, 1).first(), QStringLiteral("врачами по ЛПУ ГП № 1"));
+        QCOMPARE(rowTexts(book, 5, 10).join(QLatin1Char('|')),
+            QStringLiteral("№ п/п|№ карты|Полис|Диагноз|Код услуги|Услуга|Специальность врача|Стоимость|Дата обращения|УЕТы"));
+        QStringList rows;
+        for (int row = 6; row <= 17; ++row)
+            rows << rowTexts(book, row, 11).join(QLatin1Char('|'));
+        const QStringList expected = {
+            QStringLiteral("1|3004|1111|I10|B01.047.003|Услуга B01.047.003|терапевт|200|13.03.2019||неотложная помощь"),
+            QStringLiteral("2|3004|1111|I10|B01.047.002|Услуга B01.047.002|терапевт|366.68|13.03.2019||"
+                           "неотложная помощь в приемном покое"),
+            QStringLiteral("||||||||||"), QStringLiteral("||||||||||"),
+            QStringLiteral("|неотложная помощь|||||||||"),
+            QStringLiteral("|посещений|1|УЕТ|0||||||"),
+            QStringLiteral("|на сумму|200|на сумму|0||||||"),
+            QStringLiteral("||||||||||"),
+            QStringLiteral("|неотложная помощь в приемном покое|||||||||"),
+            QStringLiteral("|посещений|1|УЕТ|0||||||"),
+            QStringLiteral("|на сумму|366.68|на сумму|0||||||"),
+            QStringLiteral("||||||||||"),
         };
         QCOMPARE(rows, expected);
     }
