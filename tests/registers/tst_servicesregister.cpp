@@ -377,6 +377,22 @@ private slots:
         QCOMPARE(rows, expected);
     }
 
+    // Without round-the-clock reception the emergency tariff file is not read
+    // (here it is missing) and a round-the-clock visit keeps its tariff price.
+    void noEmergencyReception()
+    {
+        TestClinic clinic;
+        fillClinic(clinic);
+        clinic.db().exec(QStringLiteral("UPDATE \"D_LPU\" SET \"pr_tr\" = 0"));
+        QVERIFY(QFile::remove(QDir(clinic.dbDir()).filePath(QStringLiteral("neotl.dbf"))));
+        addMonth(clinic.db());
+        QDir::setCurrent(clinic.startDir());
+        prepare(clinic);
+        QCOMPARE(clinic.value(QStringLiteral("SELECT \"Stoim\" FROM \"temp_rus\" WHERE \"Nub_k\" = '3003'"
+                                             " AND \"Kod_usl_mz\" = 'B01.047.001'")).toDouble(),
+            350.5);
+    }
+
     // A second preparation replaces the first rather than adding to it.
     void secondPreparationReplacesTheFirst()
     {
