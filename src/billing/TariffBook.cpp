@@ -28,7 +28,8 @@ QString TariffBook::omsPricedRows()
 }
 
 TariffBook TariffBook::load(
-    const TableSet &db, const QDate &from, const QDate &to, Key key, const RowFilter &accept)
+    const TableSet &db, const QDate &from, const QDate &to, Key key, const RowFilter &accept, Validity validity,
+    Rows rows)
 {
     QStringList columns;
     for (int g = 0; g < columnGroupCount; ++g) {
@@ -38,11 +39,15 @@ TariffBook TariffBook::load(
     const QString keyColumn
         = key == Key::FederalCode ? QStringLiteral("Kod_us_mz") : QStringLiteral("Kod_usl");
     const QString sql = QStringLiteral(
-        "SELECT \"%1\", \"Kod_sp\", \"Pos\", \"Mkr\", \"OMS\", \"Vrvr\", \"Vrss\", %2 FROM \"fys\""
+        "SELECT \"%1\", \"Kod_sp\", \"Pos\", \"Mkr\", \"OMS\", \"Vrvr\", \"Vrss\", \"Nys\", %2 FROM \"fys\""
         " WHERE \"Da_n\" <= ? AND (\"Da_k\" >= ? OR \"Da_k\" IS NULL) AND (%3)"
         " ORDER BY \"%1\", \"Da_n\"")
-                            .arg(keyColumn, columns.join(QStringLiteral(", ")), omsPricedRows());
-    QSqlQuery q = db.exec(sql, { Stored::date(from), Stored::date(to) });
+                            .arg(keyColumn, columns.join(QStringLiteral(", ")),
+                                rows == Rows::OmsPriced ? omsPricedRows() : QStringLiteral("\"OMS\" = '+'"));
+    // A whole period: begun by its first day and lasting to its last; any day: begun by the last, lasting to the first.
+    const QDate begunBy = validity == Validity::WholePeriod ? from : to;
+    const QDate lastingTo = validity == Validity::WholePeriod ? to : from;
+    QSqlQuery q = db.exec(sql, { Stored::date(begunBy), Stored::date(lastingTo) });
     TariffBook book;
     while (q.next()) {
         TariffRow row;
@@ -53,8 +58,9 @@ TariffBook TariffBook::load(
         row.oms = Stored::toText(q.value(4));
         row.vrvr = Quantity::fromDouble(q.value(5).toDouble());
         row.vrss = Quantity::fromDouble(q.value(6).toDouble());
+        row.name = Stored::toText(q.value(7));
         for (int c = 0; c < int(row.prices.size()); ++c)
-            row.prices[c] = Stored::toMoney(q.value(7 + c));
+            row.prices[c] = Stored::toMoney(q.value(8 + c));
         if (!accept || accept(row))
             book.add(row);
     }

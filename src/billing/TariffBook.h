@@ -19,6 +19,7 @@ struct TariffRow
     QString specialty; // Kod_sp
     QString pos;       // "+" for a visit tariff
     QString mkr;       // accounting class, trimmed
+    QString name;      // Nys
     QString oms;       // "+" when payable by OMS
     Quantity vrvr;     // labour units of an adult
     Quantity vrss;     // labour units of a child
@@ -47,8 +48,12 @@ public:
     // those, the ones `accept` takes (all when none is given) before the
     // earliest row of a code is chosen.
     using RowFilter = std::function<bool(const TariffRow &)>;
+    // Rows valid for the whole period, or on any day of it.
+    enum class Validity { WholePeriod, AnyDay };
+    // The rows the SQL condition takes: those an OMS register prices from, or every OMS row.
+    enum class Rows { OmsPriced, AllOms };
     static TariffBook load(const TableSet &db, const QDate &from, const QDate &to, Key key = Key::FederalCode,
-        const RowFilter &accept = {});
+        const RowFilter &accept = {}, Validity validity = Validity::WholePeriod, Rows rows = Rows::OmsPriced);
 
     const TariffRow *find(const QString &code) const; // exact match of the trimmed code; nullptr when none
     void add(const TariffRow &row);                   // kept unless the code has a row already

@@ -13,32 +13,38 @@ bool PatientVisit::isAdult() const
 }
 
 LinePricer::LinePricer(const ClinicData &clinic, const TariffBook &tariffs, const LicenceBook &licences,
-    const DiagnosisBook &diagnoses, std::optional<Money> emergency)
+    const DiagnosisBook &diagnoses, std::optional<Money> emergency, PricingRules rules)
     : m_clinic(clinic)
     , m_tariffs(tariffs)
     , m_licences(licences)
     , m_diagnoses(diagnoses)
     , m_emergency(emergency)
+    , m_rules(std::move(rules))
 {
 }
 
 bool LinePricer::isEmergency(const ServiceLine &line, const PricedLine &priced) const
 {
-    return m_emergency && m_clinic.hasEmergencyReception() && priced.visitTariff && line.roundTheClock == 1
-        && priced.tariff->mkr == QStringLiteral("П1");
+    if (!m_emergency || !m_clinic.hasEmergencyReception() || !priced.visitTariff || line.roundTheClock != 1)
+        return false;
+    const QString &mkr = priced.tariff->mkr;
+    if (m_rules.emergencyBesidesPnD)
+        return mkr != QStringLiteral("ПН") && mkr != QStringLiteral("Д");
+    return mkr == QStringLiteral("П1");
 }
 
 std::optional<PricedLine> LinePricer::price(const ServiceLine &line, const PatientVisit &patient) const
 {
     const QString code = line.serviceCode.trimmed();
-    if (!serviceAdmitted(code, patient.mainDiagnosis, patient.sex, m_clinic.contract))
+    if (!m_rules.admittedWithoutTest.contains(code)
+        && !serviceAdmitted(code, patient.mainDiagnosis, patient.sex, m_clinic.contract))
         return std::nullopt;
     PricedLine p;
     p.tariff = m_tariffs.find(code);
     if (!p.tariff)
         return std::nullopt;
     const TariffRow &t = *p.tariff;
-    if (t.specialty == xraySpecialty && m_clinic.radiologyPerLine != 1 && line.stom != 1)
+    if (!m_rules.keepXray && t.specialty == xraySpecialty && m_clinic.radiologyPerLine != 1 && line.stom != 1)
         return std::nullopt;
 
     const bool adult = patient.isAdult();
@@ -75,9 +81,15 @@ void VisitPricing::addLine(QList<WorkRow> &rows, qsizetype row, const PricedLine
     if (!line.visitTariff) {
         if (line.dental && (line.ofDoctor || line.doctorDental)) {
             r.cost = p * r.count;
-            r.paid = true;
             r.labourUnits = line.rate * r.count;
+            r.paid = !m_rules.dentalPaidWithUnits || r.labourUnits > Quantity();
             m_units = r.labourUnits;
+        } else if (line.xray && line.ofDoctor && m_rules.xrayCarriesVisit) {
+            m_price = p * r.count;
+            m_priced = true;
+            m_carrier = row;
+            m_xrayCarrier = true;
+            m_xrayPrice = p;
         } else if (line.xray && line.ofDoctor) {
             r.cost = p * r.count;
             r.paid = true;
@@ -96,8 +108,10 @@ void VisitPricing::addLine(QList<WorkRow> &rows, qsizetype row, const PricedLine
         if (line.dental)
             m_units = line.rate;
         m_carrier = row;
+        m_xrayCarrier = false;
     } else if (m_priced) {
         m_carrier = row;
+        m_xrayCarrier = false;
     }
 }
 
@@ -105,10 +119,12 @@ void VisitPricing::finish(QList<WorkRow> &rows)
 {
     if (m_carrier >= 0) {
         WorkRow &r = rows[m_carrier];
-        r.count = 1;
+        // An X-ray carrier of no price or of class "ПН" keeps its own quantity.
+        if (!(m_xrayCarrier && (m_xrayPrice == Money() || r.tariffClass == QStringLiteral("ПН"))))
+            r.count = 1;
         r.cost = m_price;
         r.paid = true;
         r.labourUnits = m_units;
     }
-    *this = VisitPricing();
+    *this = VisitPricing(m_rules);
 }

@@ -45,6 +45,23 @@ struct PricedLine
     std::optional<Money> price; // empty: no licence or the line's diagnosis is not payable
 };
 
+// Where a register's pricing departs from the bills' (the register of
+// services and visits rendered); the defaults are the bills' rules.
+struct PricingRules
+{
+    // X-ray lines are kept even when the clinic does not pay them per line.
+    bool keepXray = false;
+    // An X-ray line paid by itself carries its visit instead, at Kol x price.
+    bool xrayCarriesVisit = false;
+    // A dental line paid by itself is marked paid only when its labour units are above 0.
+    bool dentalPaidWithUnits = false;
+    // The emergency amount goes to every round-the-clock visit tariff whose
+    // class is neither "ПН" nor "Д" (not to class "П1" alone).
+    bool emergencyBesidesPnD = false;
+    // Codes the service admission test is not applied to.
+    QStringList admittedWithoutTest;
+};
+
 // The admission steps and the price of single lines.
 class LinePricer
 {
@@ -52,7 +69,7 @@ public:
     // emergency: the amount of a round-the-clock visit (used when the clinic
     // has one); none: such a visit keeps its tariff price.
     LinePricer(const ClinicData &clinic, const TariffBook &tariffs, const LicenceBook &licences,
-        const DiagnosisBook &diagnoses, std::optional<Money> emergency);
+        const DiagnosisBook &diagnoses, std::optional<Money> emergency, PricingRules rules = {});
 
     // Empty when the line is not taken into the register at all: the service
     // is not admitted, has no tariff row, or is X-ray work not paid per line.
@@ -66,6 +83,7 @@ private:
     const LicenceBook &m_licences;
     const DiagnosisBook &m_diagnoses;
     std::optional<Money> m_emergency;
+    PricingRules m_rules;
 };
 
 // One visit: the lines of a coupon with one visit date, main diagnosis,
@@ -75,6 +93,10 @@ private:
 class VisitPricing
 {
 public:
+    explicit VisitPricing(const PricingRules &rules = {})
+        : m_rules(rules)
+    {
+    }
     // Prices the row of a line (rows[row]) or makes it the visit's.
     void addLine(QList<WorkRow> &rows, qsizetype row, const PricedLine &line);
     // Puts the visit's price on its carrier row and starts a new visit.
@@ -85,4 +107,7 @@ private:
     Quantity m_units;
     bool m_priced = false;
     qsizetype m_carrier = -1;
+    bool m_xrayCarrier = false;
+    Money m_xrayPrice; // the price of an X-ray carrier's single service
+    PricingRules m_rules;
 };

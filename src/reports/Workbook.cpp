@@ -107,6 +107,12 @@ void Workbook::selectSheet(const QString &name)
     m_sheet = index;
 }
 
+void Workbook::selectOrAddSheet(const QString &name)
+{
+    const int index = book().sheetIndex(name);
+    m_sheet = index >= 0 ? index : book().addSheet(name);
+}
+
 int Workbook::sheetCount()
 {
     return book().sheetCount();

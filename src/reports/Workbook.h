@@ -56,6 +56,8 @@ public:
     // template was saved is selected at first.
     void selectSheet(int number);
     void selectSheet(const QString &name);
+    // The sheet of that name, appended empty when the book has none.
+    void selectOrAddSheet(const QString &name);
     int sheetCount();
 
     void setCell(int row, int column, const QString &text);
