@@ -317,6 +317,9 @@ QString printTariffDirectory(
         }
     }
     feedback.throwIfCancelled();
+    // Names and specialties wrap in their columns: each row as high as its lines.
+    if (!values.isEmpty())
+        book.fitRowHeights(XlsxRange(7, 1, 6 + int(values.size()), 12));
     book.save();
     feedback.setProgress(100);
     return book.outputPath();
