@@ -161,9 +161,9 @@ void TestWorkbook::missingTemplateFailsAtFirstUse_data()
 void TestWorkbook::missingTemplateFailsAtFirstUse()
 {
     QFETCH(int, firstUse);
-    const QString output = m_start + QStringLiteral("/Отчеты/render.xlsx");
+    const QString output = m_start + QStringLiteral("/Отчеты/нет_шаблона.xlsx");
     writeFile(output, "earlier run");
-    Workbook book = Workbook::fromTemplate(m_start, QStringLiteral("render.xls"));
+    Workbook book = Workbook::fromTemplate(m_start, QStringLiteral("нет_шаблона.xls"));
     const QString error = errorOf([&] {
         if (firstUse == 0)
             book.setCell(3, 1, QStringLiteral("Дата формирования 05.03.2024"));
@@ -172,9 +172,9 @@ void TestWorkbook::missingTemplateFailsAtFirstUse()
         else
             book.selectSheet(QStringLiteral("Счет"));
     });
-    QVERIFY2(error.contains(QStringLiteral("render.xlsx")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("нет_шаблона.xlsx")), qPrintable(error));
     QVERIFY2(error.contains(QStringLiteral("Шаблоны")), qPrintable(error));
-    QVERIFY(errorOf([&] { book.save(); }).contains(QStringLiteral("render.xlsx")));
+    QVERIFY(errorOf([&] { book.save(); }).contains(QStringLiteral("нет_шаблона.xlsx")));
     QCOMPARE(QFile(output).size(), qint64(11)); // the earlier output is left as it was
 }
 
