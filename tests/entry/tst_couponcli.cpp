@@ -183,11 +183,11 @@ void TestCouponCli::fourWorkstationsAndTheMonthEnd()
     RegisterFixture::writeEmergencyTariff(clinic.dbDir());
     RegisterFixture::writePerHeadNorm(clinic.dbDir());
     constexpr int workstations = 4, couponsEach = 6;
-    QList<QTemporaryDir *> dirs;
+    std::vector<std::unique_ptr<QTemporaryDir>> dirs;
     QStringList starts;
     for (int w = 0; w < workstations; ++w) {
-        dirs << new QTemporaryDir;
-        starts << secondWorkstation(*dirs.last(), clinic);
+        dirs.push_back(std::make_unique<QTemporaryDir>());
+        starts << secondWorkstation(*dirs.back(), clinic);
     }
     const auto cli = [this](const QString &start, const QStringList &args) {
         auto *p = new QProcess(this);
@@ -218,7 +218,6 @@ void TestCouponCli::fourWorkstationsAndTheMonthEnd()
             qPrintable(QString::fromUtf8(month->readAllStandardOutput() + month->readAllStandardError())));
         delete month;
     }
-    qDeleteAll(dirs);
     QCOMPARE(clinic.value(QStringLiteral("SELECT count(*) FROM stat")).toInt(), workstations * couponsEach);
     QCOMPARE(clinic.value(QStringLiteral("SELECT count(DISTINCT Nub_k) FROM stat")).toInt(),
         workstations * couponsEach);
