@@ -324,10 +324,6 @@ void TestArchive::windowShowsTheLabel()
 
 void TestArchive::windowCancelsTheMove()
 {
-    // A file held by another writer stops the job's connection as it opens, before its first step; a
-    // server lets the job open and take its first steps, so whether the cancel comes in time is a race there.
-    if (!qEnvironmentVariableIsEmpty("VELDORA_TEST_ENGINE")) // the suite's server pass
-        QSKIP("the hold stops a job at its opening only on a database file");
     TestClinic clinic;
     clinic.fillDirectories();
     Config::recordStartDir(clinic.startDir());

@@ -25,8 +25,12 @@ DatabaseHold::DatabaseHold(const Config &config)
         m_set->exec(QStringLiteral("BEGIN EXCLUSIVE"));
         return;
     }
+    // As a file's writer holds the whole file: every table, so that a job waits at its first read.
+    QStringList tables;
+    for (const QString &name : m_set->tableNames())
+        tables << quotedName(name);
     m_set->exec(QStringLiteral("BEGIN"));
-    m_set->exec(QStringLiteral("LOCK TABLE stat, usl_od IN ACCESS EXCLUSIVE MODE"));
+    m_set->exec(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(tables.join(QStringLiteral(", "))));
 }
 
 DatabaseHold::~DatabaseHold()

@@ -16,7 +16,7 @@ class QWidget;
 bool waitForJob(QWidget *window, int timeoutMs = 30000);
 
 // While it lives, holds the clinic database (an exclusive transaction of its
-// own; on a server, its coupon tables locked against readers too), so that a
+// own; on a server, every table locked against readers too), so that a
 // job started meanwhile waits at its first read: a test can press "Прервать"
 // before the job has done anything. New connections wait for the hold instead
 // of giving up.
