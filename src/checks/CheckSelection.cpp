@@ -1,6 +1,7 @@
 #include "checks/CheckSelection.h"
 #include "platform/TextPool.h"
 
+#include "platform/RowCursor.h"
 #include "platform/TableSet.h"
 
 #include <QHash>
@@ -17,40 +18,27 @@ constexpr qsizetype linesBatch = 2000;
 // The place of each text among the distinct texts given, in text order.
 template<typename Get> void rankTexts(QList<CheckLine> &lines, Get get, int CheckLine::*order)
 {
-    QHash<QString, int> ranks;
+    QHash<ShortText, int> ranks;
     for (const CheckLine &l : std::as_const(lines))
-        ranks.insert(get(l), 0);
-    QStringList texts = ranks.keys();
+        ranks.insert(ShortText { get(l) }, 0);
+    QStringList texts;
+    texts.reserve(ranks.size());
+    for (auto it = ranks.cbegin(); it != ranks.cend(); ++it)
+        texts << it.key().text;
     std::sort(texts.begin(), texts.end());
     for (int i = 0; i < texts.size(); ++i)
-        ranks[texts[i]] = i;
+        ranks[ShortText { texts[i] }] = i;
     for (CheckLine &l : lines)
-        l.*order = ranks.value(get(l));
+        l.*order = ranks.value(ShortText { get(l) });
 }
 
 } // namespace
-
-QDate readStoredDate(const QVariant &stored)
-{
-    if (stored.isNull())
-        return {};
-    const QString t = stored.toString();
-    if (t.size() < 10 || t[4] != QLatin1Char('-') || t[7] != QLatin1Char('-'))
-        return Stored::toDate(stored);
-    const auto digits = [&t](int from, int count) {
-        int v = 0;
-        for (int i = from; i < from + count; ++i)
-            v = v * 10 + (t[i].unicode() - '0');
-        return v;
-    };
-    return QDate(digits(0, 4), digits(5, 2), digits(8, 2));
-}
 
 CheckSelection CheckSelection::load(
     const TableSet &db, const QDate &from, const QDate &to, const QStringList &paymentKinds)
 {
     CheckSelection s;
-    TextPool pool;
+    Utf8TextPool pool;
     QStringList marks;
     QVariantList params { Stored::date(from), Stored::date(to) };
     for (const QString &kind : paymentKinds) {
@@ -60,72 +48,72 @@ CheckSelection CheckSelection::load(
     const QString where = QStringLiteral("s.\"D_zapol\" >= ? AND s.\"D_zapol\" <= ? AND s.\"Vid_o\" IN (%1)")
                               .arg(marks.join(QLatin1Char(',')));
 
-    QSqlQuery c
-        = db.exec(QStringLiteral("SELECT s.\"Iden\", s.\"Nub_k\", s.\"Fam\", s.\"Im\", s.\"Ot\", s.\"Dr\","
-                                 " s.\"W\", s.\"Sn_pol\", s.\"D_za\", s.\"D_zapol\", s.\"D_P_Usl\","
-                                 " s.\"D_os\", s.\"Vid_o\", s.\"Sp1\", s.\"Bl\", s.\"Db_ot\", s.\"Db_za\","
-                                 " s.\"Terr\", s.\"Company\", s.\"Pol\", s.\"Vet\", s.\"K_Mes\""
-                                 " FROM \"stat\" s WHERE %1 ORDER BY s.\"Iden\"")
-                      .arg(where),
+    const std::unique_ptr<RowCursor> c
+        = db.cursor(QStringLiteral("SELECT s.\"Iden\", s.\"Nub_k\", s.\"Fam\", s.\"Im\", s.\"Ot\", s.\"Dr\","
+                                   " s.\"W\", s.\"Sn_pol\", s.\"D_za\", s.\"D_zapol\", s.\"D_P_Usl\","
+                                   " s.\"D_os\", s.\"Vid_o\", s.\"Sp1\", s.\"Bl\", s.\"Db_ot\", s.\"Db_za\","
+                                   " s.\"Terr\", s.\"Company\", s.\"Pol\", s.\"Vet\", s.\"K_Mes\""
+                                   " FROM \"stat\" s WHERE %1 ORDER BY s.\"Iden\"")
+                        .arg(where),
             params);
     QHash<qint64, qsizetype> byIden;
-    while (c.next()) {
+    while (c->next()) {
         CheckCoupon k;
-        k.iden = c.value(0).toLongLong();
-        k.card = pool.take(c.value(1));
-        k.fam = pool.take(c.value(2));
-        k.im = pool.take(c.value(3));
-        k.ot = pool.take(c.value(4));
-        k.birth = readStoredDate(c.value(5));
-        k.sex = pool.take(c.value(6));
-        k.policy = pool.take(c.value(7));
-        k.visit = readStoredDate(c.value(8));
-        k.filled = readStoredDate(c.value(9));
-        k.lastService = readStoredDate(c.value(10));
-        k.mainDiagnosis = pool.take(c.value(11));
-        k.paymentKind = pool.take(c.value(12));
-        k.firstDoctor = pool.take(c.value(13));
-        k.sickLeave = pool.take(c.value(14));
-        k.sickLeaveOpened = readStoredDate(c.value(15));
-        k.sickLeaveClosed = readStoredDate(c.value(16));
-        k.territory = pool.take(c.value(17));
-        k.insurer = pool.take(c.value(18));
-        k.operatorNumber = c.value(19).toInt();
-        k.veteran = c.value(20).toInt();
-        k.mes = pool.take(c.value(21));
+        k.iden = c->integer(0);
+        k.card = pool(c->text(1));
+        k.fam = pool(c->text(2));
+        k.im = pool(c->text(3));
+        k.ot = pool(c->text(4));
+        k.birth = c->date(5);
+        k.sex = pool(c->text(6));
+        k.policy = pool(c->text(7));
+        k.visit = c->date(8);
+        k.filled = c->date(9);
+        k.lastService = c->date(10);
+        k.mainDiagnosis = pool(c->text(11));
+        k.paymentKind = pool(c->text(12));
+        k.firstDoctor = pool(c->text(13));
+        k.sickLeave = pool(c->text(14));
+        k.sickLeaveOpened = c->date(15);
+        k.sickLeaveClosed = c->date(16);
+        k.territory = pool(c->text(17));
+        k.insurer = pool(c->text(18));
+        k.operatorNumber = int(c->integer(19));
+        k.veteran = int(c->integer(20));
+        k.mes = pool(c->text(21));
         byIden.insert(k.iden, s.m_coupons.size());
-        s.m_coupons << k;
+        s.m_coupons.append(std::move(k));
     }
 
     // The lines are read coupon batch by coupon batch, each batch its own
     // short read, so that workstations saving coupons meanwhile are not held up.
     for (qsizetype first = 0; first < s.m_coupons.size(); first += linesBatch) {
         const qsizetype last = std::min(first + linesBatch, s.m_coupons.size()) - 1;
-        QSqlQuery l
-            = db.exec(QStringLiteral("SELECT \"Iden\", \"K_usl_mz\", \"K_usl\", \"K_vr\", \"K_ss\","
-                                     " \"D_okaz\", \"Diag\", \"O_s\", \"Urov\", \"Nub_k\", \"D_za\","
-                                     " \"Sn_pol\", %1 FROM \"usl_od\" WHERE \"Iden\" >= ? AND \"Iden\" <= ?")
-                          .arg(db.rowIdentity()),
+        const std::unique_ptr<RowCursor> l
+            = db.cursor(QStringLiteral("SELECT \"Iden\", \"K_usl_mz\", \"K_usl\", \"K_vr\", \"K_ss\","
+                                       " \"D_okaz\", \"Diag\", \"O_s\", \"Urov\", \"Nub_k\", \"D_za\","
+                                       " \"Sn_pol\", %1 FROM \"usl_od\" WHERE \"Iden\" >= ? AND \"Iden\" <= ?")
+                            .arg(db.rowIdentity()),
                 { s.m_coupons[first].iden, s.m_coupons[last].iden });
-        while (l.next()) {
-            const auto coupon = byIden.constFind(l.value(0).toLongLong());
+        while (l->next()) {
+            const auto coupon = byIden.constFind(l->integer(0));
             if (coupon == byIden.constEnd())
                 continue; // a coupon of another period or payment kind
             CheckLine line;
             line.coupon = *coupon;
-            line.serviceCode = pool.take(l.value(1));
-            line.localCode = pool.take(l.value(2));
-            line.doctor = pool.take(l.value(3));
-            line.nurse = pool.take(l.value(4));
-            line.rendered = readStoredDate(l.value(5));
-            line.diagnosis = pool.take(l.value(6));
-            line.kind = pool.take(l.value(7));
-            line.level = pool.take(l.value(8));
-            line.copiedCard = pool.take(l.value(9));
-            line.copiedVisit = readStoredDate(l.value(10));
-            line.copiedPolicy = pool.take(l.value(11));
-            line.row = l.value(12).toLongLong();
-            s.m_lines << line;
+            line.serviceCode = pool(l->text(1));
+            line.localCode = pool(l->text(2));
+            line.doctor = pool(l->text(3));
+            line.nurse = pool(l->text(4));
+            line.rendered = l->date(5);
+            line.diagnosis = pool(l->text(6));
+            line.kind = pool(l->text(7));
+            line.level = pool(l->text(8));
+            line.copiedCard = pool(l->text(9));
+            line.copiedVisit = l->date(10);
+            line.copiedPolicy = pool(l->text(11));
+            line.row = l->integer(12);
+            s.m_lines.append(std::move(line));
         }
     }
     // In coupon order, the lines of a coupon in table order.

@@ -35,6 +35,8 @@ struct CheckCoupon
     int patientOrder = 0;
     int cardOrder = 0;
 };
+// Texts and dates only: a month of coupons grows by moving its memory.
+Q_DECLARE_TYPEINFO(CheckCoupon, Q_RELOCATABLE_TYPE);
 
 // A service line (usl_od) of a selected coupon, with the copies of the
 // coupon's data it carries.
@@ -64,6 +66,7 @@ struct CheckLine
 
     bool hasDoctor() const { return !doctor.isEmpty(); }
 };
+Q_DECLARE_TYPEINFO(CheckLine, Q_RELOCATABLE_TYPE);
 
 // The coupons filled in a period (D_zapol from `from` to `to`, both
 // included) of some payment kinds, with their service lines, read in one
@@ -103,6 +106,3 @@ QList<qsizetype> CheckSelection::linesInOrder(Accept accept, Less less) const
         order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return less(m_lines[a], m_lines[b]); });
     return order;
 }
-
-// A stored date (ISO text) read without the general date parser; invalid when absent.
-QDate readStoredDate(const QVariant &stored);

@@ -5,7 +5,9 @@
 #include "checks/CheckSelection.h"
 #include "checks/CheckText.h"
 #include "platform/Listing.h"
+#include "platform/RowCursor.h"
 #include "platform/TableSet.h"
+#include "platform/TextPool.h"
 
 #include <functional>
 #include <numeric>
@@ -279,15 +281,15 @@ void listCardsOfOtherPatients(Listing &listing, const TableSet &db, const QDate 
             return std::tie(fam, im, ot, birth) == std::tie(o.fam, o.im, o.ot, o.birth);
         }
     };
-    QSqlQuery q
-        = db.exec(QStringLiteral("SELECT \"Iden\", \"Nub_k\", \"Fam\", \"Im\", \"Ot\", \"Dr\", \"D_za\""
-                                 " FROM \"stat\" WHERE \"D_zapol\" >= ? AND \"D_zapol\" <= ?"),
+    const std::unique_ptr<RowCursor> q
+        = db.cursor(QStringLiteral("SELECT \"Iden\", \"Nub_k\", \"Fam\", \"Im\", \"Ot\", \"Dr\", \"D_za\""
+                                   " FROM \"stat\" WHERE \"D_zapol\" >= ? AND \"D_zapol\" <= ?"),
             { Stored::date(from), Stored::date(to) });
+    Utf8TextPool pool;
     QList<Patient> coupons;
-    while (q.next())
-        coupons << Patient { q.value(0).toLongLong(), Stored::toText(q.value(1)), Stored::toText(q.value(2)),
-            Stored::toText(q.value(3)), Stored::toText(q.value(4)), readStoredDate(q.value(5)),
-            readStoredDate(q.value(6)) };
+    while (q->next())
+        coupons.append(Patient { q->integer(0), pool(q->text(1)), pool(q->text(2)), pool(q->text(3)),
+            pool(q->text(4)), q->date(5), q->date(6) });
     std::sort(coupons.begin(), coupons.end(), [](const Patient &a, const Patient &b) {
         return std::tie(a.card, a.iden) < std::tie(b.card, b.iden);
     });

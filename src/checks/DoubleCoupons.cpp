@@ -46,7 +46,7 @@ DoubleCouponsOutcome findDoubleCoupons(const TableSet &db, const QString &listin
     qint64 done = 0;
     int run = 0; // coupons in the current run
     while (q.next()) {
-        CouponKey key { Stored::toText(q.value(0)), readStoredDate(q.value(1)), Stored::toText(q.value(2)) };
+        CouponKey key { Stored::toText(q.value(0)), Stored::toDate(q.value(1)), Stored::toText(q.value(2)) };
         run = done > 0 && key.sameAs(previous) ? run + 1 : 1;
         if (run == 2) {
             ++outcome.doubles;

@@ -830,9 +830,19 @@ QDate toDate(const QVariant &stored)
 {
     if (stored.isNull())
         return {};
-    if (stored.typeId() == QMetaType::QDate)
+    if (stored.typeId() == QMetaType::QDate) // a server's date column
         return stored.toDate();
-    return QDate::fromString(stored.toString().left(10), Qt::ISODate);
+    const QString t = stored.toString();
+    if (t.size() < 10 || t[4] != QLatin1Char('-') || t[7] != QLatin1Char('-'))
+        return QDate::fromString(t.left(10), Qt::ISODate);
+    // A file's ISO text, read digit by digit: checks read a month of dates.
+    const auto digits = [&t](int from, int count) {
+        int v = 0;
+        for (int i = from; i < from + count; ++i)
+            v = v * 10 + (t[i].unicode() - '0');
+        return v;
+    };
+    return QDate(digits(0, 4), digits(5, 2), digits(8, 2));
 }
 
 Money toMoney(const QVariant &stored)
