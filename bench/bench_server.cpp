@@ -2,6 +2,8 @@
 // SQLite file (60,000 coupons with their service lines):
 // - `migrate --to-postgres` of the month beside COPY of the same rows into the
 //   same tables (psql's \copy), with the same indexes built after;
+// - the local register in case mode (insurer 2778) on the server beside one SQL
+//   pass over its joined rows there, and beside the same register on the file;
 // - the OMS check "Проверить" on the server beside one SQL pass over the same
 //   joined rows there, and beside the same check on the file;
 // - the longest save of four workstations saving coupons while a fifth runs
@@ -16,6 +18,7 @@
 #include "common/BenchReport.h"
 #include "common/CheckFloor.h"
 #include "common/SaveWait.h"
+#include "common/SelectionPass.h"
 #include "db/Catalogue.h"
 #include "db/ClinicDatabase.h"
 #include "db/Migration.h"
@@ -130,6 +133,8 @@ void runRegister(TableSet &db, const Config &config, const Period &month)
 
 struct EngineFigures
 {
+    double caseMode = 0;
+    double caseModeFloor = 0;
     double check = 0;
     double checkFloor = 0;
     double saveAlone = 0;
@@ -141,6 +146,9 @@ EngineFigures measureEngine(const Config &config, const Period &month)
     QDir::setCurrent(config.startDir());
     EngineFigures f;
     auto db = ClinicDatabase::open(config);
+    qint64 selected = 0;
+    f.caseModeFloor = selectionPass(*db, caseModeSelection(month, InsurerCode("2778")), selected).wall;
+    f.caseMode = timeMs([&] { runRegister(*db, config, month); }, 3);
     f.checkFloor = timeMs([&] { omsCheckFloor(*db, month.from, month.to); }, 3);
     f.check = timeMs([&] { runCheck(*db, config, month); }, 3);
     int alone = 0;
@@ -191,6 +199,12 @@ int main(int argc, char **argv)
     }
     const EngineFigures file = measureEngine(fileConfig, month);
     const EngineFigures server = measureEngine(serverConfig, month);
+    printRow(QStringLiteral("case mode on the server"), server.caseMode,
+        QStringLiteral("one SQL pass over its joined rows there"), server.caseModeFloor);
+    printRow(QStringLiteral("case mode on the server"), server.caseMode,
+        QStringLiteral("case mode on the file"), file.caseMode);
+    printRow(QStringLiteral("case mode on the file"), file.caseMode,
+        QStringLiteral("one SQL pass over its joined rows there"), file.caseModeFloor);
     printRow(QStringLiteral("Проверить on the server"), server.check,
         QStringLiteral("one SQL pass over the joined rows there"), server.checkFloor);
     printRow(QStringLiteral("Проверить on the server"), server.check, QStringLiteral("Проверить on the file"),

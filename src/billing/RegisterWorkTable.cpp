@@ -32,7 +32,7 @@ private:
     bool m_open = true;
 };
 
-// The rows' insert, a hundred rows to a statement: a server then takes the
+// The rows' insert, five hundred rows to a statement: a server then takes the
 // table in a few round trips rather than one per row.
 class WorkRowWriter
 {
@@ -60,7 +60,7 @@ public:
     }
 
 private:
-    static constexpr int rowsPerStatement = 100;
+    static constexpr int rowsPerStatement = 500; // 17,000 values: within both engines' limits
     static constexpr int columns = 34;
 
     std::unique_ptr<BoundStatement> statement(int rows) const
