@@ -29,9 +29,12 @@ enum Column {
     COt, CIden, CUrov, CFirstSpez, CMkod, CPrTr, CKSum, CPrStom, CStaffSpez
 };
 
-QString linesSql(const QString &staff, bool doctors)
+} // namespace
+
+RegisterSelection servicesLineSelection(const ServicesPeriod &period, bool doctors)
 {
-    return QStringLiteral(
+    const QString staff = doctors ? QStringLiteral("K_vr") : QStringLiteral("K_SS");
+    const QString sql = QStringLiteral(
         "SELECT P.\"Terr\", P.\"Dr\", P.\"D_P_Usl\", P.\"W\", U.\"K_usl_mz\", P.\"D_os\", P.\"D_zapol\", U.\"Kol\","
         " U.\"Diag\", P.\"D_za\", P.\"Nub_k\", U.\"%1\", U.\"D_okaz\", P.\"Sn_pol\", P.\"Fam\", P.\"Im\", P.\"Ot\","
         " P.\"Iden\", U.\"Urov\", F.\"Spez\", P.\"Mkod\", U.\"pr_tr\", P.\"K_SUM\", U.\"Pr_stom\", FS.\"Spez\""
@@ -41,9 +44,12 @@ QString linesSql(const QString &staff, bool doctors)
         " WHERE P.\"D_zapol\" >= ? AND P.\"D_zapol\" <= ? AND U.\"%1\" <> '' AND P.\"Vid_o\" = '1'"
         " AND U.\"Diag\" <> '' AND P.\"D_os\" <> ''%2"
         " ORDER BY P.\"Nub_k\", P.\"D_za\", P.\"D_os\", U.\"%1\", U.\"D_okaz\", U.\"K_usl_mz\"")
-        .arg(staff,
-            doctors ? QStringLiteral(" AND P.\"W\" <> '' AND U.\"O_s\" <> '3'") : QString());
+                            .arg(staff,
+                                doctors ? QStringLiteral(" AND P.\"W\" <> '' AND U.\"O_s\" <> '3'") : QString());
+    return { sql, { Stored::date(period.from), Stored::date(period.to) } };
 }
+
+namespace {
 
 // What a work row of temp_rus holds beyond a bill's work row.
 struct RowExtra
@@ -72,7 +78,7 @@ public:
     {
     }
 
-    qsizetype run();
+    PreparedServices run();
 
 private:
     QString text(RowCursor &c, int column) const { return QString::fromUtf8(c.text(column)); }
@@ -82,7 +88,6 @@ private:
     void nursePass(const TariffBook &tariffs);
     void addCoupon(RowCursor &c, const PatientVisit &patient, bool doctor);
     WorkRow &addRow(RowCursor &c, const TariffRow &t, const Category &category, int staffKind);
-    void store();
 
     const TableSet &m_db;
     const Config &m_config;
@@ -191,8 +196,8 @@ WorkRow &Preparation::addRow(RowCursor &c, const TariffRow &t, const Category &c
 
 void Preparation::doctorPass(const LinePricer &pricer, const PricingRules &rules)
 {
-    auto cursor = m_db.cursor(linesSql(QStringLiteral("K_vr"), true),
-        { Stored::date(m_period.from), Stored::date(m_period.to) });
+    const RegisterSelection lines = servicesLineSelection(m_period, true);
+    auto cursor = m_db.cursor(lines.sql, lines.params);
     RowCursor &c = *cursor;
     VisitPricing visit(rules);
     QString group;
@@ -249,8 +254,8 @@ void Preparation::doctorPass(const LinePricer &pricer, const PricingRules &rules
 
 void Preparation::nursePass(const TariffBook &tariffs)
 {
-    auto cursor = m_db.cursor(linesSql(QStringLiteral("K_SS"), false),
-        { Stored::date(m_period.from), Stored::date(m_period.to) });
+    const RegisterSelection lines = servicesLineSelection(m_period, false);
+    auto cursor = m_db.cursor(lines.sql, lines.params);
     RowCursor &c = *cursor;
     QString group;
     bool admitted = false;
@@ -281,22 +286,45 @@ void Preparation::nursePass(const TariffBook &tariffs)
     }
 }
 
-void Preparation::store()
+} // namespace
+
+struct PreparedServices::Rows
+{
+    WorkTable table;
+    QList<RowExtra> extra;
+    QList<QString> staff; // Kod_VS of each row
+};
+
+PreparedServices::PreparedServices() = default;
+PreparedServices::PreparedServices(std::shared_ptr<const Rows> rows)
+    : m_rows(std::move(rows))
+{
+}
+
+qsizetype PreparedServices::rows() const
+{
+    return m_rows ? m_rows->table.rows.size() : 0;
+}
+
+void PreparedServices::store(const TableSet &db) const
 {
     const TableLayout &layout = Catalogue::workTable(QStringLiteral("temp_rus"));
-    m_db.createLocalTable(layout);
-    m_db.exec(QStringLiteral("BEGIN"));
-    auto insert = m_db.boundStatement(QStringLiteral(
+    db.createLocalTable(layout);
+    if (!m_rows)
+        return;
+    const WorkTable &table = m_rows->table;
+    db.exec(QStringLiteral("BEGIN"));
+    auto insert = db.boundStatement(QStringLiteral(
         "INSERT INTO %1 (Id_st, Nub_k, Diag_os, Data_ok, Kod_usl_mz, Kol, Diag_S, Pos, Vrem, Spez, Kd_sp,"
         " Kd_sp_usl, Stoim, Naim, Opl, Prp, Prr, Pos_m, St_m, St_ych, YET, Mkod, Pr_tr, prvrs, Mkr_U, POLIS,"
         " Kod_VS, Obrac, St_ob, Urov, Vozr, Kod_usl) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?,"
         " 0, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '')")
                                                   .arg(quotedName(layout.name)));
     BoundStatement &s = *insert;
-    for (qsizetype i = 0; i < m_table.rows.size(); ++i) {
-        const WorkRow &r = m_table.rows[i];
-        const WorkCoupon &w = m_table.couponOf(r);
-        const RowExtra &x = m_extra[i];
+    for (qsizetype i = 0; i < table.rows.size(); ++i) {
+        const WorkRow &r = table.rows[i];
+        const WorkCoupon &w = table.couponOf(r);
+        const RowExtra &x = m_rows->extra[i];
         const bool doctor = x.staffKind == 1;
         if (doctor)
             s.bindInteger(0, w.id);
@@ -323,7 +351,7 @@ void Preparation::store()
         s.bindInteger(19, x.staffKind);
         s.bindText(20, r.tariffClass);
         s.bindText(21, w.policy);
-        s.bindText(22, m_staff[i].left(10));
+        s.bindText(22, m_rows->staff[i].left(10));
         if (r.caseNumber > 0)
             s.bindInteger(23, r.caseNumber);
         else
@@ -336,10 +364,12 @@ void Preparation::store()
             s.bindNull(26);
         s.run();
     }
-    m_db.exec(QStringLiteral("COMMIT"));
+    db.exec(QStringLiteral("COMMIT"));
 }
 
-qsizetype Preparation::run()
+namespace {
+
+PreparedServices Preparation::run()
 {
     m_feedback.throwIfCancelled();
     {
@@ -378,10 +408,13 @@ qsizetype Preparation::run()
     m_feedback.throwIfCancelled();
     m_feedback.setPhase(QStringLiteral("Собираем обращения"));
     formCases(m_table, CaseTariffBook::load(m_db, m_period.from, m_period.to), m_clinic.gs);
-    store();
+    auto rows = std::make_shared<PreparedServices::Rows>();
+    rows->table = std::move(m_table);
+    rows->extra = std::move(m_extra);
+    rows->staff = std::move(m_staff);
     m_feedback.setPhase(QStringLiteral("Подготовка закончена"));
     m_feedback.setProgress(100);
-    return m_table.rows.size();
+    return PreparedServices(std::move(rows));
 }
 
 } // namespace
@@ -391,8 +424,16 @@ QString servicesMissingDatesMessage()
     return QStringLiteral("Заданы не все условия выбора");
 }
 
-qsizetype prepareServices(
+PreparedServices collectServices(
     const TableSet &db, const Config &config, const ServicesPeriod &period, Feedback &feedback)
 {
     return Preparation(db, config, period, feedback).run();
+}
+
+qsizetype prepareServices(
+    const TableSet &db, const Config &config, const ServicesPeriod &period, Feedback &feedback)
+{
+    const PreparedServices prepared = collectServices(db, config, period, feedback);
+    prepared.store(db);
+    return prepared.rows();
 }
