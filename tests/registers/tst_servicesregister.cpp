@@ -721,6 +721,42 @@ private slots:
         QCOMPARE(sheetRows(book).last(), QStringLiteral("|||ует 0"));
     }
 
+    // The command line prepares, writes the register asked for, and prints the
+    // captions and the path; an unknown kind is refused before anything is made.
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("choice");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("by specialty, working citizens")
+            << QStringList { "--kind", "1", "--category", "1" } << QStringLiteral("спецгр.xlsx");
+        QTest::newRow("preventive") << QStringList { "--preventive" } << QStringLiteral("render_prof.xlsx");
+        QTest::newRow("no such kind") << QStringList { "--kind", "4", "--category", "1" } << QString();
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, choice);
+        QFETCH(QString, written);
+        TestClinic clinic;
+        fillClinic(clinic);
+        clinic.copyTemplates();
+        addMonth(clinic.db());
+        const CliRun run = runCli(clinic.startDir(),
+            QStringList { "register", "services", "--from", "01.03.2019", "--to", "31.03.2019" } + choice);
+        const QDir reports(QDir(clinic.startDir()).filePath(QStringLiteral("Отчеты")));
+        if (written.isEmpty()) {
+            QVERIFY(run.exitCode != 0);
+            QVERIFY(run.err.contains(QStringLiteral("--kind: задайте число от 0 до 3")));
+            QVERIFY(!reports.exists());
+            return;
+        }
+        QCOMPARE(run.exitCode, 0);
+        const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.mid(0, 2), (QStringList { QStringLiteral("Собираем обращения"), QStringLiteral("Подготовка закончена") }));
+        QVERIFY(lines.last().startsWith(QStringLiteral("Реестр: ")));
+        QVERIFY(lines.last().endsWith(written));
+        QVERIFY(reports.exists(written));
+    }
+
     // Cancelled before it starts: nothing is prepared.
     void cancelled()
     {
