@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -67,6 +68,26 @@ struct Category
     int prr = 0;
 };
 
+// A person of the lists as the lists store it.
+QString personKey(const QString &fam, const QString &im, const QString &ot, const QDate &dr)
+{
+    return fam + QLatin1Char('|') + im + QLatin1Char('|') + ot + QLatin1Char('|') + dr.toString(Qt::ISODate);
+}
+
+// The persons of a list (surname, name, patronymic, birth date), read once.
+QSet<QString> personList(const TableSet &db, const QString &sql)
+{
+    QSet<QString> persons;
+    QSqlQuery q = db.exec(sql);
+    while (q.next()) {
+        const QDate dr = Stored::toDate(q.value(3));
+        if (dr.isValid()) // as an equality, an empty date matches nothing
+            persons.insert(personKey(Stored::toText(q.value(0)), Stored::toText(q.value(1)),
+                Stored::toText(q.value(2)), dr));
+    }
+    return persons;
+}
+
 class Preparation
 {
 public:
@@ -96,7 +117,8 @@ private:
     ClinicData m_clinic;
     DiagnosisBook m_diagnoses;
     QHash<QString, QString> m_specialtyNames;
-    QHash<QString, Category> m_categories;
+    QSet<QString> m_pensioners; // NERPEN, by personKey
+    QSet<QString> m_working;    // rabot
     WorkTable m_table;
     QList<RowExtra> m_extra;
     QList<QString> m_staff; // Kod_VS of each row
@@ -108,24 +130,12 @@ Category Preparation::categoryOf(RowCursor &c)
     const QString im = text(c, CIm).trimmed().toUpper();
     const QString ot = text(c, COt).trimmed().toUpper();
     const QDate dr = c.date(CDr);
-    const QString key = fam + QLatin1Char('|') + im + QLatin1Char('|') + ot + QLatin1Char('|')
-        + dr.toString(Qt::ISODate);
+    const QString key = personKey(fam, im, ot, dr);
     Category found;
-    const auto known = m_categories.constFind(key);
-    if (known != m_categories.constEnd()) {
-        found = known.value();
-    } else {
-        const QVariantList params { fam, im, ot, Stored::date(dr) };
-        if (m_db.firstRow(QStringLiteral("SELECT 1 FROM \"Nerpen\" WHERE \"FAm\" = ? AND \"Im\" = ? AND \"Ot\" = ?"
-                                         " AND \"Dr\" = ?"),
-                params))
-            found.prp = 1;
-        else if (m_db.firstRow(QStringLiteral("SELECT 1 FROM \"rabot\" WHERE \"Fam\" = ? AND \"Im\" = ?"
-                                              " AND \"Ot\" = ? AND \"Dr\" = ?"),
-                     params))
-            found.prr = 1;
-        m_categories.insert(key, found);
-    }
+    if (m_pensioners.contains(key))
+        found.prp = 1;
+    else if (m_working.contains(key))
+        found.prr = 1;
     // Obstetric care of a working woman is not counted as a working citizen's.
     if (found.prr == 1 && text(c, CFirstSpez) == obstetricsSpecialty) {
         const QString d = text(c, CDOs).trimmed();
@@ -379,6 +389,8 @@ PreparedServices Preparation::run()
     }
     m_clinic = ClinicData::load(m_db);
     m_diagnoses = DiagnosisBook::load(m_db);
+    m_pensioners = personList(m_db, QStringLiteral("SELECT \"FAm\", \"Im\", \"Ot\", \"Dr\" FROM \"Nerpen\""));
+    m_working = personList(m_db, QStringLiteral("SELECT \"Fam\", \"Im\", \"Ot\", \"Dr\" FROM \"rabot\""));
     QSqlQuery names = m_db.exec(QStringLiteral("SELECT \"Sh_st\", \"Vr_sp\" FROM \"spez\""));
     while (names.next()) {
         const QString code = Stored::toText(names.value(0)).trimmed();

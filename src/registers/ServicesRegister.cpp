@@ -391,6 +391,10 @@ private:
             m_book.setCell(row, 4, QStringLiteral("УЕТ ") + unitsText(m_units));
         else
             setBold(row, 'C');
+        // the caption wraps within its column, the next one being filled
+        const XlsxRange caption(row, 1, row, 1);
+        m_book.setWrap(caption);
+        m_book.fitRowHeights(caption);
     }
 
     void writeGrandTotal()
@@ -516,8 +520,8 @@ void writeVisitHeadings(Workbook &book, const VisitRegister &kind, const QString
         "Специальность врача", "Стоимость", "Дата обращения", "УЕТы" };
     for (int c = 0; c < 10; ++c)
         book.setCell(5, c + 1, QString::fromUtf8(headings[c]));
-    book.clearCell(5, 11);
-    book.clearCell(5, 12);
+    for (int c = 11; c <= 14; ++c) // the template's headings of the registers of services
+        book.clearCell(5, c);
     book.setFont(QStringLiteral("A1:F3"), XlsxFontSpec { QStringLiteral("Times New Roman"), 11, true });
 }
 
