@@ -1,5 +1,6 @@
 #include "registers/ui/ReesUslU.h"
 
+#include "platform/Feedback.h"
 #include "registers/ServicesRegister.h"
 #include "widgets/Fields.h"
 #include "widgets/JobRunner.h"
@@ -50,6 +51,7 @@ TFReesUsl::TFReesUsl(QWidget *parent)
     grid->addWidget(m_register, 5, 0, 1, 4);
     grid->addWidget(m_emergency, 6, 0, 1, 4);
     grid->addWidget(m_preventive, 7, 0, 1, 4);
+    grid->setRowStretch(8, 1);
     m_message->hide();
     m_progress->hide();
     m_kinds->setCurrentIndex(0);
@@ -72,19 +74,19 @@ TFReesUsl::TFReesUsl(QWidget *parent)
         request.to = m_period.to;
         write([request](const TableSet &db, const QString &startDir) {
             return writeServicesRegister(db, startDir, request);
-        });
+        }, m_register);
     });
     connect(m_emergency, &QPushButton::clicked, this, [this] {
         write([period = m_period](const TableSet &db, const QString &startDir) {
             return writeEmergencyRegister(db, startDir, period.from, period.to);
-        });
+        }, m_emergency);
     });
     connect(m_preventive, &QPushButton::clicked, this, [this] {
         write([period = m_period](const TableSet &db, const QString &startDir) {
             return writePreventiveRegister(db, startDir, period.from, period.to);
-        });
+        }, m_preventive);
     });
-    resize(560, 460);
+    resize(560, 400);
 }
 
 TFReesUsl::~TFReesUsl() = default;
@@ -128,14 +130,19 @@ void TFReesUsl::prepared(const PreparedServices &rows)
 
 // Each register is written by a job of its own, on whose connection the
 // prepared rows are stored first: the work table goes with its connection.
-void TFReesUsl::write(const Writer &writer)
+void TFReesUsl::write(const Writer &writer, QPushButton *button)
 {
     const Config settings = config();
     m_runner->start<QString>(
         settings,
-        [rows = m_rows, writer, startDir = settings.startDir()](TableSet &db, Feedback &) {
+        [rows = m_rows, writer, startDir = settings.startDir()](TableSet &db, Feedback &feedback) {
             rows.store(db);
-            return writer(db, startDir);
+            const QString path = writer(db, startDir);
+            feedback.setProgress(100);
+            return path;
         },
-        [](const QString &path) { openWorkbook(path); });
+        [button](const QString &path) {
+            button->setFocus(); // the operator goes on from the button pressed
+            openWorkbook(path);
+        });
 }

@@ -40,7 +40,7 @@ private:
 
     void prepare();
     void prepared(const PreparedServices &rows);
-    void write(const Writer &writer);
+    void write(const Writer &writer, QPushButton *button);
     void enableRegisters(bool enabled);
 
     DateField *m_from;
