@@ -4,16 +4,13 @@
 // save made alone.
 #include "common/BenchReport.h"
 #include "common/CouponMonth.h"
+#include "common/SaveWait.h"
 #include "db/Catalogue.h"
 #include "platform/TableSet.h"
 #include "service/Archive.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-
-#include <algorithm>
-#include <atomic>
-#include <thread>
 
 namespace {
 
@@ -30,41 +27,6 @@ void plainCopy(TableSet &db, bool out)
         db.exec(QStringLiteral("DELETE FROM \"%1\"").arg(from));
     }
     tx.commit();
-}
-
-// One coupon written as a save writes it: a write transaction of its own.
-void saveOneCoupon(TableSet &db, int number)
-{
-    WriteTransaction tx(db);
-    db.exec(QStringLiteral("INSERT INTO stat (Nub_k, Fam, D_za, D_zapol) VALUES (?, ?, ?, ?)"),
-        { QStringLiteral("S%1").arg(number), QStringLiteral("Сохранов"), QDate(2019, 4, 1),
-            QDate(2019, 4, 1) });
-    tx.commit();
-}
-
-// Saves every 20 ms on a connection of its own until told to stop; returns the
-// longest save in milliseconds.
-double longestSaveWhile(const QString &dir, const std::atomic<bool> &running)
-{
-    auto db = TableSet::open(dir);
-    double longest = 0;
-    for (int n = 0; running.load(); ++n) {
-        longest = std::max(longest, timeMs([&] { saveOneCoupon(*db, n); }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return longest;
-}
-
-// The longest save made beside the job.
-double longestSaveBeside(const QString &dir, const std::function<void()> &job)
-{
-    std::atomic<bool> running { true };
-    double longest = 0;
-    std::thread saver([&] { longest = longestSaveWhile(dir, running); });
-    job();
-    running = false;
-    saver.join();
-    return longest;
 }
 
 } // namespace
@@ -89,9 +51,9 @@ int main(int argc, char **argv)
         QStringLiteral("INSERT..SELECT + DELETE"), floor);
 
     int alone = 0;
-    const double saveAlone = timeMs([&] { saveOneCoupon(*db, --alone); }, 20);
-    const double longestSave
-        = longestSaveBeside(dir, [&] { moveCoupons(*db, ArchiveDirection::Out, from, to); });
+    const double saveAlone = timeMs([&] { saveOneCoupon(*db, 0, --alone); }, 20);
+    const double longestSave = longestSaveBeside(
+        [&] { return TableSet::open(dir); }, 1, [&] { moveCoupons(*db, ArchiveDirection::Out, from, to); });
     printRow(QStringLiteral("longest save beside archive out"), longestSave, QStringLiteral("one save alone"),
         saveAlone);
     return 0;

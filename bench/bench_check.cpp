@@ -4,6 +4,7 @@
 // join counted in SQL.
 #include "checks/OmsCheck.h"
 #include "common/BenchReport.h"
+#include "common/CheckFloor.h"
 #include "common/CouponMonth.h"
 #include "platform/Clock.h"
 #include "platform/Config.h"
@@ -68,30 +69,6 @@ void fillArchiveYear(TableSet &db)
     tx.commit();
 }
 
-// The least work "Проверить" needs: the period's OMS coupons joined with their
-// lines, every value the check reads taken once.
-void joinedPass(const TableSet &db)
-{
-    QSqlQuery q = db.exec(
-        QStringLiteral(
-            "SELECT s.\"Iden\", s.\"Nub_k\", s.\"Fam\", s.\"Im\", s.\"Ot\", s.\"Dr\", s.\"W\","
-            " s.\"Sn_pol\", s.\"D_za\", s.\"D_zapol\", s.\"D_P_Usl\", s.\"D_os\", s.\"Vid_o\", s.\"Sp1\","
-            " s.\"Bl\", s.\"Db_ot\", s.\"Db_za\", s.\"Terr\", s.\"Company\", s.\"Pol\", s.\"Vet\","
-            " u.\"K_usl_mz\", u.\"K_usl\", u.\"K_vr\", u.\"K_ss\", u.\"D_okaz\", u.\"Diag\", u.\"O_s\","
-            " u.\"Urov\", u.\"Nub_k\", u.\"D_za\", u.\"Sn_pol\""
-            " FROM \"stat\" s JOIN \"usl_od\" u ON u.\"Iden\" = s.\"Iden\""
-            " WHERE s.\"D_zapol\" >= ? AND s.\"D_zapol\" <= ? AND s.\"Vid_o\" = '1'"),
-        { Stored::date(monthStart), Stored::date(monthEnd) });
-    qint64 rows = 0;
-    while (q.next()) {
-        for (int i = 0; i < 32; ++i)
-            q.value(i);
-        ++rows;
-    }
-    if (rows == 0)
-        qFatal("no joined rows");
-}
-
 // The least work the search needs: the same probes of the archive's key
 // index by every coupon, counted in SQL.
 void archiveJoinCount(const TableSet &db)
@@ -130,7 +107,7 @@ int main(int argc, char **argv)
     };
 
     printHeader();
-    const double joined = timeMs([&] { joinedPass(*db); }, 3);
+    const double joined = timeMs([&] { omsCheckFloor(*db, monthStart, monthEnd); }, 3);
     const double coupons = timeMs([&] { run(OmsCheck::Coupons); }, 3);
     printRow(QStringLiteral("Проверить, 60k coupons, 250k lines"), coupons,
         QStringLiteral("one SQL pass over the joined rows"), joined);

@@ -198,11 +198,12 @@ Timing cursorPass(const TableSet &db, const RegisterSelection &selection)
 const QString floorName = QStringLiteral("one SQL pass over the joined rows");
 const QString floorCpuName = QStringLiteral("the same, processor time");
 
-void printCursorRows(const Timing &cursor, const Timing &floor)
+void printCursorRows(
+    const Timing &cursor, const Timing &floor, const std::function<QString(const QString &)> &named)
 {
-    printRow(QStringLiteral("the same pass through the row cursor"), cursor.wall, floorName, floor.wall);
-    printRow(
-        QStringLiteral("processor time: the pass through the cursor"), cursor.cpu, floorCpuName, floor.cpu);
+    printRow(named(QStringLiteral("the same pass through the row cursor")), cursor.wall, floorName, floor.wall);
+    printRow(named(QStringLiteral("processor time: the pass through the cursor")), cursor.cpu, floorCpuName,
+        floor.cpu);
 }
 
 // The case mode over the database of an existing start directory.
@@ -232,7 +233,7 @@ int benchStartDir(const QStringList &args)
                                .arg(outcome.workRows)
                                .arg(outcome.coupons);
     printHeader();
-    printCursorRows(cursor, floor);
+    printCursorRows(cursor, floor, [](const QString &job) { return job; });
     printRow(QStringLiteral("case mode, whole run"), whole.wall, floorName, floor.wall);
     printRow(QStringLiteral("processor time: whole run"), whole.cpu, floorCpuName, floor.cpu);
     return 0;
@@ -321,21 +322,29 @@ int main(int argc, char **argv)
                                .arg(selected)
                                .arg(outcome.workRows)
                                .arg(outcome.coupons)
-                               .arg(server.isEmpty() ? QStringLiteral("SQLite file") : QStringLiteral("PostgreSQL"));
+                               .arg(server.isEmpty() ? QStringLiteral("SQLite file")
+                                                     : QStringLiteral("PostgreSQL"));
+    // The server's rows are told from the file's in the one table of scripts/bench.
+    const auto onEngine
+        = [&server](const QString &job) { return server.isEmpty() ? job : QStringLiteral("server: ") + job; };
     printHeader();
-    printCursorRows(cursor, floorTiming);
-    printRow(QStringLiteral("case mode: selection, prices, cases, work table"), pricing, floorName, floor);
-    printRow(QStringLiteral("case mode: register and invoice workbooks"), documents, floorName, floor);
-    printRow(QStringLiteral("case mode, whole run"), whole, floorName, floor);
-    printRow(QStringLiteral("processor time: prices, cases, work table"), pricingCpu, floorCpuName, floorCpu);
-    printRow(QStringLiteral("processor time: the two workbooks"), documentsCpu, floorCpuName, floorCpu);
-    printRow(QStringLiteral("processor time: whole run"), wholeCpu, floorCpuName, floorCpu);
+    printCursorRows(cursor, floorTiming, onEngine);
+    printRow(onEngine(QStringLiteral("case mode: selection, prices, cases, work table")), pricing, floorName,
+        floor);
+    printRow(
+        onEngine(QStringLiteral("case mode: register and invoice workbooks")), documents, floorName, floor);
+    printRow(onEngine(QStringLiteral("case mode, whole run")), whole, floorName, floor);
+    printRow(onEngine(QStringLiteral("processor time: prices, cases, work table")), pricingCpu, floorCpuName,
+        floorCpu);
+    printRow(
+        onEngine(QStringLiteral("processor time: the two workbooks")), documentsCpu, floorCpuName, floorCpu);
+    printRow(onEngine(QStringLiteral("processor time: whole run")), wholeCpu, floorCpuName, floorCpu);
     QTextStream(stdout) << QStringLiteral("older register of all insurers: %1 lines selected, %2 coupons\n")
                                .arg(olderSelected)
                                .arg(olderOutcome.coupons);
-    printRow(QStringLiteral("older register of all insurers, whole run"), olderWhole,
+    printRow(onEngine(QStringLiteral("older register of all insurers, whole run")), olderWhole,
         QStringLiteral("one SQL pass over its joined rows"), olderFloor);
-    printRow(QStringLiteral("processor time: older register of all insurers"), olderCpu, floorCpuName,
-        olderFloorCpu);
+    printRow(onEngine(QStringLiteral("processor time: older register of all insurers")), olderCpu,
+        floorCpuName, olderFloorCpu);
     return 0;
 }

@@ -199,17 +199,58 @@ std::unique_ptr<TableSet> TableSet::connect(const QString &dir, const QString &s
     return set;
 }
 
+namespace {
+
+// The server's case-blind order: Russian letters at the first strength, so
+// that case and Ё against Е make no difference (Й stays a letter of its own),
+// as the file's RU_NOCASE compares.
+const QString serverNocase = QStringLiteral(
+    "CREATE COLLATION %1 (provider = icu, locale = 'ru-u-ks-level1', deterministic = false)");
+
+} // namespace
+
 void TableSet::configureServer()
 {
     exec(QStringLiteral("SET lock_timeout = %1").arg(busyTimeoutMs));
     exec(QStringLiteral("SET client_min_messages = warning"));
+    refreshServerNocase();
+}
+
+// A server database made when the case-blind order still told Ё from Е gets
+// the present order, its indexes rebuilt in the same transaction.
+void TableSet::refreshServerNocase()
+{
+    if (!scalar(QStringLiteral("SELECT count(*) FROM pg_collation WHERE collname = 'ru_nocase' "
+                               "AND collnamespace = current_schema()::regnamespace"))
+             .toInt()
+        || scalar(QStringLiteral("SELECT 'Ё' = 'Е' COLLATE ru_nocase")).toBool())
+        return;
+    WriteTransaction tx(*this);
+    QStringList rebuilt;
+    QSqlQuery q = exec(
+        QStringLiteral("SELECT i.indexrelid::regclass::text, pg_get_indexdef(i.indexrelid) FROM pg_index i "
+                       "WHERE EXISTS (SELECT 1 FROM unnest(i.indcollation::oid[]) c "
+                       "JOIN pg_collation n ON n.oid = c WHERE n.collname = 'ru_nocase' "
+                       "AND n.collnamespace = current_schema()::regnamespace)"));
+    QStringList dropped;
+    while (q.next()) {
+        dropped << q.value(0).toString();
+        rebuilt << q.value(1).toString();
+    }
+    q.finish();
+    for (const QString &index : std::as_const(dropped))
+        exec(QStringLiteral("DROP INDEX %1").arg(index));
+    exec(QStringLiteral("DROP COLLATION ru_nocase"));
+    exec(serverNocase.arg(QStringLiteral("ru_nocase")));
+    for (const QString &definition : std::as_const(rebuilt))
+        exec(definition);
+    tx.commit();
 }
 
 void TableSet::setUpSchema()
 {
     if (m_dialect->engine() == SqlEngine::PostgreSQL)
-        exec(QStringLiteral("CREATE COLLATION IF NOT EXISTS ru_nocase "
-                            "(provider = icu, locale = 'und-u-ks-level2', deterministic = false)"));
+        exec(serverNocase.arg(QStringLiteral("IF NOT EXISTS ru_nocase")));
 }
 
 void TableSet::configure()

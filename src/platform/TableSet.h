@@ -130,6 +130,7 @@ private:
     TableSet(const QString &dir, const QString &file, const QString &connection, const SqlDialect &dialect);
     void configure();
     void configureServer();
+    void refreshServerNocase();
     void copyAttached(
         const TableLayout &layout, const QStringList &cols, TableSet &target, bool withIndexes) const;
     void copyThroughConnections(

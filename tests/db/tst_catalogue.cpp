@@ -88,6 +88,7 @@ private Q_SLOTS:
     void couponTablesHaveTheirFieldCounts_data();
     void couponTablesHaveTheirFieldCounts();
     void newDatabaseHasOneClinicRowWithIzm();
+    void serverOrderOfEarlierDatabaseTakesYoForYe();
 };
 
 void TestCatalogue::initCreatesTheCatalogueLayout()
@@ -238,6 +239,33 @@ void TestCatalogue::newDatabaseHasOneClinicRowWithIzm()
     TestClinic clinic;
     QCOMPARE(clinic.value("SELECT count(*) FROM D_LPU").toInt(), 1);
     QCOMPARE(clinic.value("SELECT izm FROM D_LPU").toInt(), 1);
+}
+
+// A server database made when its case-blind order told Ё from Е gets the
+// present order when it is opened, its collated indexes rebuilt.
+void TestCatalogue::serverOrderOfEarlierDatabaseTakesYoForYe()
+{
+    if (!TestClinic::serverPass())
+        QSKIP("the file's order is tested with the collation itself");
+    TestClinic clinic(TestClinic::WithoutDatabase);
+    const QString server = clinic.config().databaseServer();
+    {
+        auto earlier = TableSet::connect(clinic.dbDir(), server);
+        earlier->exec("DROP COLLATION IF EXISTS ru_nocase");
+        earlier->exec("CREATE COLLATION ru_nocase (provider = icu, locale = 'und-u-ks-level2', "
+                      "deterministic = false)");
+        earlier->exec("CREATE TABLE fio (fam varchar(30) NOT NULL DEFAULT '')");
+        earlier->exec("INSERT INTO fio VALUES ('Ёлкин'), ('Семёнов'), ('Семенов'), ('Иванов'), ('Йодов')");
+        earlier->exec("CREATE INDEX fio_fam ON fio (fam COLLATE ru_nocase)");
+        QCOMPARE(
+            earlier->scalar("SELECT count(*) FROM fio WHERE fam = 'елкин' COLLATE ru_nocase").toInt(), 0);
+    }
+    auto db = TableSet::connect(clinic.dbDir(), server);
+    QCOMPARE(db->scalar("SELECT count(*) FROM fio WHERE fam = 'елкин' COLLATE ru_nocase").toInt(), 1);
+    QCOMPARE(db->scalar("SELECT count(*) FROM fio WHERE fam = 'СЕМЕНОВ' COLLATE ru_nocase").toInt(), 2);
+    QCOMPARE(db->scalar("SELECT count(*) FROM fio WHERE fam = 'Иодов' COLLATE ru_nocase").toInt(), 0);
+    QCOMPARE(db->scalar("SELECT indexdef FROM pg_indexes WHERE indexname = 'fio_fam'").toString(),
+        QStringLiteral("CREATE INDEX fio_fam ON public.fio USING btree (fam COLLATE ru_nocase)"));
 }
 
 QTEST_GUILESS_MAIN(TestCatalogue)
