@@ -2,7 +2,6 @@
 
 #include "billing/ClinicData.h"
 #include "platform/Clock.h"
-#include "platform/Error.h"
 #include "platform/Money.h"
 #include "platform/TableSet.h"
 #include "reports/Workbook.h"
@@ -115,8 +114,12 @@ private:
             m_book.setCell(3, 2, QStringLiteral(" по ЛПУ ") + m_clinicName);
         }
         const QStringList headings = headingsOf(m_request.kind);
-        for (int c = 0; c < headings.size(); ++c)
-            m_book.setCell(5, c + 1, headings[c]);
+        for (int c = 0; c < headings.size(); ++c) {
+            if (headings[c].isEmpty())
+                m_book.clearCell(5, c + 1);
+            else
+                m_book.setCell(5, c + 1, headings[c]);
+        }
     }
 
     Workbook &m_book;

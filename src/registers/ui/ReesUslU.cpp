@@ -114,14 +114,12 @@ void TFReesUsl::prepare()
         [settings, period](TableSet &db, Feedback &feedback) {
             return collectServices(db, settings, period, feedback);
         },
-        [this, period](const PreparedServices &rows) {
-            m_period = period;
-            prepared(rows);
-        });
+        [this, period](const PreparedServices &rows) { prepared(period, rows); });
 }
 
-void TFReesUsl::prepared(const PreparedServices &rows)
+void TFReesUsl::prepared(const ServicesPeriod &period, const PreparedServices &rows)
 {
+    m_period = period;
     m_rows = rows;
     enableRegisters(true);
     m_identified->setEnabled(false);

@@ -39,7 +39,7 @@ private:
     using Writer = std::function<QString(const TableSet &, const QString &startDir)>;
 
     void prepare();
-    void prepared(const PreparedServices &rows);
+    void prepared(const ServicesPeriod &period, const PreparedServices &rows);
     void write(const Writer &writer, QPushButton *button);
     void enableRegisters(bool enabled);
 
