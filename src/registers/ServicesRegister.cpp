@@ -71,6 +71,9 @@ public:
     {
         m_book.selectSheet(QStringLiteral("Счет"));
         writeTitles();
+        writeHeadings(headingsOf(m_request.kind));
+        for (int c = 1; c <= headingColumns; ++c)
+            m_headings << m_book.cellText(5, c);
     }
 
     // The row to write on next, moving to a new page past the page's last row.
@@ -81,6 +84,10 @@ public:
             m_book.selectOrAddSheet(m_page == 1 ? QStringLiteral("продолжение")
                                                 : QStringLiteral("продолжение %1").arg(m_page));
             writeTitles();
+            // the template's sheets have their headings; a sheet added takes those of the first
+            writeHeadings(m_page == 1 ? headingsOf(m_request.kind) : m_headings);
+            if (m_page > 1)
+                m_book.setBold(QStringLiteral("A5:N5"));
             m_row = 6;
         }
         const int row = m_row;
@@ -113,7 +120,10 @@ private:
         default:
             m_book.setCell(3, 2, QStringLiteral(" по ЛПУ ") + m_clinicName);
         }
-        const QStringList headings = headingsOf(m_request.kind);
+    }
+
+    void writeHeadings(const QStringList &headings)
+    {
         for (int c = 0; c < headings.size(); ++c) {
             if (headings[c].isEmpty())
                 m_book.clearCell(5, c + 1);
@@ -122,9 +132,12 @@ private:
         }
     }
 
+    static constexpr int headingColumns = 14;
+
     Workbook &m_book;
     const ServicesRegisterRequest &m_request;
     QString m_clinicName;
+    QStringList m_headings; // row 5 of the first sheet
     int m_page = 0;
     int m_row = 6;
 };

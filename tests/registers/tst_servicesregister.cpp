@@ -358,6 +358,7 @@ private slots:
         for (const QString &sheet : sheets) {
             book.selectSheet(sheet);
             QCOMPARE(rowTexts(book, 3, 2).last(), QStringLiteral(" по ЛПУ ГП № 1"));
+            QCOMPARE(rowTexts(book, 5, 2), (QStringList { QStringLiteral("Код услуги"), QStringLiteral("Наименование") }));
             for (int row = 6; row <= qMin(pageRows, 14); ++row)
                 rows << rowTexts(book, row, 14).join(QLatin1Char('|'));
         }
