@@ -13,6 +13,7 @@
 #include "entry/ui/VV_ONKOU.h"
 #include "entry/ui/VvStU.h"
 #include "exports/ui/VigrU.h"
+#include "registers/ui/ReesUslU.h"
 #include "review/ui/PrArxU.h"
 #include "review/ui/PrStU.h"
 #include "rmis/ui/XMLU.h"
@@ -35,6 +36,7 @@ const QHash<QString, Creator> &creators()
         { QStringLiteral("TFInde"), [](QWidget *p) { return new TFInde(p); } },
         { QStringLiteral("TFReeSF"), [](QWidget *p) { return new TFReeSF(p); } },
         { QStringLiteral("TFReeSFIn"), [](QWidget *p) { return new TFReeSFIn(p); } },
+        { QStringLiteral("TFReesUsl"), [](QWidget *p) { return new TFReesUsl(p); } },
         { QStringLiteral("TFIvArx"), [](QWidget *p) { return new TFIvArx(p); } },
         { QStringLiteral("TFOutArx"), [](QWidget *p) { return new TFOutArx(p); } },
         { QStringLiteral("TFCopy"), [](QWidget *p) { return new TFCopy(p); } },

@@ -25,8 +25,6 @@ int runServices(CommandContext &c, const CommandArgs &args)
     const bool byKind = args.has(QStringLiteral("--kind")) || args.has(QStringLiteral("--category"));
     if (int(emergency) + int(preventive) + int(byKind) != 1)
         throw Error(QStringLiteral("Задайте либо --kind и --category, либо --emergency, либо --preventive"));
-    if (preventive)
-        throw Error(QStringLiteral("Реестр профилактической помощи пока не формируется"));
     ServicesRegisterRequest request;
     if (byKind) {
         request.kind = ServicesKind(choice(args, QStringLiteral("--kind")));
@@ -41,8 +39,10 @@ int runServices(CommandContext &c, const CommandArgs &args)
     auto db = ClinicDatabase::open(c.config);
     prepareServices(*db, c.config, period, c.progress);
     c.out << "Собираем обращения\n" << "Подготовка закончена\n";
-    const QString path = emergency ? writeEmergencyRegister(*db, c.config.startDir(), period.from, period.to)
-                                   : writeServicesRegister(*db, c.config.startDir(), request);
+    const QString startDir = c.config.startDir();
+    const QString path = emergency ? writeEmergencyRegister(*db, startDir, period.from, period.to)
+        : preventive               ? writePreventiveRegister(*db, startDir, period.from, period.to)
+                                   : writeServicesRegister(*db, startDir, request);
     c.out << "Реестр: " << QDir::toNativeSeparators(path) << "\n";
     return 0;
 }

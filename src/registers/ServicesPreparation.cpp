@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -29,9 +30,12 @@ enum Column {
     COt, CIden, CUrov, CFirstSpez, CMkod, CPrTr, CKSum, CPrStom, CStaffSpez
 };
 
-QString linesSql(const QString &staff, bool doctors)
+} // namespace
+
+RegisterSelection servicesLineSelection(const ServicesPeriod &period, bool doctors)
 {
-    return QStringLiteral(
+    const QString staff = doctors ? QStringLiteral("K_vr") : QStringLiteral("K_SS");
+    const QString sql = QStringLiteral(
         "SELECT P.\"Terr\", P.\"Dr\", P.\"D_P_Usl\", P.\"W\", U.\"K_usl_mz\", P.\"D_os\", P.\"D_zapol\", U.\"Kol\","
         " U.\"Diag\", P.\"D_za\", P.\"Nub_k\", U.\"%1\", U.\"D_okaz\", P.\"Sn_pol\", P.\"Fam\", P.\"Im\", P.\"Ot\","
         " P.\"Iden\", U.\"Urov\", F.\"Spez\", P.\"Mkod\", U.\"pr_tr\", P.\"K_SUM\", U.\"Pr_stom\", FS.\"Spez\""
@@ -41,9 +45,12 @@ QString linesSql(const QString &staff, bool doctors)
         " WHERE P.\"D_zapol\" >= ? AND P.\"D_zapol\" <= ? AND U.\"%1\" <> '' AND P.\"Vid_o\" = '1'"
         " AND U.\"Diag\" <> '' AND P.\"D_os\" <> ''%2"
         " ORDER BY P.\"Nub_k\", P.\"D_za\", P.\"D_os\", U.\"%1\", U.\"D_okaz\", U.\"K_usl_mz\"")
-        .arg(staff,
-            doctors ? QStringLiteral(" AND P.\"W\" <> '' AND U.\"O_s\" <> '3'") : QString());
+                            .arg(staff,
+                                doctors ? QStringLiteral(" AND P.\"W\" <> '' AND U.\"O_s\" <> '3'") : QString());
+    return { sql, { Stored::date(period.from), Stored::date(period.to) } };
 }
+
+namespace {
 
 // What a work row of temp_rus holds beyond a bill's work row.
 struct RowExtra
@@ -61,6 +68,26 @@ struct Category
     int prr = 0;
 };
 
+// A person of the lists as the lists store it.
+QString personKey(const QString &fam, const QString &im, const QString &ot, const QDate &dr)
+{
+    return fam + QLatin1Char('|') + im + QLatin1Char('|') + ot + QLatin1Char('|') + dr.toString(Qt::ISODate);
+}
+
+// The persons of a list (surname, name, patronymic, birth date), read once.
+QSet<QString> personList(const TableSet &db, const QString &sql)
+{
+    QSet<QString> persons;
+    QSqlQuery q = db.exec(sql);
+    while (q.next()) {
+        const QDate dr = Stored::toDate(q.value(3));
+        if (dr.isValid()) // as an equality, an empty date matches nothing
+            persons.insert(personKey(Stored::toText(q.value(0)), Stored::toText(q.value(1)),
+                Stored::toText(q.value(2)), dr));
+    }
+    return persons;
+}
+
 class Preparation
 {
 public:
@@ -72,7 +99,7 @@ public:
     {
     }
 
-    qsizetype run();
+    PreparedServices run();
 
 private:
     QString text(RowCursor &c, int column) const { return QString::fromUtf8(c.text(column)); }
@@ -82,7 +109,6 @@ private:
     void nursePass(const TariffBook &tariffs);
     void addCoupon(RowCursor &c, const PatientVisit &patient, bool doctor);
     WorkRow &addRow(RowCursor &c, const TariffRow &t, const Category &category, int staffKind);
-    void store();
 
     const TableSet &m_db;
     const Config &m_config;
@@ -91,7 +117,8 @@ private:
     ClinicData m_clinic;
     DiagnosisBook m_diagnoses;
     QHash<QString, QString> m_specialtyNames;
-    QHash<QString, Category> m_categories;
+    QSet<QString> m_pensioners; // NERPEN, by personKey
+    QSet<QString> m_working;    // rabot
     WorkTable m_table;
     QList<RowExtra> m_extra;
     QList<QString> m_staff; // Kod_VS of each row
@@ -103,24 +130,12 @@ Category Preparation::categoryOf(RowCursor &c)
     const QString im = text(c, CIm).trimmed().toUpper();
     const QString ot = text(c, COt).trimmed().toUpper();
     const QDate dr = c.date(CDr);
-    const QString key = fam + QLatin1Char('|') + im + QLatin1Char('|') + ot + QLatin1Char('|')
-        + dr.toString(Qt::ISODate);
+    const QString key = personKey(fam, im, ot, dr);
     Category found;
-    const auto known = m_categories.constFind(key);
-    if (known != m_categories.constEnd()) {
-        found = known.value();
-    } else {
-        const QVariantList params { fam, im, ot, Stored::date(dr) };
-        if (m_db.firstRow(QStringLiteral("SELECT 1 FROM \"Nerpen\" WHERE \"FAm\" = ? AND \"Im\" = ? AND \"Ot\" = ?"
-                                         " AND \"Dr\" = ?"),
-                params))
-            found.prp = 1;
-        else if (m_db.firstRow(QStringLiteral("SELECT 1 FROM \"rabot\" WHERE \"Fam\" = ? AND \"Im\" = ?"
-                                              " AND \"Ot\" = ? AND \"Dr\" = ?"),
-                     params))
-            found.prr = 1;
-        m_categories.insert(key, found);
-    }
+    if (m_pensioners.contains(key))
+        found.prp = 1;
+    else if (m_working.contains(key))
+        found.prr = 1;
     // Obstetric care of a working woman is not counted as a working citizen's.
     if (found.prr == 1 && text(c, CFirstSpez) == obstetricsSpecialty) {
         const QString d = text(c, CDOs).trimmed();
@@ -191,8 +206,8 @@ WorkRow &Preparation::addRow(RowCursor &c, const TariffRow &t, const Category &c
 
 void Preparation::doctorPass(const LinePricer &pricer, const PricingRules &rules)
 {
-    auto cursor = m_db.cursor(linesSql(QStringLiteral("K_vr"), true),
-        { Stored::date(m_period.from), Stored::date(m_period.to) });
+    const RegisterSelection lines = servicesLineSelection(m_period, true);
+    auto cursor = m_db.cursor(lines.sql, lines.params);
     RowCursor &c = *cursor;
     VisitPricing visit(rules);
     QString group;
@@ -249,8 +264,8 @@ void Preparation::doctorPass(const LinePricer &pricer, const PricingRules &rules
 
 void Preparation::nursePass(const TariffBook &tariffs)
 {
-    auto cursor = m_db.cursor(linesSql(QStringLiteral("K_SS"), false),
-        { Stored::date(m_period.from), Stored::date(m_period.to) });
+    const RegisterSelection lines = servicesLineSelection(m_period, false);
+    auto cursor = m_db.cursor(lines.sql, lines.params);
     RowCursor &c = *cursor;
     QString group;
     bool admitted = false;
@@ -281,22 +296,45 @@ void Preparation::nursePass(const TariffBook &tariffs)
     }
 }
 
-void Preparation::store()
+} // namespace
+
+struct PreparedServices::Rows
+{
+    WorkTable table;
+    QList<RowExtra> extra;
+    QList<QString> staff; // Kod_VS of each row
+};
+
+PreparedServices::PreparedServices() = default;
+PreparedServices::PreparedServices(std::shared_ptr<const Rows> rows)
+    : m_rows(std::move(rows))
+{
+}
+
+qsizetype PreparedServices::rows() const
+{
+    return m_rows ? m_rows->table.rows.size() : 0;
+}
+
+void PreparedServices::store(const TableSet &db) const
 {
     const TableLayout &layout = Catalogue::workTable(QStringLiteral("temp_rus"));
-    m_db.createLocalTable(layout);
-    m_db.exec(QStringLiteral("BEGIN"));
-    auto insert = m_db.boundStatement(QStringLiteral(
+    db.createLocalTable(layout);
+    if (!m_rows)
+        return;
+    const WorkTable &table = m_rows->table;
+    db.exec(QStringLiteral("BEGIN"));
+    auto insert = db.boundStatement(QStringLiteral(
         "INSERT INTO %1 (Id_st, Nub_k, Diag_os, Data_ok, Kod_usl_mz, Kol, Diag_S, Pos, Vrem, Spez, Kd_sp,"
         " Kd_sp_usl, Stoim, Naim, Opl, Prp, Prr, Pos_m, St_m, St_ych, YET, Mkod, Pr_tr, prvrs, Mkr_U, POLIS,"
         " Kod_VS, Obrac, St_ob, Urov, Vozr, Kod_usl) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?,"
         " 0, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '')")
                                                   .arg(quotedName(layout.name)));
     BoundStatement &s = *insert;
-    for (qsizetype i = 0; i < m_table.rows.size(); ++i) {
-        const WorkRow &r = m_table.rows[i];
-        const WorkCoupon &w = m_table.couponOf(r);
-        const RowExtra &x = m_extra[i];
+    for (qsizetype i = 0; i < table.rows.size(); ++i) {
+        const WorkRow &r = table.rows[i];
+        const WorkCoupon &w = table.couponOf(r);
+        const RowExtra &x = m_rows->extra[i];
         const bool doctor = x.staffKind == 1;
         if (doctor)
             s.bindInteger(0, w.id);
@@ -323,7 +361,7 @@ void Preparation::store()
         s.bindInteger(19, x.staffKind);
         s.bindText(20, r.tariffClass);
         s.bindText(21, w.policy);
-        s.bindText(22, m_staff[i].left(10));
+        s.bindText(22, m_rows->staff[i].left(10));
         if (r.caseNumber > 0)
             s.bindInteger(23, r.caseNumber);
         else
@@ -336,10 +374,12 @@ void Preparation::store()
             s.bindNull(26);
         s.run();
     }
-    m_db.exec(QStringLiteral("COMMIT"));
+    db.exec(QStringLiteral("COMMIT"));
 }
 
-qsizetype Preparation::run()
+namespace {
+
+PreparedServices Preparation::run()
 {
     m_feedback.throwIfCancelled();
     {
@@ -349,6 +389,8 @@ qsizetype Preparation::run()
     }
     m_clinic = ClinicData::load(m_db);
     m_diagnoses = DiagnosisBook::load(m_db);
+    m_pensioners = personList(m_db, QStringLiteral("SELECT \"FAm\", \"Im\", \"Ot\", \"Dr\" FROM \"Nerpen\""));
+    m_working = personList(m_db, QStringLiteral("SELECT \"Fam\", \"Im\", \"Ot\", \"Dr\" FROM \"rabot\""));
     QSqlQuery names = m_db.exec(QStringLiteral("SELECT \"Sh_st\", \"Vr_sp\" FROM \"spez\""));
     while (names.next()) {
         const QString code = Stored::toText(names.value(0)).trimmed();
@@ -378,10 +420,13 @@ qsizetype Preparation::run()
     m_feedback.throwIfCancelled();
     m_feedback.setPhase(QStringLiteral("Собираем обращения"));
     formCases(m_table, CaseTariffBook::load(m_db, m_period.from, m_period.to), m_clinic.gs);
-    store();
+    auto rows = std::make_shared<PreparedServices::Rows>();
+    rows->table = std::move(m_table);
+    rows->extra = std::move(m_extra);
+    rows->staff = std::move(m_staff);
     m_feedback.setPhase(QStringLiteral("Подготовка закончена"));
     m_feedback.setProgress(100);
-    return m_table.rows.size();
+    return PreparedServices(std::move(rows));
 }
 
 } // namespace
@@ -391,8 +436,16 @@ QString servicesMissingDatesMessage()
     return QStringLiteral("Заданы не все условия выбора");
 }
 
-qsizetype prepareServices(
+PreparedServices collectServices(
     const TableSet &db, const Config &config, const ServicesPeriod &period, Feedback &feedback)
 {
     return Preparation(db, config, period, feedback).run();
+}
+
+qsizetype prepareServices(
+    const TableSet &db, const Config &config, const ServicesPeriod &period, Feedback &feedback)
+{
+    const PreparedServices prepared = collectServices(db, config, period, feedback);
+    prepared.store(db);
+    return prepared.rows();
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "billing/RegisterSelection.h"
+
 #include <QDate>
 #include <QString>
+#include <memory>
 
 class Config;
 class Feedback;
@@ -17,7 +20,34 @@ struct ServicesPeriod
     bool complete() const { return from.isValid() && to.isValid(); }
 };
 
-QString servicesMissingDatesMessage(); // "Заданы не все условия выбора"
+QString servicesMissingDatesMessage();
+
+// The period's doctor lines (or nurse lines) a preparation reads, in the
+// order it reads them.
+RegisterSelection servicesLineSelection(const ServicesPeriod &period, bool doctors); // "Заданы не все условия выбора"
+
+// The work rows of a preparation, held until a connection stores them: a
+// job prepares on its own connection, and each register is written on the
+// connection that stores them. Copies share the rows.
+class PreparedServices
+{
+public:
+    struct Rows;
+
+    PreparedServices();
+    explicit PreparedServices(std::shared_ptr<const Rows> rows);
+
+    qsizetype rows() const;
+    // Makes the connection-local work table temp_rus anew and writes the rows into it.
+    void store(const TableSet &db) const;
+
+private:
+    std::shared_ptr<const Rows> m_rows;
+};
+
+// Gathers the work rows of the period without storing them.
+PreparedServices collectServices(
+    const TableSet &db, const Config &config, const ServicesPeriod &period, Feedback &feedback);
 
 // Fills the connection-local work table temp_rus with the OMS service lines
 // of the period: doctors' lines priced visit by visit, nurses' lines with

@@ -2,7 +2,6 @@
 
 #include "billing/ClinicData.h"
 #include "platform/Clock.h"
-#include "platform/Error.h"
 #include "platform/Money.h"
 #include "platform/TableSet.h"
 #include "reports/Workbook.h"
@@ -44,6 +43,23 @@ QString categoryCondition(ServicesCategory category)
     return QString();
 }
 
+// The headings of row 5 where a kind's columns differ from the template's.
+QStringList headingsOf(ServicesKind kind)
+{
+    switch (kind) {
+    case ServicesKind::ByStaff:
+    case ServicesKind::ByService:
+        return { "Код услуги", "Наименование", "Спец. услуги", "Врач (медсестра)", "Спец.", "Кол-во", "УЕТ",
+            "Стоимость", "Посещ. м", "Ст. м", "Ст. уч.", "", "", "" };
+    case ServicesKind::BySpecialty:
+        return { "Код услуги", "Наименование", "Спец. услуги", "Спец.", "", "Кол-во", "УЕТ", "Стоимость",
+            "Посещ. м", "Ст. м", "Ст. уч.", "", "", "" };
+    case ServicesKind::ByServiceWithCards:
+        break;
+    }
+    return {};
+}
+
 // The workbook's pages: "Счет", then "продолжение", "продолжение 2", ...
 class Pages
 {
@@ -55,6 +71,9 @@ public:
     {
         m_book.selectSheet(QStringLiteral("Счет"));
         writeTitles();
+        writeHeadings(headingsOf(m_request.kind));
+        for (int c = 1; c <= headingColumns; ++c)
+            m_headings << m_book.cellText(5, c);
     }
 
     // The row to write on next, moving to a new page past the page's last row.
@@ -65,6 +84,10 @@ public:
             m_book.selectOrAddSheet(m_page == 1 ? QStringLiteral("продолжение")
                                                 : QStringLiteral("продолжение %1").arg(m_page));
             writeTitles();
+            // the template's sheets have their headings; a sheet added takes those of the first
+            writeHeadings(m_page == 1 ? headingsOf(m_request.kind) : m_headings);
+            if (m_page > 1)
+                m_book.setBold(QStringLiteral("A5:N5"));
             m_row = 6;
         }
         const int row = m_row;
@@ -99,9 +122,22 @@ private:
         }
     }
 
+    void writeHeadings(const QStringList &headings)
+    {
+        for (int c = 0; c < headings.size(); ++c) {
+            if (headings[c].isEmpty())
+                m_book.clearCell(5, c + 1);
+            else
+                m_book.setCell(5, c + 1, headings[c]);
+        }
+    }
+
+    static constexpr int headingColumns = 14;
+
     Workbook &m_book;
     const ServicesRegisterRequest &m_request;
     QString m_clinicName;
+    QStringList m_headings; // row 5 of the first sheet
     int m_page = 0;
     int m_row = 6;
 };
@@ -179,60 +215,252 @@ qint64 withCoefficient(Money cost)
     return units / 10000;
 }
 
-void writeLineByLine(Workbook &book, Pages &pages, const TableSet &db, const ServicesRegisterRequest &request)
+const QString visitPos = QStringLiteral("П");
+
+// What a register adds up over some of its rows.
+struct Sums
 {
-    const bool all = request.category == ServicesCategory::All;
-    const StaffNames staff(db);
-    RowReader reader(db, request.category, QStringLiteral("\"Pos\", \"Kod_usl_mz\", \"Nub_k\", \"Np\""));
-    Row r;
-    bool more = reader.next(r);
+    int count = 0; // Kol
+    Money cost;    // Stoim
     double units = 0;
-    while (more) {
-        const QString pos = r.pos;
-        int visits = 0;
-        Money visitsCost;
-        while (more && r.pos == pos) {
-            const int row = pages.take();
-            book.setCell(row, 1, r.code);
-            book.setCell(row, 2, r.name);
-            book.setCell(row, 3, r.tariffSpecialty);
-            book.setCell(row, 4, staff.codeAndName(r.staff));
-            book.setCell(row, 5, r.specialty);
-            book.setCell(row, 6, r.count);
-            book.setCell(row, 7, 0);
-            book.setCell(row, 8, r.cost.toDouble());
-            book.setCell(row, 9, r.card + QStringLiteral("код прик.") + r.mkod);
-            // each row's labour units once: YET already holds Kol x rate
-            book.setCell(row, 10, r.units);
-            book.setCell(row, 11, 0);
-            book.setCell(row, 12, 0);
-            book.setCell(row, 13, 0);
-            if (r.roundTheClock == 1)
-                book.setCell(row, 14, withCoefficient(r.cost));
-            if (r.paid) {
-                visits += r.count;
-                visitsCost += r.cost;
-                if (r.units > 0)
-                    units += r.units;
-            }
-            more = reader.next(r);
-        }
-        if (pos == QStringLiteral("П")) {
-            const int row = pages.takeAfterGap();
-            book.setCell(row, 1, QStringLiteral("Общее количество посещений"));
-            book.setCell(row, 2, visits);
-            book.setCell(row, 3, visitsCost.toDouble());
-            if (all)
-                book.setBold(QStringLiteral("A%1:C%1").arg(row));
-            else
-                book.setCell(row, 4, QStringLiteral("УЕТ ") + unitsText(units));
+    int rows = 0;
+};
+
+// How one kind of register groups and words its rows. Each row's labour
+// units (YET, which already holds Kol x rate) are counted once, in every kind.
+struct KindRules
+{
+    ServicesKind kind;
+    bool all = false; // the category "По всем вместе"
+
+    bool lineByLine() const { return kind == ServicesKind::ByServiceWithCards; }
+    bool byStaff() const { return kind == ServicesKind::ByStaff; }
+    bool hasOuterGroup() const { return kind == ServicesKind::ByStaff || kind == ServicesKind::BySpecialty; }
+    QString order() const
+    {
+        switch (kind) {
+        case ServicesKind::ByStaff:
+            return QStringLiteral("\"Kod_VS\", \"Pos\", \"Kod_usl_mz\", \"Np\"");
+        case ServicesKind::BySpecialty:
+            return QStringLiteral("\"Kd_sp\", \"Pos\", \"Kod_usl_mz\", \"Np\"");
+        default:
+            return QStringLiteral("\"Pos\", \"Kod_usl_mz\", \"Nub_k\", \"Np\"");
         }
     }
-    const int row = pages.take();
-    book.setCell(row, 4, QStringLiteral("УЕТ ") + unitsText(rounded2(units)));
-}
+    QString outerKey(const Row &r) const
+    {
+        return kind == ServicesKind::ByStaff ? r.staff : kind == ServicesKind::BySpecialty ? r.specialty : QString();
+    }
+    // The labour units a row adds to its register: those of paid rows, and by
+    // staff member those of nurse rows too.
+    double unitsOf(const Row &r) const
+    {
+        if (r.units <= 0)
+            return 0;
+        return r.paid || (byStaff() && r.staffKind == 2) ? r.units : 0;
+    }
+};
 
-// What a block of the emergency register sums.
+class RegisterWriter
+{
+public:
+    RegisterWriter(Workbook &book, Pages &pages, const TableSet &db, const ServicesRegisterRequest &request)
+        : m_book(book)
+        , m_pages(pages)
+        , m_rules { request.kind, request.category == ServicesCategory::All }
+        , m_staff(db)
+        , m_reader(db, request.category, m_rules.order())
+    {
+        m_more = m_reader.next(m_row);
+    }
+
+    void write()
+    {
+        while (m_more) {
+            if (m_rules.hasOuterGroup())
+                writeOuterGroup();
+            else
+                writePosGroup(QString());
+        }
+        writeGrandTotal();
+    }
+
+private:
+    bool sameOuter(const QString &key) const { return m_more && m_rules.outerKey(m_row) == key; }
+
+    void writeOuterGroup()
+    {
+        const QString key = m_rules.outerKey(m_row);
+        Sums outer;
+        while (sameOuter(key))
+            outer = plus(outer, writePosGroup(key));
+        const int row = m_pages.takeAfterGap();
+        const bool staff = m_rules.byStaff();
+        m_book.setCell(row, 1, staff ? QStringLiteral("Итого по специалисту") : QStringLiteral("Итого по специальности"));
+        m_book.setCell(row, 4, staff ? m_staff.codeAndName(key) : key);
+        m_book.setCell(row, 5, outer.count);
+        const QString word = staff || m_rules.all ? QStringLiteral("ует ") : QStringLiteral("ует");
+        m_book.setCell(row, 6, word + unitsText(rounded2(outer.units)));
+        m_book.setCell(row, 7, outer.cost.toDouble());
+        setBold(row, 'G');
+    }
+
+    // One group of equal Pos; returns what it adds to its staff member's or specialty's subtotal.
+    Sums writePosGroup(const QString &outerKey)
+    {
+        const QString pos = m_row.pos;
+        Sums visits; // the paid rows of the group
+        Sums outer;
+        while (sameOuter(outerKey) && m_row.pos == pos) {
+            const Sums part = m_rules.lineByLine() ? writeLine(visits) : writeCode(outerKey, visits);
+            outer.cost += part.cost;
+            outer.units += part.units;
+            if (m_rules.byStaff() || pos == visitPos)
+                outer.count += part.count;
+        }
+        if (pos == visitPos) {
+            m_visits = plus(m_visits, visits);
+            if (!m_rules.hasOuterGroup() || visits.rows > 0)
+                writeVisits(visits);
+        }
+        return outer;
+    }
+
+    // Moves past a row, adding it to the paid rows when it is paid; returns what it sums to.
+    Sums take(const Row &r, Sums &paid)
+    {
+        const Sums sums { r.count, r.cost, m_rules.unitsOf(r), 1 };
+        if (r.paid) {
+            m_units += sums.units;
+            paid = plus(paid, sums);
+        }
+        m_more = m_reader.next(m_row);
+        return sums;
+    }
+
+    Sums writeLine(Sums &paid)
+    {
+        const Row r = m_row;
+        const int row = m_pages.take();
+        m_book.setCell(row, 1, r.code);
+        m_book.setCell(row, 2, r.name);
+        m_book.setCell(row, 3, r.tariffSpecialty);
+        m_book.setCell(row, 4, m_staff.codeAndName(r.staff));
+        m_book.setCell(row, 5, r.specialty);
+        m_book.setCell(row, 6, r.count);
+        m_book.setCell(row, 7, 0);
+        m_book.setCell(row, 8, r.cost.toDouble());
+        m_book.setCell(row, 9, r.card + QStringLiteral("код прик.") + r.mkod);
+        m_book.setCell(row, 10, r.units);
+        m_book.setCell(row, 11, 0);
+        m_book.setCell(row, 12, 0);
+        m_book.setCell(row, 13, 0);
+        if (r.roundTheClock == 1)
+            m_book.setCell(row, 14, withCoefficient(r.cost));
+        return take(r, paid);
+    }
+
+    // The rows of one service code as one spreadsheet row.
+    Sums writeCode(const QString &outerKey, Sums &paid)
+    {
+        const Row first = m_row;
+        Sums sums;
+        double allUnits = 0; // YET of every row of the code
+        while (sameOuter(outerKey) && m_row.pos == first.pos && m_row.code == first.code) {
+            allUnits += m_row.units;
+            sums = plus(sums, take(m_row, paid));
+        }
+        const int row = m_pages.take();
+        m_book.setCell(row, 1, first.code);
+        m_book.setCell(row, 2, first.name);
+        m_book.setCell(row, 3, first.tariffSpecialty);
+        if (m_rules.kind == ServicesKind::BySpecialty) {
+            m_book.setCell(row, 4, first.specialty);
+        } else {
+            m_book.setCell(row, 4, m_staff.codeAndName(first.staff));
+            m_book.setCell(row, 5, first.specialty);
+        }
+        m_book.setCell(row, 6, sums.count);
+        const double units = rounded2(m_rules.kind == ServicesKind::ByService ? allUnits : sums.units);
+        if (m_rules.byStaff() || (m_rules.kind == ServicesKind::BySpecialty && m_rules.all))
+            m_book.setCell(row, 7, QStringLiteral("ует ") + unitsText(units));
+        else
+            m_book.setCell(row, 7, units);
+        m_book.setCell(row, 8, sums.cost.toDouble());
+        for (int column = 9; column <= 11; ++column)
+            m_book.setCell(row, column, 0);
+        return sums;
+    }
+
+    // The subtotal of the paid visits after the group "П".
+    void writeVisits(const Sums &visits)
+    {
+        const int row = m_pages.takeAfterGap();
+        const bool lineByLine = m_rules.lineByLine();
+        m_book.setCell(row, 1,
+            lineByLine ? QStringLiteral("Общее количество посещений")
+                       : QStringLiteral("Общее количество оплаченных посещений"));
+        m_book.setCell(row, 2, visits.count);
+        if (!m_rules.byStaff())
+            m_book.setCell(row, 3, visits.cost.toDouble());
+        if (lineByLine && !m_rules.all)
+            m_book.setCell(row, 4, QStringLiteral("УЕТ ") + unitsText(m_units));
+        else
+            setBold(row, 'C');
+        // the caption wraps within its column, the next one being filled
+        const XlsxRange caption(row, 1, row, 1);
+        m_book.setWrap(caption);
+        m_book.fitRowHeights(caption);
+    }
+
+    void writeGrandTotal()
+    {
+        const double units = rounded2(m_units);
+        if (!m_rules.hasOuterGroup()) {
+            const int row = m_pages.take();
+            m_book.setCell(row, 4, (m_rules.lineByLine() ? QStringLiteral("УЕТ ") : QStringLiteral("ует ")) + unitsText(units));
+            return;
+        }
+        const int row = m_pages.takeAfterGap();
+        m_book.setCell(row, 1, QStringLiteral("Всего посещений"));
+        m_book.setCell(row, 2, m_visits.count);
+        if (m_rules.byStaff() && m_rules.all) {
+            m_book.setCell(row, 3, QStringLiteral("ует ") + unitsText(units));
+        } else {
+            if (!m_rules.byStaff())
+                m_book.setCell(row, 3, m_visits.cost.toDouble());
+            m_book.setCell(row, 4, QStringLiteral("ует") + unitsText(units));
+        }
+        setBold(row, 'D');
+    }
+
+    void setBold(int row, char last)
+    {
+        m_book.setFont(QStringLiteral("A%1:").arg(row) + QLatin1Char(last) + QString::number(row),
+            XlsxFontSpec { QStringLiteral("Times New Roman"), 10, true });
+    }
+
+    static Sums plus(Sums a, const Sums &b)
+    {
+        a.count += b.count;
+        a.cost += b.cost;
+        a.units += b.units;
+        a.rows += b.rows;
+        return a;
+    }
+
+    Workbook &m_book;
+    Pages &m_pages;
+    const KindRules m_rules;
+    const StaffNames m_staff;
+    RowReader m_reader;
+    Row m_row;
+    bool m_more = false;
+    Sums m_visits;     // the paid rows of every group "П"
+    double m_units = 0; // the labour units of the paid rows so far
+};
+
+// What a block of the visit registers sums.
 struct BlockTotals
 {
     int visits = 0; // rows without labour units
@@ -241,20 +469,66 @@ struct BlockTotals
     Money unitsCost;
 };
 
-} // namespace
-
-QString writeEmergencyRegister(const TableSet &db, const QString &startDir, const QDate &from, const QDate &to)
+// A set of the work rows a visit register lists, and the block of totals it adds to.
+struct VisitSet
 {
-    Workbook book = Workbook::fromTemplate(startDir, QStringLiteral("render.xls"), QStringLiteral("Отчеты"),
-        QStringLiteral("render_neot.xls"));
-    const ClinicData clinic = ClinicData::load(db);
+    QString condition;
+    QString text; // column 11 of its rows
+    int block = 0;
+    bool onlyRoundTheClock = false; // taken only when D_LPU.pr_tr is 1
+};
+
+// The emergency and the preventive registers: one layout, their own sets.
+struct VisitRegister
+{
+    QString title;
+    QString outputName;
+    bool quotedPolicy = false; // column 3 as '"' + POLIS, kept a text when printed
+    QList<VisitSet> sets;
+    QStringList blocks;
+};
+
+const QString paid = QStringLiteral("\"Opl\" = '+'");
+const QString emergencyClasses = QStringLiteral("(\"Mkr_U\" = 'ПН' OR \"Mkr_U\" = 'Д')");
+const QString receptionClass = QStringLiteral("(\"Mkr_U\" = 'П1' AND \"Pr_tr\" = 1)");
+const QString preventiveClasses
+    = QStringLiteral("(\"Mkr_U\" = 'ПД' OR \"Mkr_U\" = 'ДПР' OR \"Mkr_U\" = 'ПР' OR \"Mkr_U\" = 'Ш')");
+
+VisitRegister emergencyRegister()
+{
+    const QString home = QStringLiteral("неотложная помощь");
+    const QString reception = QStringLiteral("неотложная помощь в приемном покое");
+    return { QStringLiteral("РЕЕСТР оказанных посещений неотложной помощи от \""), QStringLiteral("render_neot.xls"),
+        false,
+        { { emergencyClasses + QStringLiteral(" AND ") + paid, home, 0 },
+            { receptionClass + QStringLiteral(" AND ") + paid, reception, 1, true } },
+        { home, reception } };
+}
+
+VisitRegister preventiveRegister()
+{
+    const QString preventive = QStringLiteral("профилактическая помощь");
+    const QString oneOff = QStringLiteral("разовые посещения");
+    return { QStringLiteral("РЕЕСТР оказанных посещений профилактической помощи от \""),
+        QStringLiteral("render_prof"), true,
+        { { preventiveClasses + QStringLiteral(" AND ") + paid, preventive, 0 },
+            { QStringLiteral("\"Mkr_U\" = 'П/С' AND \"YET\" > 0 AND ") + paid, oneOff, 1 },
+            // paid visits of no other set, in no case, of no labour units
+            { paid + QStringLiteral(" AND NOT ") + emergencyClasses + QStringLiteral(" AND NOT ") + receptionClass
+                    + QStringLiteral(" AND NOT ") + preventiveClasses
+                    + QStringLiteral(" AND \"Obrac\" IS NULL AND \"YET\" = 0"),
+                oneOff, 1 } },
+        { preventive, oneOff } };
+}
+
+void writeVisitHeadings(Workbook &book, const VisitRegister &kind, const QString &clinicName, const QDate &from,
+    const QDate &to)
+{
     book.selectSheet(QStringLiteral("Счет"));
-    book.setCell(1, 1,
-        QStringLiteral("РЕЕСТР оказанных посещений неотложной помощи от \"") + dateText(Clock::today())
-            + QLatin1Char('"'));
+    book.setCell(1, 1, kind.title + dateText(Clock::today()) + QLatin1Char('"'));
     book.setCell(2, 1,
         QStringLiteral("                за период с ") + dateText(from) + QStringLiteral(" по ") + dateText(to));
-    book.setCell(3, 1, QStringLiteral("врачами по ЛПУ ") + clinic.shortName);
+    book.setCell(3, 1, QStringLiteral("врачами по ЛПУ ") + clinicName);
     const double widths[] = { 5, 15, 35, 15, 15, 35, 15, 15, 15 };
     for (int c = 0; c < 9; ++c)
         book.setColumnWidth(c + 1, widths[c]);
@@ -262,24 +536,27 @@ QString writeEmergencyRegister(const TableSet &db, const QString &startDir, cons
         "Специальность врача", "Стоимость", "Дата обращения", "УЕТы" };
     for (int c = 0; c < 10; ++c)
         book.setCell(5, c + 1, QString::fromUtf8(headings[c]));
-    book.setCell(5, 11, QString());
-    book.setCell(5, 12, QString());
+    for (int c = 11; c <= 14; ++c) // the template's headings of the registers of services
+        book.clearCell(5, c);
     book.setFont(QStringLiteral("A1:F3"), XlsxFontSpec { QStringLiteral("Times New Roman"), 11, true });
+}
 
+QString writeVisitRegister(const TableSet &db, const QString &startDir, const QDate &from, const QDate &to,
+    const VisitRegister &kind)
+{
+    Workbook book = Workbook::fromTemplate(startDir, QStringLiteral("render.xls"), QStringLiteral("Отчеты"),
+        kind.outputName);
+    const ClinicData clinic = ClinicData::load(db);
+    writeVisitHeadings(book, kind, clinic.shortName, from, to);
     const QString columns = QStringLiteral("SELECT \"Nub_k\", \"POLIS\", \"Diag_os\", \"Kod_usl_mz\", \"Naim\","
                                            " \"Spez\", \"Stoim\", \"Data_ok\", \"YET\" FROM \"temp_rus\" WHERE ");
-    const std::pair<QString, QString> sets[] = {
-        { QStringLiteral("(\"Mkr_U\" = 'ПН' OR \"Mkr_U\" = 'Д') AND \"Opl\" = '+'"),
-            QStringLiteral("неотложная помощь") },
-        { QStringLiteral("\"Mkr_U\" = 'П1' AND \"Pr_tr\" = 1 AND \"Opl\" = '+'"),
-            QStringLiteral("неотложная помощь в приемном покое") },
-    };
-    BlockTotals totals[2];
+    QList<BlockTotals> totals(kind.blocks.size());
     int row = 6;
-    for (int s = 0; s < 2; ++s) {
-        if (s == 1 && clinic.roundTheClock != 1)
-            break;
-        QSqlQuery q = db.exec(columns + sets[s].first + QStringLiteral(" ORDER BY \"Nub_k\", \"Np\""));
+    for (const VisitSet &set : kind.sets) {
+        if (set.onlyRoundTheClock && clinic.roundTheClock != 1)
+            continue;
+        QSqlQuery q = db.exec(columns + set.condition + QStringLiteral(" ORDER BY \"Nub_k\", \"Np\""));
+        BlockTotals &block = totals[set.block];
         while (q.next()) {
             const Money cost = Stored::toMoney(q.value(6));
             // YET already holds the units of the row's whole quantity
@@ -287,35 +564,49 @@ QString writeEmergencyRegister(const TableSet &db, const QString &startDir, cons
             book.setCell(row, 1, row - 5);
             for (int c = 0; c < 6; ++c)
                 book.setCell(row, c + 2, Stored::toText(q.value(c)));
+            if (kind.quotedPolicy)
+                book.setCell(row, 3, QLatin1Char('"') + Stored::toText(q.value(1)));
             book.setCell(row, 8, cost.toDouble());
             book.setCell(row, 9, Stored::toDate(q.value(7)));
             if (units > 0) {
                 book.setCell(row, 10, units);
-                totals[s].units += units;
-                totals[s].unitsCost += cost;
+                block.units += units;
+                block.unitsCost += cost;
             } else {
-                ++totals[s].visits;
-                totals[s].visitsCost += cost;
+                ++block.visits;
+                block.visitsCost += cost;
             }
-            book.setCell(row, 11, sets[s].second);
+            book.setCell(row, 11, set.text);
             ++row;
         }
     }
     row += 2;
-    for (int s = 0; s < 2; ++s) {
-        book.setCell(row, 2, sets[s].second);
+    for (int b = 0; b < kind.blocks.size(); ++b) {
+        book.setCell(row, 2, kind.blocks[b]);
         book.setCell(row + 1, 2, QStringLiteral("посещений"));
-        book.setCell(row + 1, 3, totals[s].visits);
+        book.setCell(row + 1, 3, totals[b].visits);
         book.setCell(row + 1, 4, QStringLiteral("УЕТ"));
-        book.setCell(row + 1, 5, totals[s].units);
+        book.setCell(row + 1, 5, totals[b].units);
         book.setCell(row + 2, 2, QStringLiteral("на сумму"));
-        book.setCell(row + 2, 3, totals[s].visitsCost.toDouble());
+        book.setCell(row + 2, 3, totals[b].visitsCost.toDouble());
         book.setCell(row + 2, 4, QStringLiteral("на сумму"));
-        book.setCell(row + 2, 5, totals[s].unitsCost.toDouble());
+        book.setCell(row + 2, 5, totals[b].unitsCost.toDouble());
         row += 4;
     }
     book.save();
     return book.outputPath();
+}
+
+} // namespace
+
+QString writeEmergencyRegister(const TableSet &db, const QString &startDir, const QDate &from, const QDate &to)
+{
+    return writeVisitRegister(db, startDir, from, to, emergencyRegister());
+}
+
+QString writePreventiveRegister(const TableSet &db, const QString &startDir, const QDate &from, const QDate &to)
+{
+    return writeVisitRegister(db, startDir, from, to, preventiveRegister());
 }
 
 QString servicesRegisterName(ServicesKind kind, ServicesCategory category)
@@ -331,13 +622,11 @@ QString servicesRegisterName(ServicesKind kind, ServicesCategory category)
 
 QString writeServicesRegister(const TableSet &db, const QString &startDir, const ServicesRegisterRequest &request)
 {
-    if (request.kind != ServicesKind::ByServiceWithCards)
-        throw Error(QStringLiteral("Этот вид реестра пока не формируется: выберите «По услугам и посещениям с № карт»"));
     Workbook book = Workbook::fromTemplate(startDir, QStringLiteral("render.xls"), QStringLiteral("Отчеты"),
         servicesRegisterName(request.kind, request.category));
     const ClinicData clinic = ClinicData::load(db);
     Pages pages(book, request, clinic.shortName);
-    writeLineByLine(book, pages, db, request);
+    RegisterWriter(book, pages, db, request).write();
     book.save();
     return book.outputPath();
 }

@@ -26,3 +26,6 @@ QString writeServicesRegister(const TableSet &db, const QString &startDir, const
 
 // The register of emergency-care visits ("render_neot.xls" in <startDir>/Отчеты); returns its path.
 QString writeEmergencyRegister(const TableSet &db, const QString &startDir, const QDate &from, const QDate &to);
+
+// The register of preventive visits ("render_prof.xlsx" in <startDir>/Отчеты); returns its path.
+QString writePreventiveRegister(const TableSet &db, const QString &startDir, const QDate &from, const QDate &to);

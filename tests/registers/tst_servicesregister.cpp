@@ -8,12 +8,19 @@
 #include "platform/TableSet.h"
 #include "registers/ServicesPreparation.h"
 #include "registers/ServicesRegister.h"
+#include "registers/ui/ReesUslU.h"
 #include "reports/Workbook.h"
+#include "widgets/Fields.h"
 #include "testkit/WorkbookRows.h"
 #include "testkit/JobDriver.h"
+#include "testkit/OpenedFiles.h"
 #include "testkit/TestKit.h"
 
+#include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -153,6 +160,42 @@ void addLateCoupon(TableSet &db, const QDate &lastService)
         .line("", "A11.01.002", lastService)
         .lineField("K_SS", "201")
         .save();
+}
+
+// A preventive coupon: a visit of class "ПД" and dental work of class "П/С"
+// of Kol 3 at 1.5 units, paid by itself.
+void addPreventiveCoupon(TestClinic &clinic)
+{
+    TableSet &db = clinic.db();
+    for (const auto &[code, sp, pos, mkr, vrvr, gv] : { std::tuple { "B04.047.001", "027", "+", "ПД", 0.0, 300.0 },
+             std::tuple { "A16.07.003", "064", "", "П/С", 1.5, 150.0 } })
+        clinic.insert(QStringLiteral("fys"),
+            { { "Kod_us_mz", code }, { "Da_n", QDate(2019, 1, 1) }, { "Nys", QStringLiteral("Услуга ") + code },
+                { "Kod_sp", sp }, { "OMS", "+" }, { "Pos", pos }, { "Mkr", mkr }, { "Vrvr", vrvr },
+                { "Vrss", vrvr }, { "Gv", gv }, { "Gvi", gv } });
+    CouponBuilder(db)
+        .patient("Орлов", "Петр", "Ильич", "М", QDate(1980, 4, 4))
+        .policy("2222")
+        .card("3006")
+        .visit(march(15), "J06.9")
+        .set("Mkod", "110001")
+        .line("101", "B04.047.001", march(15))
+        .line("102", "A16.07.003", march(15), 3)
+        .save();
+}
+
+// The rows of the selected sheet from row 6 to its last, each as its cells
+// joined by "|" without the empty ones at the end.
+QStringList sheetRows(Workbook &book)
+{
+    QStringList rows;
+    for (int row = 6; row <= book.lastRow(); ++row) {
+        QStringList cells = rowTexts(book, row, 14);
+        while (!cells.isEmpty() && cells.last().isEmpty())
+            cells.removeLast();
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
 }
 
 } // namespace
@@ -315,6 +358,7 @@ private slots:
         for (const QString &sheet : sheets) {
             book.selectSheet(sheet);
             QCOMPARE(rowTexts(book, 3, 2).last(), QStringLiteral(" по ЛПУ ГП № 1"));
+            QCOMPARE(rowTexts(book, 5, 2), (QStringList { QStringLiteral("Код услуги"), QStringLiteral("Наименование") }));
             for (int row = 6; row <= qMin(pageRows, 14); ++row)
                 rows << rowTexts(book, row, 14).join(QLatin1Char('|'));
         }
@@ -339,6 +383,223 @@ private slots:
             cells({ "", "", "", "УЕТ 6.5" }),
         };
         QCOMPARE(rows, expected);
+    }
+
+    // Each kind of register, for all categories and for the pensioners, over
+    // the month worked by hand. Labour units are each row's YET counted once
+    // (where the rule "Kol x YET" would count the nurse line of Kol 2 at 0.5
+    // as 2 units, and the dental line of Kol 3 at 1.5 as 13.5).
+    void registerKinds_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("category");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("rows");
+        const QString smirnov = QStringLiteral("|101 Смирнов А.А.|027|");
+        QTest::newRow("by staff member, all") << 0 << 3 << QStringLiteral("персоналвсе.xlsx")
+            << QStringList {
+                   "A02.01.001|Услуга A02.01.001|027" + smirnov + "1|ует 1|100|0|0|0",
+                   "A02.01.002|Услуга A02.01.002|027" + smirnov + "2|ует 1|120|0|0|0",
+                   "A11.12.003|Услуга A11.12.003|027" + smirnov + "1|ует 0|0|0|0|0",
+                   "B01.047.001|Прием терапевта|027" + smirnov + "4|ует 0|1418.18|0|0|0",
+                   "B01.047.002|Услуга B01.047.002|027" + smirnov + "1|ует 0|366.68|0|0|0",
+                   "B01.047.003|Услуга B01.047.003|027" + smirnov + "1|ует 0|200|0|0|0",
+                   "",
+                   "Общее количество оплаченных посещений|6",
+                   "",
+                   "Итого по специалисту|||101 Смирнов А.А.|10|ует 2|2204.86",
+                   "A16.07.002|Услуга A16.07.002|064|102 Кузнецова Б.Б.|064|3|ует 4.5|450|0|0|0",
+                   "A16.07.099|Услуга A16.07.099|064|102 Кузнецова Б.Б.|064|1|ует 0|50|0|0|0",
+                   "",
+                   "Итого по специалисту|||102 Кузнецова Б.Б.|4|ует 4.5|500",
+                   "B01.001.001|Услуга B01.001.001|001|103 Белова Г.Г.|001|1|ует 0|420|0|0|0",
+                   "",
+                   "Общее количество оплаченных посещений|1",
+                   "",
+                   "Итого по специалисту|||103 Белова Г.Г.|1|ует 0|420",
+                   "A06.09.005|Услуга A06.09.005|039|104 Рентгенов Д.Д.|039|1|ует 0|400|0|0|0",
+                   "",
+                   "Итого по специалисту|||104 Рентгенов Д.Д.|1|ует 0|400",
+                   // the nurse's units count though her rows are never paid
+                   "A11.01.002|Услуга A11.01.002|027|201 Орлова В.В.|027|4|ует 2|0|0|0|0",
+                   "",
+                   "Итого по специалисту|||201 Орлова В.В.|4|ует 2|0",
+                   "",
+                   "Всего посещений|7|ует 6.5",
+               };
+        QTest::newRow("by staff member, pensioners") << 0 << 0 << QStringLiteral("персоналнр.xlsx")
+            << QStringList {
+                   "A11.12.003|Услуга A11.12.003|027" + smirnov + "1|ует 0|0|0|0|0",
+                   "B01.047.001|Прием терапевта|027" + smirnov + "2|ует 0|701|0|0|0",
+                   "",
+                   "Общее количество оплаченных посещений|2",
+                   "",
+                   "Итого по специалисту|||101 Смирнов А.А.|3|ует 0|701",
+                   // Kol 2 at 0.5: 1 unit, not 2
+                   "A11.01.002|Услуга A11.01.002|027|201 Орлова В.В.|027|2|ует 1|0|0|0|0",
+                   "",
+                   "Итого по специалисту|||201 Орлова В.В.|2|ует 1|0",
+                   "",
+                   "Всего посещений|2||ует0",
+               };
+        QTest::newRow("by specialty, all") << 1 << 3 << QStringLiteral("спецвсе.xlsx")
+            << QStringList {
+                   "B01.001.001|Услуга B01.001.001|001|001||1|ует 0|420|0|0|0",
+                   "",
+                   "Общее количество оплаченных посещений|1|420",
+                   "",
+                   "Итого по специальности|||001|1|ует 0|420",
+                   "A02.01.001|Услуга A02.01.001|027|027||1|ует 1|100|0|0|0",
+                   "A02.01.002|Услуга A02.01.002|027|027||2|ует 1|120|0|0|0",
+                   "A11.01.002|Услуга A11.01.002|027|027||4|ует 0|0|0|0|0",
+                   "A11.12.003|Услуга A11.12.003|027|027||1|ует 0|0|0|0|0",
+                   "B01.047.001|Прием терапевта|027|027||4|ует 0|1418.18|0|0|0",
+                   "B01.047.002|Услуга B01.047.002|027|027||1|ует 0|366.68|0|0|0",
+                   "B01.047.003|Услуга B01.047.003|027|027||1|ует 0|200|0|0|0",
+                   "",
+                   "Общее количество оплаченных посещений|6|1984.86",
+                   "",
+                   "Итого по специальности|||027|6|ует 2|2204.86",
+                   "A06.09.005|Услуга A06.09.005|039|039||1|ует 0|400|0|0|0",
+                   "",
+                   "Итого по специальности|||039|0|ует 0|400",
+                   "A16.07.002|Услуга A16.07.002|064|064||3|ует 4.5|450|0|0|0",
+                   "A16.07.099|Услуга A16.07.099|064|064||1|ует 0|50|0|0|0",
+                   "",
+                   "Итого по специальности|||064|0|ует 4.5|500",
+                   "",
+                   "Всего посещений|7|2404.86|ует6.5",
+               };
+        QTest::newRow("by specialty, pensioners") << 1 << 0 << QStringLiteral("спецнр.xlsx")
+            << QStringList {
+                   "A11.01.002|Услуга A11.01.002|027|027||2|0|0|0|0|0",
+                   "A11.12.003|Услуга A11.12.003|027|027||1|0|0|0|0|0",
+                   "B01.047.001|Прием терапевта|027|027||2|0|701|0|0|0",
+                   "",
+                   "Общее количество оплаченных посещений|2|701",
+                   "",
+                   "Итого по специальности|||027|2|ует0|701",
+                   "",
+                   "Всего посещений|2|701|ует0",
+               };
+        QTest::newRow("by service, all") << 2 << 3 << QStringLiteral("услугивсе.xlsx")
+            << QStringList {
+                   "A02.01.001|Услуга A02.01.001|027" + smirnov + "1|1|100|0|0|0",
+                   "A02.01.002|Услуга A02.01.002|027" + smirnov + "2|1|120|0|0|0",
+                   "A06.09.005|Услуга A06.09.005|039|104 Рентгенов Д.Д.|039|1|0|400|0|0|0",
+                   "A11.01.002|Услуга A11.01.002|027|201 Орлова В.В.|027|4|2|0|0|0|0",
+                   "A11.12.003|Услуга A11.12.003|027" + smirnov + "1|0|0|0|0|0",
+                   "A16.07.002|Услуга A16.07.002|064|102 Кузнецова Б.Б.|064|3|4.5|450|0|0|0",
+                   "A16.07.099|Услуга A16.07.099|064|102 Кузнецова Б.Б.|064|1|0|50|0|0|0",
+                   "B01.001.001|Услуга B01.001.001|001|103 Белова Г.Г.|001|1|0|420|0|0|0",
+                   "B01.047.001|Прием терапевта|027" + smirnov + "4|0|1418.18|0|0|0",
+                   "B01.047.002|Услуга B01.047.002|027" + smirnov + "1|0|366.68|0|0|0",
+                   "B01.047.003|Услуга B01.047.003|027" + smirnov + "1|0|200|0|0|0",
+                   "",
+                   "Общее количество оплаченных посещений|7|2404.86",
+                   "|||ует 6.5",
+               };
+        QTest::newRow("by service, pensioners") << 2 << 0 << QStringLiteral("услугинр.xlsx")
+            << QStringList {
+                   "A11.01.002|Услуга A11.01.002|027|201 Орлова В.В.|027|2|1|0|0|0|0",
+                   "A11.12.003|Услуга A11.12.003|027" + smirnov + "1|0|0|0|0|0",
+                   "B01.047.001|Прием терапевта|027" + smirnov + "2|0|701|0|0|0",
+                   "",
+                   "Общее количество оплаченных посещений|2|701",
+                   "|||ует 0",
+               };
+        const QString p1 = QStringLiteral("3001код прик.110001");
+        const QString p3 = QStringLiteral("3003код прик.110001");
+        QTest::newRow("line by line, all") << 3 << 3 << QStringLiteral("услуги по пролечвсе.xlsx")
+            << QStringList {
+                   "A02.01.001|Услуга A02.01.001|027" + smirnov + "1|0|100|" + p3 + "|1|0|0|0",
+                   "A02.01.002|Услуга A02.01.002|027" + smirnov + "2|0|120|" + p3 + "|1|0|0|0",
+                   "A06.09.005|Услуга A06.09.005|039|104 Рентгенов Д.Д.|039|1|0|400|" + p3 + "|0|0|0|0",
+                   "A11.01.002|Услуга A11.01.002|027|201 Орлова В.В.|027|2|0|0|" + p1 + "|1|0|0|0",
+                   "A11.01.002|Услуга A11.01.002|027|201 Орлова В.В.|027|1|0|0|3002код прик.110001|0.5|0|0|0",
+                   "A11.01.002|Услуга A11.01.002|027|201 Орлова В.В.|027|1|0|0|3005код прик.|0.5|0|0|0",
+                   "A11.12.003|Услуга A11.12.003|027" + smirnov + "1|0|0|" + p1 + "|0|0|0|0",
+                   "A16.07.002|Услуга A16.07.002|064|102 Кузнецова Б.Б.|064|3|0|450|" + p3 + "|4.5|0|0|0",
+                   "A16.07.099|Услуга A16.07.099|064|102 Кузнецова Б.Б.|064|1|0|50|" + p3 + "|0|0|0|0",
+                   "B01.001.001|Услуга B01.001.001|001|103 Белова Г.Г.|001|1|0|420|3002код прик.110001|0|0|0|0",
+                   "B01.047.001|Прием терапевта|027" + smirnov + "1|0|350.5|" + p1 + "|0|0|0|0",
+                   "B01.047.001|Прием терапевта|027" + smirnov + "1|0|350.5|" + p1 + "|0|0|0|0",
+                   "B01.047.001|Прием терапевта|027" + smirnov + "1|0|366.68|" + p3 + "|0|0|0|0|392",
+                   "B01.047.001|Прием терапевта|027" + smirnov + "1|0|350.5|3005код прик.|0|0|0|0",
+                   "B01.047.002|Услуга B01.047.002|027" + smirnov + "1|0|366.68|3004код прик.110001|0|0|0|0|392",
+                   "B01.047.003|Услуга B01.047.003|027" + smirnov + "1|0|200|3004код прик.110001|0|0|0|0",
+                   "",
+                   "Общее количество посещений|7|2404.86",
+                   "|||УЕТ 6.5",
+               };
+    }
+    void registerKinds()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, category);
+        QFETCH(QString, name);
+        QFETCH(QStringList, rows);
+        TestClinic clinic;
+        fillClinic(clinic);
+        clinic.copyTemplates();
+        addMonth(clinic.db());
+        QDir::setCurrent(clinic.startDir());
+        prepare(clinic);
+        ServicesRegisterRequest request;
+        request.kind = ServicesKind(kind);
+        request.category = ServicesCategory(category);
+        request.from = march(1);
+        request.to = march(31);
+        const QString path = writeServicesRegister(clinic.db(), clinic.startDir(), request);
+        QCOMPARE(QFileInfo(path).fileName(), name);
+        Workbook book = Workbook::openExisting(path);
+        book.selectSheet(QStringLiteral("Счет"));
+        QCOMPARE(rowTexts(book, 2, 1).first(), QStringLiteral("                за период с 01.03.2019 по 31.03.2019"));
+        const QString clinicLine = kind == 0 ? QStringLiteral("врачами и медсестрами по ЛПУ ГП № 1")
+            : kind == 1                      ? QStringLiteral("по специальностям по ЛПУ ГП № 1")
+                                             : QString();
+        if (!clinicLine.isEmpty())
+            QCOMPARE(rowTexts(book, 3, 1).first(), clinicLine);
+        QCOMPARE(sheetRows(book), rows);
+    }
+
+    // The preventive register: the visits of the preventive classes, then the
+    // one-off visits, those of class "П/С" with units and the paid rows of no
+    // other register, in no case and of no units.
+    void preventive()
+    {
+        TestClinic clinic;
+        fillClinic(clinic);
+        clinic.copyTemplates();
+        addMonth(clinic.db());
+        addPreventiveCoupon(clinic);
+        QDir::setCurrent(clinic.startDir());
+        prepare(clinic);
+        const QString path = writePreventiveRegister(clinic.db(), clinic.startDir(), march(1), march(31));
+        QVERIFY(path.endsWith(QStringLiteral("Отчеты/render_prof.xlsx")));
+        Workbook book = Workbook::openExisting(path);
+        book.selectSheet(QStringLiteral("Счет"));
+        QVERIFY(rowTexts(book, 1, 1).first().startsWith(
+            QStringLiteral("РЕЕСТР оказанных посещений профилактической помощи от \"")));
+        const QStringList expected = {
+            "1|3006|\"2222|J06.9|B04.047.001|Услуга B04.047.001|терапевт|300|15.03.2019||профилактическая помощь",
+            "2|3006|\"2222|J06.9|A16.07.003|Услуга A16.07.003||450|15.03.2019|4.5|разовые посещения",
+            "3|3002|\"|O26.8|B01.001.001|Услуга B01.001.001|001|420|05.03.2019||разовые посещения",
+            "4|3003|\"|I10|B01.047.001|Прием терапевта|терапевт|366.68|06.03.2019||разовые посещения",
+            "5|3003|\"|I10|A06.09.005|Услуга A06.09.005|039|400|06.03.2019||разовые посещения",
+            "6|3005|\"|J06.9|B01.047.001|Прием терапевта|терапевт|350.5|12.03.2019||разовые посещения",
+            "",
+            "",
+            "|профилактическая помощь",
+            "|посещений|1|УЕТ|0",
+            "|на сумму|300|на сумму|0",
+            "",
+            "|разовые посещения",
+            // the one-off units are the dental line's 4.5 (Kol 3 at 1.5), not 3 x 4.5
+            "|посещений|4|УЕТ|4.5",
+            "|на сумму|1537.18|на сумму|450",
+        };
+        QCOMPARE(sheetRows(book), expected);
     }
 
     // The emergency register: the visit at home, then the reception's, and the blocks' totals.
@@ -406,6 +667,97 @@ private slots:
         QCOMPARE(clinic.value(QStringLiteral("SELECT COUNT(*) FROM \"temp_rus\"")).toLongLong(), first);
     }
 
+    // The window: registers wait for a preparation, which needs both dates;
+    // each register is then written from the rows prepared, as often as asked.
+    void window()
+    {
+        TestClinic clinic;
+        fillClinic(clinic);
+        clinic.copyTemplates();
+        addMonth(clinic.db());
+        Config::recordStartDir(clinic.startDir());
+        QDir::setCurrent(clinic.startDir());
+        OpenedFiles opened;
+        TFReesUsl w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Реестр оказанных услуг и посещений  по ОМС"));
+        QCOMPARE(w.kindGroup()->currentIndex(), 0);
+        QCOMPARE(w.categoryGroup()->currentIndex(), 3);
+        const QList<QWidget *> registers { w.kindGroup(), w.categoryGroup(), w.registerButton(),
+            w.emergencyButton(), w.preventiveButton() };
+        for (QWidget *r : registers)
+            QVERIFY(!r->isEnabled());
+
+        w.fromField()->setDate(march(1));
+        w.prepareButton()->click();
+        QVERIFY(w.messageLabel()->isVisible());
+        QCOMPARE(w.messageLabel()->text(), QStringLiteral("Заданы не все условия выбора"));
+        QVERIFY(w.fromField()->hasFocus());
+        QVERIFY(!w.registerButton()->isEnabled());
+
+        w.toField()->setDate(march(31));
+        w.prepareButton()->click();
+        QVERIFY(waitForJob(&w));
+        QVERIFY(!w.messageLabel()->isVisible());
+        QCOMPARE(w.prepareButton()->text(), QStringLiteral("Подготовка закончена"));
+        for (QWidget *r : registers)
+            QVERIFY(r->isEnabled());
+        QVERIFY(!w.identifiedOption()->isEnabled());
+
+        w.kindGroup()->setCurrentIndex(2);
+        w.categoryGroup()->setCurrentIndex(0);
+        for (QPushButton *button : { w.registerButton(), w.emergencyButton(), w.preventiveButton() }) {
+            button->click();
+            QVERIFY(waitForJob(&w));
+        }
+        QStringList names;
+        for (const QString &path : opened.paths)
+            names << QFileInfo(path).fileName();
+        QCOMPARE(names,
+            (QStringList { QStringLiteral("услугинр.xlsx"), QStringLiteral("render_neot.xlsx"),
+                QStringLiteral("render_prof.xlsx") }));
+        Workbook book = Workbook::openExisting(opened.paths.first());
+        book.selectSheet(QStringLiteral("Счет"));
+        QCOMPARE(sheetRows(book).last(), QStringLiteral("|||ует 0"));
+    }
+
+    // The command line prepares, writes the register asked for, and prints the
+    // captions and the path; an unknown kind is refused before anything is made.
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("choice");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("by specialty, working citizens")
+            << QStringList { "--kind", "1", "--category", "1" } << QStringLiteral("спецгр.xlsx");
+        QTest::newRow("preventive") << QStringList { "--preventive" } << QStringLiteral("render_prof.xlsx");
+        QTest::newRow("no such kind") << QStringList { "--kind", "4", "--category", "1" } << QString();
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, choice);
+        QFETCH(QString, written);
+        TestClinic clinic;
+        fillClinic(clinic);
+        clinic.copyTemplates();
+        addMonth(clinic.db());
+        const CliRun run = runCli(clinic.startDir(),
+            QStringList { "register", "services", "--from", "01.03.2019", "--to", "31.03.2019" } + choice);
+        const QDir reports(QDir(clinic.startDir()).filePath(QStringLiteral("Отчеты")));
+        if (written.isEmpty()) {
+            QVERIFY(run.exitCode != 0);
+            QVERIFY(run.err.contains(QStringLiteral("--kind: задайте число от 0 до 3")));
+            QVERIFY(!reports.exists());
+            return;
+        }
+        QCOMPARE(run.exitCode, 0);
+        const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.mid(0, 2), (QStringList { QStringLiteral("Собираем обращения"), QStringLiteral("Подготовка закончена") }));
+        QVERIFY(lines.last().startsWith(QStringLiteral("Реестр: ")));
+        QVERIFY(lines.last().endsWith(written));
+        QVERIFY(reports.exists(written));
+    }
+
     // Cancelled before it starts: nothing is prepared.
     void cancelled()
     {
@@ -418,5 +770,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestServicesPreparation)
+QTEST_MAIN(TestServicesPreparation)
 #include "tst_servicesregister.moc"
