@@ -61,9 +61,13 @@ QByteArrayView trimmedRight(QByteArrayView bytes)
         if (const quint64 flags = nonBlankBytes(qFromLittleEndian<quint64>(p + n - 8)))
             return bytes.first(endOfLastNonBlank(n - 8, flags));
     }
-    quint64 head = 0; // the first bytes of a short field; the missing ones read as NULs
-    for (qsizetype i = 0; i < n; ++i)
-        head |= quint64(static_cast<unsigned char>(p[i])) << (8 * i);
+    quint64 head = 0; // the first n bytes; the others read as NULs
+    if (bytes.size() >= 8) { // one word over the field's start, the bytes already seen dropped
+        head = qFromLittleEndian<quint64>(p) & ((quint64(1) << (8 * n)) - 1);
+    } else {
+        for (qsizetype i = 0; i < n; ++i)
+            head |= quint64(static_cast<unsigned char>(p[i])) << (8 * i);
+    }
     if (const quint64 flags = nonBlankBytes(head))
         return bytes.first(endOfLastNonBlank(0, flags));
     return bytes.first(0);

@@ -23,7 +23,8 @@ DbfCodec::DbfCodec(CodePage page)
 
 void DbfCodec::decode(QByteArrayView bytes, QString &out) const
 {
-    out.resize(bytes.size());
+    if (out.size() != bytes.size())
+        out.resize(bytes.size());
     char16_t *dst = reinterpret_cast<char16_t *>(out.data());
     const auto *src = reinterpret_cast<const unsigned char *>(bytes.data());
     for (qsizetype i = 0; i < bytes.size(); ++i)
