@@ -52,11 +52,43 @@ void repairPair(QString &text, int at)
         text.replace(at, 2, QStringLiteral("0") + a);
 }
 
-// The groups' thresholds compare as yyyymmdd.
-int dayNumber(const QDate &d)
+// yyyymmdd of a BIRTHDAY stored as it should be ("dd.mm.yyyy" of a real day); 0 otherwise.
+int plainDay(QByteArrayView raw)
 {
-    return d.year() * 10000 + d.month() * 100 + d.day();
+    if (raw.size() != 10 || raw[2] != '.' || raw[5] != '.')
+        return 0;
+    int digits[10];
+    for (int i : { 0, 1, 3, 4, 6, 7, 8, 9 }) {
+        if (raw[i] < '0' || raw[i] > '9')
+            return 0;
+        digits[i] = raw[i] - '0';
+    }
+    const int day = digits[0] * 10 + digits[1], month = digits[3] * 10 + digits[4];
+    const int year = digits[6] * 1000 + digits[7] * 100 + digits[8] * 10 + digits[9];
+    return QDate::isValid(year, month, day) ? year * 10000 + month * 100 + day : 0;
 }
+
+// The sex field's bytes in the file's code page, read as the act reads them.
+class SexBytes
+{
+public:
+    explicit SexBytes(const DbfTable &table)
+    {
+        for (const char16_t *letter : { u"М", u"м" })
+            m_male << table.codec().encode(letter);
+        for (const char16_t *letter : { u"Ж", u"ж" })
+            m_female << table.codec().encode(letter);
+    }
+    ActSex operator()(QByteArrayView raw) const
+    {
+        if (m_male.contains(raw))
+            return ActSex::Male;
+        return m_female.contains(raw) ? ActSex::Female : ActSex::Other;
+    }
+
+private:
+    QList<QByteArray> m_male, m_female;
+};
 
 // The act's own folder: <program>/Отчеты when files can be made there, else <start>/Отчеты.
 QString actFolder(const QString &programDir, const QString &startDir)
@@ -160,6 +192,14 @@ std::optional<QDate> repairedBirthDate(const QString &birthday)
     return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
 }
 
+ActSex actSexOf(const QString &sex)
+{
+    const QString s = sex.toUpper();
+    if (s == QStringLiteral("М"))
+        return ActSex::Male;
+    return s == QStringLiteral("Ж") ? ActSex::Female : ActSex::Other;
+}
+
 ActGroups::ActGroups(const QDate &on)
     : m_t5(dayNumber(on.addYears(-5)))
     , m_t18(dayNumber(on.addYears(-18)))
@@ -168,11 +208,9 @@ ActGroups::ActGroups(const QDate &on)
 {
 }
 
-void ActGroups::count(const QDate &born, const QString &sex)
+void ActGroups::count(int b, ActSex sex)
 {
-    const int b = dayNumber(born);
-    const QString s = sex.toUpper();
-    const bool male = s == QStringLiteral("М");
+    const bool male = sex == ActSex::Male;
     ++m_counts[0];
     if (b >= m_t5)
         ++m_counts[male ? 1 : 2];
@@ -180,7 +218,7 @@ void ActGroups::count(const QDate &born, const QString &sex)
         ++m_counts[male ? 3 : 4];
     else if (male)
         ++m_counts[b >= m_t60 ? 5 : 7];
-    else if (s == QStringLiteral("Ж"))
+    else if (sex == ActSex::Female)
         ++m_counts[b >= m_t55 ? 6 : 8];
 }
 
@@ -209,7 +247,7 @@ AttachmentAct makeAttachmentAct(const QString &dbDir, const QString &startDir, c
     const QByteArray code = trimmedBytes(polis, mkod);
     const quint32 total = polis.recordCount();
     ActGroups groups(on);
-    QString sexText;
+    const SexBytes sexOf(polis);
     polis.forEach([&](const DbfRecord &r) {
         if (r.recno() % kProgressStep == 0) {
             feedback.setPhase(QString::number(r.recno()));
@@ -218,13 +256,16 @@ AttachmentAct makeAttachmentAct(const QString &dbDir, const QString &startDir, c
         }
         if (r.rawTrimmed(mcod) != code)
             return true;
-        const QString stored = r.text(birthday);
-        const std::optional<QDate> born = repairedBirthDate(stored);
-        if (!born)
-            throw Error(QStringLiteral("Ошибка в годе рождения %1 у %2 %3")
-                            .arg(stored, r.text(seria), r.text(number)));
-        r.text(sex, sexText);
-        groups.count(*born, sexText);
+        int born = plainDay(r.raw(birthday));
+        if (born == 0) {
+            const QString stored = r.text(birthday);
+            const std::optional<QDate> repaired = repairedBirthDate(stored);
+            if (!repaired)
+                throw Error(QStringLiteral("Ошибка в годе рождения %1 у %2 %3")
+                                .arg(stored, r.text(seria), r.text(number)));
+            born = ActGroups::dayNumber(*repaired);
+        }
+        groups.count(born, sexOf(r.rawTrimmed(sex)));
         return true;
     });
 

@@ -40,18 +40,23 @@ std::optional<QDate> repairedBirthDate(const QString &birthday);
 // women 55 and over.
 using ActCounts = std::array<qint64, 9>;
 
-// Counts one attached person born on the date, of the sex, into the act's
-// groups on the date of the act (a sex other than "М" counts as a girl under
-// 18; only "М" and "Ж" count among adults).
+// The sex as the act reads it, in upper case: "М" a man or boy, "Ж" a woman
+// or girl, anything else a girl under 18 and no adult.
+enum class ActSex { Male, Female, Other };
+ActSex actSexOf(const QString &sex);
+
+// Counts attached persons into the act's groups on the date of the act.
 class ActGroups
 {
 public:
     explicit ActGroups(const QDate &on);
-    void count(const QDate &born, const QString &sex);
+    void count(const QDate &born, ActSex sex) { count(dayNumber(born), sex); }
+    void count(int bornDay, ActSex sex); // bornDay: yyyymmdd
     const ActCounts &counts() const { return m_counts; }
+    static int dayNumber(const QDate &d) { return d.year() * 10000 + d.month() * 100 + d.day(); }
 
 private:
-    int m_t5, m_t18, m_t55, m_t60; // yyyymmdd of the date less n years
+    int m_t5, m_t18, m_t55, m_t60; // the date less n years, yyyymmdd
     ActCounts m_counts {};
 };
 

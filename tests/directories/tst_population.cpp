@@ -429,7 +429,7 @@ void TestPopulation::ageSexGroups()
     QFETCH(QString, sex);
     QFETCH(int, group);
     ActGroups groups(QDate(2024, 3, 15));
-    groups.count(born, sex);
+    groups.count(born, actSexOf(sex));
     ActCounts expected {};
     expected[0] = 1;
     if (group > 0)
