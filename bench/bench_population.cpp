@@ -113,11 +113,13 @@ int main(int argc, char **argv)
     out.flush();
 
     printHeader();
-    const double floorRebuild = timeMs([&] { copyAndIndex(delivered, floorDir); });
-    const double rebuild = timeMs([&] {
-        copyInsurersFiles(delivered, db);
-        rebuildPopulation(db);
-    });
+    const double floorRebuild = timeMs([&] { copyAndIndex(delivered, floorDir); }, 3);
+    double rebuild = 0;
+    for (int i = 0; i < 3; ++i) {
+        copyInsurersFiles(delivered, db); // the rebuild deletes them
+        const double ms = timeMs([&] { rebuildPopulation(db); });
+        rebuild = i == 0 ? ms : std::min(rebuild, ms);
+    }
     printRow(QStringLiteral("rebuild polis.dbf + 2 indexes"), rebuild,
         QStringLiteral("DbfWriter copy + NtxIndex::build x2"), floorRebuild);
 
