@@ -8,6 +8,7 @@
 #include "directories/ui/SpZastrU.h"
 #include "reports/Workbook.h"
 #include "widgets/Fields.h"
+#include "widgets/ProgressPanel.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -71,6 +72,7 @@ private Q_SLOTS:
     void searchesByKeys();
     void actHidesTheGridWhileItRuns();
     void listAsksBeforeWriting();
+    void rebuildNamesEachInsurerOnItsButton();
     void commandLineSaysWhatTheWindowShows();
 };
 
@@ -153,6 +155,25 @@ void TestPopulationWindow::listAsksBeforeWriting()
     QTRY_VERIFY(!w->writtenPath().isEmpty());
     QVERIFY(waitForJob(w.get()));
     QCOMPARE(Workbook::openExisting(w->writtenPath()).cellText(5, 2), QStringLiteral("Аксенова"));
+}
+
+void TestPopulationWindow::rebuildNamesEachInsurerOnItsButton()
+{
+    TestClinic c;
+    writeIndexedPopulation(c.dbDir(), persons().mid(0, 1));
+    writePopulation(joinPath(c.dbDir(), QStringLiteral("polis2778.dbf")), persons().mid(0, 3));
+    writePopulation(joinPath(c.dbDir(), QStringLiteral("polis2989.dbf")), persons().mid(3));
+    auto w = openWindow(c);
+    QVERIFY(w);
+    QCOMPARE(w->model()->rowCount(), 1);
+    QStringList captions;
+    connect(w->progressPanel(), &ProgressPanel::phaseShown, w.get(),
+        [&] { captions << w->rebuildButton()->text(); });
+    QTest::mouseClick(w->rebuildButton(), Qt::LeftButton);
+    QVERIFY(waitForJob(w.get()));
+    QVERIFY2(captions.contains(QStringLiteral("2778 загружен")), qPrintable(captions.join('|')));
+    QCOMPARE(w->rebuildButton()->text(), QStringLiteral("Закончено"));
+    QCOMPARE(w->model()->rowCount(), 4);
 }
 
 void TestPopulationWindow::commandLineSaysWhatTheWindowShows()
