@@ -4,6 +4,7 @@
 #include "platform/Config.h"
 #include "platform/Dbf.h"
 #include "platform/Error.h"
+#include "platform/FundFile.h"
 #include "platform/Ntx.h"
 
 #include <QDir>
@@ -17,16 +18,6 @@
 namespace {
 
 constexpr quint32 kProgressStep = 1000;
-
-// The file of that name in the folder, its letters in any case; empty when absent.
-QString fileAnyCase(const QString &dir, const QString &name)
-{
-    for (const QString &f : QDir(dir).entryList(QDir::Files)) {
-        if (f.compare(name, Qt::CaseInsensitive) == 0)
-            return QDir(dir).filePath(f);
-    }
-    return {};
-}
 
 // "polis2778.dbf" -> "2778"
 QString insurerCodeOf(const QString &fileName)
@@ -105,7 +96,7 @@ PopulationRebuild rebuildPopulation(const QString &dbDir, Feedback &feedback)
     const QStringList names = PolisLayout::insurerFileNames();
     QStringList present;
     for (const QString &name : names) {
-        const QString path = fileAnyCase(dbDir, name);
+        const QString path = findFileAnyCase(dbDir, name);
         if (!path.isEmpty())
             present << path;
     }

@@ -4,10 +4,9 @@
 #include "db/PolisFile.h"
 #include "platform/Config.h"
 #include "platform/DbfCodec.h"
+#include "platform/FundFile.h"
 #include "platform/Letters.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <algorithm>
 
 namespace {
@@ -25,23 +24,10 @@ constexpr int kSociumColumn = 8;
 constexpr int kClinicColumn = 18;
 constexpr int kMcodColumn = 19;
 
-// The file of that name in the folder, its letters in any case; empty when absent.
-QString fileAnyCase(const QString &dir, const QString &name)
-{
-    const QString exact = joinPath(dir, name);
-    if (QFileInfo(exact).isFile())
-        return exact;
-    for (const QString &f : QDir(dir).entryList(QDir::Files)) {
-        if (f.compare(name, Qt::CaseInsensitive) == 0)
-            return QDir(dir).filePath(f);
-    }
-    return {};
-}
-
 QHash<QString, QString> clinicNames(const QString &dbDir)
 {
     QHash<QString, QString> names;
-    const QString path = fileAnyCase(dbDir, QStringLiteral("mo_reestr.dbf"));
+    const QString path = findFileAnyCase(dbDir, QStringLiteral("mo_reestr.dbf"));
     if (path.isEmpty())
         return names;
     const DbfTable registry(path);
@@ -52,12 +38,6 @@ QHash<QString, QString> clinicNames(const QString &dbDir)
         return true;
     });
     return names;
-}
-
-// The index file of the directory, opened.
-NtxIndex openIndex(const QString &dbDir, const QString &name)
-{
-    return NtxIndex(joinPath(dbDir, name));
 }
 
 } // namespace
@@ -101,7 +81,7 @@ void PopulationView::setOrder(Order order)
 {
     std::optional<NtxIndex> &slot = order == Order::Policy ? m_policyIndex : m_nameIndex;
     if (!slot)
-        slot.emplace(openIndex(
+        slot.emplace(joinPath(
             m_dbDir, order == Order::Policy ? PolisLayout::policyIndexName() : PolisLayout::nameIndexName()));
     if (order == m_order && !m_rows.empty())
         return;
