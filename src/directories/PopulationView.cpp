@@ -72,11 +72,6 @@ QString PopulationView::socialStatusText(const QString &code)
     return ok && code.size() == 2 && n >= 0 && n < texts.size() ? texts[n] : QString();
 }
 
-const NtxIndex &PopulationView::index(Order order) const
-{
-    return order == Order::Policy ? *m_policyIndex : *m_nameIndex;
-}
-
 void PopulationView::setOrder(Order order)
 {
     std::optional<NtxIndex> &slot = order == Order::Policy ? m_policyIndex : m_nameIndex;

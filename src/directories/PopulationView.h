@@ -40,7 +40,6 @@ public:
     std::optional<int> findPolicy(const QString &series, const QString &number);
 
 private:
-    const NtxIndex &index(Order order) const;
     std::optional<int> rowOf(quint32 recno) const;
 
     QString m_dbDir;
