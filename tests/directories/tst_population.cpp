@@ -1,7 +1,7 @@
 // The insured population base: the rebuild from the insurers' files and what
 // a failed one leaves, the searches, the attached list and the attachment act.
 #include "LibreOffice.h"
-#include "PopulationFixture.h"
+#include "PopulationFiles.h"
 #include "WorkbookRows.h"
 #include "directories/PopulationAct.h"
 #include "directories/PopulationRebuild.h"

@@ -2,7 +2,7 @@
 // same operations from the command line.
 #include "JobDriver.h"
 #include "ModalAnswerer.h"
-#include "PopulationFixture.h"
+#include "PopulationFiles.h"
 #include "TestKit.h"
 #include "app/WindowFactory.h"
 #include "directories/ui/SpZastrU.h"
