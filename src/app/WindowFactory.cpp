@@ -10,6 +10,7 @@
 #include "directories/ui/SpUslPlU.h"
 #include "directories/ui/SpUslU.h"
 #include "directories/ui/SpUslVeU.h"
+#include "directories/ui/SpZastrU.h"
 #include "entry/ui/VV_ONKOU.h"
 #include "entry/ui/VvStU.h"
 #include "exports/ui/VigrU.h"
@@ -56,6 +57,7 @@ const QHash<QString, Creator> &creators()
         { QStringLiteral("TFSpUslB"), [](QWidget *p) { return new TFSpUslB(p); } },
         { QStringLiteral("TFSpUslPl"), [](QWidget *p) { return new TFSpUslPl(p); } },
         { QStringLiteral("TFSpUslVe"), [](QWidget *p) { return new TFSpUslVe(p); } },
+        { QStringLiteral("TFSpZastr"), [](QWidget *p) { return new TFSpZastr(p); } },
     };
     return all;
 }

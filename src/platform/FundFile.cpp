@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-QString requireFileAnyCase(const QString &dir, const QString &name)
+QString findFileAnyCase(const QString &dir, const QString &name)
 {
     const QString exact = QDir(dir).filePath(name);
     if (QFileInfo(exact).isFile())
@@ -15,7 +15,16 @@ QString requireFileAnyCase(const QString &dir, const QString &name)
         if (f.compare(name, Qt::CaseInsensitive) == 0)
             return QDir(dir).filePath(f);
     }
-    throw Error(QStringLiteral("Не найден файл %1: %2").arg(name, QDir::toNativeSeparators(exact)));
+    return {};
+}
+
+QString requireFileAnyCase(const QString &dir, const QString &name)
+{
+    const QString found = findFileAnyCase(dir, name);
+    if (found.isEmpty())
+        throw Error(QStringLiteral("Не найден файл %1: %2")
+                        .arg(name, QDir::toNativeSeparators(QDir(dir).filePath(name))));
+    return found;
 }
 
 Money exactMoney(const DbfRecord &record, int field, bool *ok)
