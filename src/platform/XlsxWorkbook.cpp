@@ -5,6 +5,7 @@
 #include "platform/XlsxSheet.h"
 #include "platform/XlsxTextFit.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,16 +46,19 @@ QString stagingPrefix(const QFileInfo &target)
     return target.absolutePath() + QStringLiteral("/.~") + target.fileName() + QLatin1Char('.');
 }
 
-// What a write of the same workbook killed half-way left behind.
+// What a write of the same workbook killed half-way left behind. A staging
+// file younger than a minute may be another workstation's write of the same
+// workbook in progress, and stays.
 void removeStagingLeftovers(const QFileInfo &target)
 {
     const QString prefix = QStringLiteral(".~") + target.fileName() + QLatin1Char('.');
     QDir folder(target.absolutePath());
-    const QStringList hidden
-        = folder.entryList({ QStringLiteral(".~*") }, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : hidden) {
-        if (name.startsWith(prefix))
-            folder.remove(name);
+    const QDateTime stale = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const QFileInfoList hidden
+        = folder.entryInfoList({ QStringLiteral(".~*") }, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &file : hidden) {
+        if (file.fileName().startsWith(prefix) && file.lastModified().toUTC() < stale)
+            folder.remove(file.fileName());
     }
 }
 

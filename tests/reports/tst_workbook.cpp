@@ -3,6 +3,7 @@
 #include "reports/Workbook.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -109,11 +110,17 @@ void TestWorkbook::earlierOutputStaysUntilTheSaveReplacesIt()
     const QString output = folder + QStringLiteral("/Реестр.xlsx");
     writeFile(output, "earlier run");
     // What a write killed half-way leaves: the package and a sheet of this
-    // workbook; another workbook's staging file is not this one's to remove.
+    // workbook; another workbook's staging file is not this one's to remove,
+    // nor a fresh one of this workbook (another workstation's write under way).
     const QStringList leftovers
         = { QStringLiteral(".~Реестр.xlsx.a1B2c3"), QStringLiteral(".~Реестр.xlsx.sheet.d4E5f6") };
-    for (const QString &name : leftovers)
+    for (const QString &name : leftovers) {
         writeFile(folder + QLatin1Char('/') + name, QByteArray(1000, 'x'));
+        QFile left(folder + QLatin1Char('/') + name);
+        QVERIFY(left.open(QIODevice::ReadWrite));
+        QVERIFY(left.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime));
+    }
+    writeFile(folder + QStringLiteral("/.~Реестр.xlsx.j1K2l3"), "a write under way");
     writeFile(folder + QStringLiteral("/.~Счет-факт.xlsx.g7H8i9"), "another workbook");
 
     Workbook book
@@ -128,6 +135,7 @@ void TestWorkbook::earlierOutputStaysUntilTheSaveReplacesIt()
     for (const QString &name : leftovers)
         QVERIFY2(!QFile::exists(folder + QLatin1Char('/') + name), qPrintable(name));
     QVERIFY(QFile::exists(folder + QStringLiteral("/.~Счет-факт.xlsx.g7H8i9")));
+    QVERIFY(QFile::remove(folder + QStringLiteral("/.~Реестр.xlsx.j1K2l3")));
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
     book.setCell(6, 1, QStringLiteral("000123"));
     book.setCell(6, 4, QDate(1980, 5, 17));
