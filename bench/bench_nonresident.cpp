@@ -7,11 +7,11 @@
 //   bench_nonresident [COUPONS]
 #include "billing/NonResidentRegister.h"
 #include "common/BenchReport.h"
+#include "common/DemoMonth.h"
 #include "common/ExportFloor.h"
 #include "common/SelectionPass.h"
 #include "db/Catalogue.h"
 #include "db/ClinicDatabase.h"
-#include "demo/DemoClinic.h"
 #include "exports/InsurerExport.h"
 #include "exports/NonResidentExport.h"
 #include "platform/Config.h"
@@ -94,11 +94,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir root;
-    DemoOptions options;
-    options.coupons = argc > 1 ? QByteArray(argv[1]).toInt() : 60000;
-    options.templatesDir = QCoreApplication::applicationDirPath() + QStringLiteral("/../Шаблоны");
     const QString start = root.filePath(QStringLiteral("clinic"));
-    const DemoSummary demo = makeDemoClinic(start, options);
+    const DemoSummary demo = makeBenchDemo(start, argc, argv);
     const DemoMonthSummary &month = demo.months.last();
     QTextStream(stdout) << QStringLiteral("%1 coupons, %2 non-resident, %3 of them identified\n")
                                .arg(month.coupons)

@@ -16,13 +16,13 @@
 #include "billing/LocalRegister.h"
 #include "checks/OmsCheck.h"
 #include "common/BenchReport.h"
+#include "common/DemoMonth.h"
 #include "common/CheckFloor.h"
 #include "common/SaveWait.h"
 #include "common/SelectionPass.h"
 #include "db/Catalogue.h"
 #include "db/ClinicDatabase.h"
 #include "db/Migration.h"
-#include "demo/DemoClinic.h"
 #include "platform/Feedback.h"
 #include "platform/Period.h"
 #include "testkit/TestKit.h"
@@ -172,10 +172,7 @@ int main(int argc, char **argv)
         return 0;
     }
     QTemporaryDir root;
-    DemoOptions options;
-    options.coupons = argc > 1 ? QByteArray(argv[1]).toInt() : 60000;
-    options.templatesDir = QCoreApplication::applicationDirPath() + QStringLiteral("/../Шаблоны");
-    const DemoSummary demo = makeDemoClinic(root.filePath(QStringLiteral("file")), options);
+    const DemoSummary demo = makeBenchDemo(root.filePath(QStringLiteral("file")), argc, argv);
     const Period month { demo.months.last().from, demo.months.last().to };
     const Config fileConfig = Config::read(root.filePath(QStringLiteral("file")));
     TestServerDatabase migrated;

@@ -6,9 +6,9 @@
 //
 //   bench_services [COUPONS]
 #include "common/BenchReport.h"
+#include "common/DemoMonth.h"
 #include "common/SelectionPass.h"
 #include "db/ClinicDatabase.h"
-#include "demo/DemoClinic.h"
 #include "platform/Config.h"
 #include "platform/Money.h"
 #include "platform/TableSet.h"
@@ -116,11 +116,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir root;
-    DemoOptions options;
-    options.coupons = argc > 1 ? QByteArray(argv[1]).toInt() : 60000;
-    options.templatesDir = QCoreApplication::applicationDirPath() + QStringLiteral("/../Шаблоны");
     const QString start = root.filePath(QStringLiteral("clinic"));
-    const DemoSummary demo = makeDemoClinic(start, options);
+    const DemoSummary demo = makeBenchDemo(start, argc, argv);
     const DemoMonthSummary &month = demo.months.last();
     QDir::setCurrent(start);
     const Config config = Config::read(start);
