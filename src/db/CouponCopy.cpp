@@ -150,7 +150,8 @@ CouponCopy::CouponCopy(const TableSet &source, TableSet &target, QList<CopiedTab
     try {
         for (const CopiedTable &t : tables)
             m_plans << plan(t);
-        keySet().createLocalTable(Catalogue::layout(keyTable, QStringLiteral("old I; new I")));
+        // Keyed by the new key, so that the copies read in its order need no sort.
+        keySet().createLocalTable(Catalogue::layout(keyTable, QStringLiteral("new A; old I")));
     } catch (...) {
         detach();
         throw;
