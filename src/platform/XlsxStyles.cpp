@@ -265,6 +265,7 @@ QByteArray XlsxStyles::toXml() const
 
 XlsxNode &XlsxStyles::list(const QString &local)
 {
+    m_shown.clear();
     if (XlsxNode *present = m_root.child(local))
         return *present;
     return placeChild(m_root, XlsxNode::element(m_root.prefix() + local), sheetOrder());
@@ -340,7 +341,7 @@ int XlsxStyles::addUnique(const QString &listName, const XlsxNode &item)
 // column) pays for the derivation once.
 int XlsxStyles::derive(int format, const QString &change, const std::function<void(XlsxNode &)> &apply)
 {
-    const QString cacheKey = QString::number(format) + QLatin1Char('|') + change;
+    const Derivation cacheKey { format, change };
     const auto cached = m_derived.constFind(cacheKey);
     if (cached != m_derived.constEnd())
         return cached.value();
@@ -505,6 +506,9 @@ XlsxCellFormat XlsxStyles::cellFormat(int format) const
     if (xfs.isEmpty())
         return shown;
     format = format >= 0 && format < xfs.size() ? format : 0;
+    const auto known = m_shown.constFind(format);
+    if (known != m_shown.constEnd())
+        return known.value();
     const XlsxNode font = fontOf(format);
     if (const XlsxNode *name = font.child(QStringLiteral("name")))
         shown.font.name = name->attribute(QStringLiteral("val"));
@@ -538,5 +542,6 @@ XlsxCellFormat XlsxStyles::cellFormat(int format) const
         if (numFmt->attribute(QStringLiteral("numFmtId")).toInt() == id)
             shown.numberFormat = numFmt->attribute(QStringLiteral("formatCode"));
     }
+    m_shown.insert(format, shown);
     return shown;
 }

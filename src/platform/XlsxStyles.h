@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/TextPool.h"
 #include "platform/XlsxXml.h"
 
 #include <QHash>
@@ -87,7 +88,26 @@ private:
 
     XlsxNode m_root;
     bool m_modified = false;
-    QHash<QString, int> m_derived; // "format|change" -> derived format
+    // A format and a change asked of it ("b1", "n0.00"): a report asks the
+    // same for each of its cells.
+    struct Derivation
+    {
+        int format = 0;
+        QString change;
+        bool operator==(const Derivation &other) const
+        {
+            return format == other.format && change == other.change;
+        }
+        friend size_t qHash(const Derivation &key, size_t seed) noexcept
+        {
+            return shortTextHash(key.change.constData(), key.change.size() * qsizetype(sizeof(QChar)),
+                seed ^ size_t(key.format));
+        }
+    };
+    QHash<Derivation, int> m_derived; // -> the derived format
     QHash<QString, QHash<QByteArray, int>> m_itemIndex;
     mutable QList<qint8> m_isDate; // -1 not yet known
+    // What each format shows, as read once; emptied whenever a part of the
+    // table is reached for a change (list()).
+    mutable QHash<int, XlsxCellFormat> m_shown;
 };
