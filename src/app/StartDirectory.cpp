@@ -82,7 +82,7 @@ QString startDirectoryWithoutAsking(const QStringList &arguments, const QString 
 {
     for (const QString &arg : arguments.mid(1)) {
         if (!arg.startsWith(QLatin1Char('-')))
-            return QDir(currentDir).absoluteFilePath(arg);
+            return QDir::cleanPath(QDir(currentDir).absoluteFilePath(arg));
     }
     if (isClinicDirectory(currentDir))
         return currentDir;
