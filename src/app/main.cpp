@@ -1,4 +1,5 @@
 #include "app/GlavMenP.h"
+#include "app/StartDirectory.h"
 #include "platform/Config.h"
 
 #include <QApplication>
@@ -10,7 +11,11 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    Config::recordStartDir(QDir::currentPath());
+    const QString startDir = chooseStartDirectory(QApplication::arguments());
+    if (startDir.isEmpty())
+        return 0;
+    QDir::setCurrent(startDir); // listings are written to the current directory, as when started there
+    Config::recordStartDir(startDir);
     TFGlavMen window;
     window.show();
     if (QApplication::arguments().contains(QStringLiteral("--quit-when-shown"))) {

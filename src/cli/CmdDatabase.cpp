@@ -5,6 +5,7 @@
 #include "db/StructureUpgrade.h"
 #include "platform/Error.h"
 #include "platform/TableSet.h"
+#include "platform/TemplateFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,10 +38,21 @@ int upgrade(CommandContext &c)
     return 0;
 }
 
-int init(CommandContext &c, const CommandArgs &)
+// The program's templates copied into the clinic's "Шаблоны", where the clinic may edit them.
+void copyProgramTemplates(CommandContext &c)
+{
+    const QString to = c.config.templatesDir();
+    const QStringList copied = copyTemplates(programTemplatesDir(), to);
+    c.out << QStringLiteral("Скопировано шаблонов в %1: %2").arg(QDir::toNativeSeparators(to)).arg(copied.size())
+          << "\n";
+}
+
+int init(CommandContext &c, const CommandArgs &args)
 {
     if (const std::unique_ptr<TableSet> made = ClinicDatabase::createIfMissing(c.config))
         c.out << QStringLiteral("Создана база данных %1").arg(QDir::toNativeSeparators(made->path())) << "\n";
+    if (args.has(QStringLiteral("--templates")))
+        copyProgramTemplates(c);
     return upgrade(c);
 }
 
@@ -108,10 +120,11 @@ int migrate(CommandContext &c, const CommandArgs &args)
     return server.isEmpty() ? migrateToFile(c, dir) : migrateToServer(c, server);
 }
 
-const CommandRegistrar initCommand({ QStringLiteral("init"), QString(),
+const CommandRegistrar initCommand({ QStringLiteral("init"), QStringLiteral("[--templates]"),
     QStringLiteral("создать базу данных в каталоге IBDBase, если ее там нет, и привести ее структуру к "
-                   "текущей"),
-    {}, {}, init });
+                   "текущей; с --templates скопировать шаблоны программы в папку Шаблоны стартового каталога "
+                   "(уже лежащие там не заменяются)"),
+    {}, { QStringLiteral("--templates") }, init });
 const CommandRegistrar migrateCommand({ QStringLiteral("migrate"),
     QStringLiteral("(--to-postgres СТРОКА_СОЕДИНЕНИЯ | --to-sqlite КАТАЛОГ)"),
     QStringLiteral("перенести базу данных клиники из файла в пустую базу сервера PostgreSQL или с сервера в "

@@ -1,8 +1,8 @@
 #include "cli/Command.h"
 #include "demo/DemoClinic.h"
 #include "platform/Error.h"
+#include "platform/TemplateFolders.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <limits>
 
@@ -29,7 +29,7 @@ int runDemo(CommandContext &context, const CommandArgs &args)
     DemoOptions options;
     options.persons = number(args, QStringLiteral("--persons"), options.persons);
     options.seed = std::uint64_t(number(args, QStringLiteral("--seed"), qint64(options.seed)));
-    options.templatesDir = QCoreApplication::applicationDirPath() + QStringLiteral("/Шаблоны");
+    options.templatesDir = programTemplatesDir();
     options.coupons = number(args, QStringLiteral("--coupons"), options.coupons);
     options.months = number(args, QStringLiteral("--months"), options.months);
     const DemoSummary summary = makeDemoClinic(args.positional().first(), options, context.progress);

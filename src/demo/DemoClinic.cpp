@@ -10,6 +10,7 @@
 #include "platform/Config.h"
 #include "platform/Error.h"
 #include "platform/TableSet.h"
+#include "platform/TemplateFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,8 +39,6 @@ void checkOptions(const DemoOptions &options)
         throw Error(QStringLiteral("Число месяцев должно быть от 1 до %1, задано %2")
                         .arg(DemoOptions::maxMonths)
                         .arg(options.months));
-    if (QDir(options.templatesDir).entryList({ QStringLiteral("*.xlsx") }, QDir::Files).isEmpty())
-        throw Error(QStringLiteral("Не найдены шаблоны *.xlsx в папке %1").arg(native(options.templatesDir)));
 }
 
 // The target must be absent or an empty folder.
@@ -72,16 +71,6 @@ void writeIni(const QString &start)
     if (!ini.open(QIODevice::WriteOnly) || ini.write(text.toUtf8()) < 0)
         throw Error(
             QStringLiteral("Не удалось записать файл %1: %2").arg(native(ini.fileName()), ini.errorString()));
-}
-
-void copyTemplates(const QString &from, const QString &to)
-{
-    const QStringList names = QDir(from).entryList({ QStringLiteral("*.xlsx") }, QDir::Files, QDir::Name);
-    for (const QString &name : names) {
-        if (!QFile::copy(joinPath(from, name), joinPath(to, name)))
-            throw Error(QStringLiteral("Не удалось скопировать шаблон %1 в %2")
-                            .arg(native(joinPath(from, name)), native(to)));
-    }
 }
 
 // The first persons attached to the clinic with an ENP, an old policy and a temporary certificate.

@@ -34,7 +34,7 @@ public:
     // .pgpass, PGPASSWORD or a service file, never in a file or command line).
     static bool carriesPassword(const QString &connection);
 
-    QString templatesDir() const; // start directory + "Шаблоны"
+    QString templatesDir() const; // start directory + "Шаблоны": the clinic's own templates
     QString outputDir() const;    // start directory + "Отчеты"
 
 private:

@@ -2,8 +2,8 @@
 
 #include "platform/Config.h"
 #include "platform/Error.h"
+#include "platform/TemplateFolders.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,7 +51,9 @@ Workbook Workbook::fromTemplate(const QString &startDir, const QString &template
     const QString &outputFolder, const QString &outputName)
 {
     const QString folder = outputFolder.isEmpty() ? startDir : joinPath(startDir, outputFolder);
-    return fromFolders(Config::read(startDir).templatesDir(), folder, templateName, outputName);
+    const QString output = fileNameOf(outputName.isEmpty() ? templateName : outputName);
+    return Workbook(findTemplate(Config::read(startDir).templatesDir(), fileNameOf(templateName)),
+        joinPath(folder, output));
 }
 
 Workbook Workbook::fromFolders(const QString &templateDir, const QString &outputDir,
@@ -64,8 +66,7 @@ Workbook Workbook::fromFolders(const QString &templateDir, const QString &output
 Workbook Workbook::fromProgramFolder(const QString &templateName)
 {
     const QString name = fileNameOf(templateName);
-    const QString path
-        = joinPath(joinPath(QCoreApplication::applicationDirPath(), QStringLiteral("Шаблоны")), name);
+    const QString path = joinPath(programTemplatesDir(), name);
     if (!QFileInfo(path).isFile())
         throw Error(QStringLiteral("Файл %1 не найден!").arg(name));
     return Workbook(path, QString());

@@ -9,8 +9,9 @@
 
 // A printed form made from a spreadsheet template, the way every report of the
 // system makes one:
-//   1. the template is <start>/Шаблоны/<name>, the output <start>/Отчеты/<name>
-//      (or the folder and name the report gives);
+//   1. the template is <start>/Шаблоны/<name> when the clinic keeps one there,
+//      else the program's own (platform/TemplateFolders.h); the output is
+//      <start>/Отчеты/<name> (or the folder and name the report gives);
 //   2. the template is opened when it exists;
 //   3. cells are set by row and column from 1, ranges formatted as the report
 //      states;
@@ -26,14 +27,14 @@
 class Workbook
 {
 public:
-    // Template from <startDir>/Шаблоны, output in <startDir>/<outputFolder>
+    // Template found by findTemplate from <startDir>/Шаблоны, output in <startDir>/<outputFolder>
     // ("Отчеты", "Отчеты/2778", "Бюджет"), under outputName or the template's name.
     static Workbook fromTemplate(const QString &startDir, const QString &templateName,
         const QString &outputFolder = QStringLiteral("Отчеты"), const QString &outputName = QString());
     // Template and output folders chosen by the caller (the RMIS register builder).
     static Workbook fromFolders(const QString &templateDir, const QString &outputDir,
         const QString &templateName, const QString &outputName = QString());
-    // The template from the program's own folder (<program>/Шаблоны), checked
+    // The template from the program's templates folder (programTemplatesDir), checked
     // at once: a missing one fails with "Файл <name> не найден!". There is no
     // output path: the caller saves with saveAs().
     static Workbook fromProgramFolder(const QString &templateName);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
+#include <zlib.h>
 
 namespace {
 
@@ -76,6 +77,22 @@ QStringList englishWords(const HelpEntry &entry)
     return found;
 }
 
+// A file the build made from the help, unpacked when gzipped.
+QString builtFile(const QString &name)
+{
+    const QByteArray path = QStringLiteral(VELDORA_BINARY_DIR "/packaging/%1").arg(name).toLocal8Bit();
+    gzFile file = gzopen(path.constData(), "rb");
+    if (!file)
+        return QString();
+    QByteArray bytes;
+    char chunk[4096];
+    int read = 0;
+    while ((read = gzread(file, chunk, sizeof chunk)) > 0)
+        bytes.append(chunk, read);
+    gzclose(file);
+    return QString::fromUtf8(bytes);
+}
+
 } // namespace
 
 class TestHelp : public QObject
@@ -87,6 +104,7 @@ private Q_SLOTS:
     void describesEachCommandInRussian_data();
     void describesEachCommandInRussian();
     void readmeListsTheSameCommands();
+    void manualPageAndCompletionListTheSameCommands();
 
 private:
     QString m_help;
@@ -136,6 +154,41 @@ void TestHelp::readmeListsTheSameCommands()
     QVERIFY(readme.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(readme.readAll());
     QVERIFY2(text.contains(m_help), qPrintable(m_help));
+}
+
+// The manual page's commands (".B name" lines) and the completion's table
+// ("name<TAB>options" lines) are made from the help at build time.
+void TestHelp::manualPageAndCompletionListTheSameCommands()
+{
+    QStringList listed;
+    for (const HelpEntry &e : m_entries)
+        listed << e.name;
+
+    const QString manual = builtFile(QStringLiteral("veldora-cli.1.gz"));
+    QVERIFY2(!manual.isEmpty(), "the manual page of veldora-cli is not built");
+    const QString commands = manual.mid(manual.indexOf(QStringLiteral(".SH COMMANDS")));
+    QStringList inManual;
+    for (const QRegularExpressionMatch &m :
+        QRegularExpression(QStringLiteral("^\\.B (.+)$"), QRegularExpression::MultilineOption).globalMatch(commands))
+        inManual << m.captured(1).replace(QStringLiteral("\\-"), QStringLiteral("-"));
+    QCOMPARE(inManual, listed);
+
+    // Each command's options are offered once its words are typed.
+    const QString completion = builtFile(QStringLiteral("veldora-cli.bash"));
+    const QString table
+        = completion.section(QStringLiteral("<<'COMMANDS'\n"), 1).section(QStringLiteral("\nCOMMANDS"), 0, 0);
+    QStringList inCompletion;
+    QHash<QString, QStringList> options;
+    for (const QString &line : table.split(QLatin1Char('\n'))) {
+        inCompletion << line.section(QLatin1Char('\t'), 0, 0);
+        options[inCompletion.last()] = line.section(QLatin1Char('\t'), 1).split(QLatin1Char(' '));
+    }
+    QCOMPARE(inCompletion, listed);
+    const QRegularExpression option(QStringLiteral("--[a-z][a-z-]*"));
+    for (const HelpEntry &e : m_entries) {
+        for (const QRegularExpressionMatch &m : option.globalMatch(e.usage))
+            QVERIFY2(options[e.name].contains(m.captured(0)), qPrintable(e.name + QLatin1Char(' ') + m.captured(0)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestHelp)
