@@ -321,15 +321,6 @@ QList<MekRow> readMek(const QString &path)
     return rows;
 }
 
-QString mekFile(const QString &folder)
-{
-    const QStringList found
-        = QDir(folder).entryList({ QStringLiteral("mek.dbf") }, QDir::Files | QDir::Hidden, QDir::Name);
-    if (found.isEmpty())
-        throw Error(QStringLiteral("Отсутствует файл с МЭКами (mek.dbf)"));
-    return QDir(folder).absoluteFilePath(found.first());
-}
-
 } // namespace
 
 QString intakeDoneCaption()
@@ -356,14 +347,28 @@ QString localSpelling(const QString &name)
     return respelt(name.left(dash)) + u'-' + respelt(name.mid(dash + 1));
 }
 
-IntakeRun acceptIdentification(
-    const TableSet &clinic, const QString &zipPath, const QString &listingDir, Feedback &feedback, int batchSize)
+void requireAnswerFile(const QString &zipPath)
 {
     const QString fullPath = QFileInfo(zipPath).absoluteFilePath();
     if (fullPath.contains(QStringLiteral("BASE")) || fullPath.contains(QStringLiteral("base")))
         throw Error(QStringLiteral("Вы скопировали в каталог BASE, невозможно разархивировать"));
     if (!QFileInfo(zipPath).isFile())
         throw Error(QStringLiteral("Отсутствует файл (") + QDir::toNativeSeparators(zipPath) + u')');
+}
+
+QString requireMekFile(const QString &folder)
+{
+    const QStringList found
+        = QDir(folder).entryList({ QStringLiteral("mek.dbf") }, QDir::Files | QDir::Hidden, QDir::Name);
+    if (found.isEmpty())
+        throw Error(QStringLiteral("Отсутствует файл с МЭКами (mek.dbf)"));
+    return QDir(folder).absoluteFilePath(found.first());
+}
+
+IntakeRun acceptIdentification(
+    const TableSet &clinic, const QString &zipPath, const QString &listingDir, Feedback &feedback, int batchSize)
+{
+    requireAnswerFile(zipPath);
     feedback.setPhase(QStringLiteral("Чтение ответа"));
     QList<AnswerRow> rows;
     {
@@ -401,7 +406,7 @@ IntakeRun acceptMek(
     const TableSet &clinic, const QString &folder, const QString &listingDir, Feedback &feedback, int batchSize)
 {
     feedback.setPhase(QStringLiteral("Чтение МЭК"));
-    const QList<MekRow> rows = readMek(mekFile(folder));
+    const QList<MekRow> rows = readMek(requireMekFile(folder));
     const Coupons coupons(clinic);
     Listing listing(joinPath(listingDir, QStringLiteral("mek.prn")));
     QHash<qint64, Money> refused; // by coupon key; a later row for the same coupon stands

@@ -34,9 +34,16 @@ int centralServiceMark(const QString &zipPath);
 // case; after the first "-" the same again ("ИВАНОВА-ПЕТРОВА" → "Иванова-Петрова").
 QString localSpelling(const QString &name);
 
-// Takes in the answer zip: a path through a "BASE" or "base" folder is
-// refused ("Вы скопировали в каталог BASE, невозможно разархивировать"), a
-// missing file too ("Отсутствует файл (" + path + ")"). The zip is unpacked
+// The refusals of an answer file before it is read: a path through a "BASE"
+// or "base" folder ("Вы скопировали в каталог BASE, невозможно
+// разархивировать"), a missing file ("Отсутствует файл (" + path + ")").
+void requireAnswerFile(const QString &zipPath);
+
+// "mek.dbf" of the folder, its letters in any case; "Отсутствует файл с
+// МЭКами (mek.dbf)" when there is none.
+QString requireMekFile(const QString &folder);
+
+// Takes in the answer zip (refused as requireAnswerFile says). The zip is unpacked
 // into a fresh folder of its own, removed afterwards; its stat table is read
 // by field name. The listing "идентификация.prn" goes into listingDir.
 IntakeRun acceptIdentification(const TableSet &clinic, const QString &zipPath, const QString &listingDir,

@@ -11,10 +11,17 @@
 #include "platform/Zip.h"
 #include "service/AnswerIntake.h"
 #include "service/PolicyFill.h"
+#include "service/ui/IntakeU.h"
 #include "testkit/JobDriver.h"
 #include "testkit/TestKit.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -180,6 +187,7 @@ private Q_SLOTS:
     void socialGroup();
     void registryFill();
     void commandLine();
+    void windows();
 };
 
 void TestIntake::localSpelling_data()
@@ -548,5 +556,74 @@ void TestIntake::commandLine()
     QCOMPARE(run.out, "Изменено статталонов: 0\nВсе\n");
 }
 
-QTEST_GUILESS_MAIN(TestIntake)
+// The title and text of the next message box, which is closed.
+struct ShownMessage
+{
+    QString title, text;
+};
+
+ShownMessage nextMessage(const std::function<void()> &action)
+{
+    ShownMessage shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            shown = { box->windowTitle(), box->text() };
+            box->accept();
+        }
+    });
+    poll.start(20);
+    action();
+    return shown;
+}
+
+void TestIntake::windows()
+{
+    TestClinic clinic;
+    Config::recordStartDir(clinic.startDir());
+    const qint64 iden = coupon(clinic, "101", "Жукова");
+    TFPIden iden_window;
+    QCOMPARE(iden_window.windowTitle(), "Принять после идентификации");
+    QCOMPARE(iden_window.loadButton()->text(), "Загрузить ");
+    QCOMPARE(iden_window.warningLabel()->text(),
+        "не забудьте провести проверку\nна ошибки по иногородним.\nЕсли на один номер карты в регистратуре\n"
+        "несколько записей, то могут вылетать ошибки ");
+    QCOMPARE(TFPIden::answerFilter("110001 "), "pol110001*i.zip (pol110001*i*.zip)");
+    iden_window.show();
+    const ShownMessage refused = nextMessage([&] { iden_window.accept(clinic.startDir() + "/BASE/pol110001i.zip"); });
+    QCOMPARE(refused.title, "Ошибка");
+    QCOMPARE(refused.text, "Вы скопировали в каталог BASE, невозможно разархивировать");
+    const QString zip = answerPath(clinic, "pol110001i.zip");
+    writeAnswer(zip, { answerRow({}) });
+    iden_window.accept(zip);
+    QVERIFY(waitForJob(&iden_window));
+    QCOMPARE(iden_window.loadButton()->text(), "Все");
+    QCOMPARE(answerFields(clinic, iden), "1101|0502|110002|ЕН 777|1101,0502/0");
+
+    TFPr_MEK mek;
+    QCOMPARE(mek.windowTitle(), "Загрузить МЭКи");
+    QCOMPARE(mek.loadButton()->text(), "Загрузить МЭКи по ЛПУ");
+    mek.show();
+    mek.folderField()->setText("МЭК");
+    const ShownMessage missing = nextMessage([&] { mek.loadButton()->click(); });
+    QCOMPARE(missing.title, "Ошибка");
+    QCOMPARE(missing.text, "Отсутствует файл с МЭКами (mek.dbf)");
+    QDir(clinic.startDir()).mkdir("МЭК");
+    writeMek(clinic.startDir() + "/МЭК", { { clinicOgrn, "101", "Жукова", "5" } });
+    QTest::keyClick(mek.folderField(), Qt::Key_Return);
+    QVERIFY(waitForJob(&mek));
+    QCOMPARE(mek.loadButton()->text(), "Все");
+    QCOMPARE(clinic.value("SELECT St_Mek FROM stat WHERE Iden = ?", { iden }).toDouble(), 5.0);
+
+    TFZ_pol_polic fill;
+    QCOMPARE(fill.windowTitle(), "Заполнение полей из полиса");
+    QCOMPARE(fill.fillButton()->text(), "Заполнить");
+    writePolis(clinic.dbDir(), {});
+    fill.show();
+    fill.fillButton()->click();
+    QVERIFY(waitForJob(&fill));
+    QCOMPARE(fill.fillButton()->text(), "Все");
+}
+
+QTEST_MAIN(TestIntake)
 #include "tst_intake.moc"
