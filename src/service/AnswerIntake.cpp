@@ -1,5 +1,6 @@
 #include "service/AnswerIntake.h"
 
+#include "db/Catalogue.h"
 #include "platform/Config.h"
 #include "platform/Dbf.h"
 #include "platform/Error.h"
@@ -14,8 +15,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <algorithm>
 
 namespace {
 
@@ -47,19 +50,37 @@ QString visitKey(const QString &card, const QDate &visit, const QString &diagnos
     return card + QChar(0) + QString::number(visit.isValid() ? visit.toJulianDay() : -1) + QChar(0) + diagnosis;
 }
 
-// The coupons of stat in key order, found by card, visit date and main diagnosis.
+// A visit as the inputs name it: card, visit date, main diagnosis.
+struct Visit
+{
+    QString card;
+    QDate visit;
+    QString diagnosis;
+};
+
+// The coupons of stat of the visits named, in key order, found by card,
+// visit date and main diagnosis. The visits are put in a work table of the
+// connection and joined with stat through the Amk_Da index in one pass.
 struct Coupons
 {
     QList<Coupon> list;
     QHash<QString, QList<qsizetype>> byVisit;
 
-    explicit Coupons(const TableSet &db)
+    Coupons(const TableSet &db, const QList<Visit> &visits)
     {
-        const auto row = db.cursor(QStringLiteral(
-            "SELECT \"Iden\", \"Nub_k\", \"Fam\", \"Im\", \"Ot\", \"D_os\", \"Ogrn\", \"Dr\", \"D_za\", \"Terr\", "
-            "\"Company\", \"Mkod\", \"Sn_pol\", \"K_SUM\" FROM \"stat\" ORDER BY \"Iden\""));
+        storeVisits(db, visits);
+        const auto row = db.cursor(
+            QStringLiteral("SELECT s.\"Iden\", s.\"Nub_k\", s.\"Fam\", s.\"Im\", s.\"Ot\", s.\"D_os\", s.\"Ogrn\", "
+                           "s.\"Dr\", s.\"D_za\", s.\"Terr\", s.\"Company\", s.\"Mkod\", s.\"Sn_pol\", s.\"K_SUM\" FROM "
+                           "\"intake_visits\" k JOIN \"stat\" s ON s.\"Nub_k\" = %1 AND s.\"D_za\" = k.\"D_za\" AND "
+                           "s.\"D_os\" = %2")
+                .arg(TableSet::nocase(QStringLiteral("k.\"Nub_k\"")), TableSet::nocase(QStringLiteral("k.\"D_os\""))));
         auto text = [&](int column) { return QString::fromUtf8(row->text(column)); };
+        QSet<qint64> seen; // a visit named twice gives its coupons twice
         while (row->next()) {
+            if (seen.contains(row->integer(0)))
+                continue;
+            seen.insert(row->integer(0));
             Coupon c;
             c.iden = row->integer(0);
             c.card = text(1);
@@ -75,9 +96,28 @@ struct Coupons
             c.mkod = text(11);
             c.policy = text(12);
             c.kSum = text(13);
-            byVisit[visitKey(c.card, c.visit, c.diagnosis)] << list.size();
             list << c;
         }
+        std::sort(list.begin(), list.end(), [](const Coupon &a, const Coupon &b) { return a.iden < b.iden; });
+        for (qsizetype i = 0; i < list.size(); ++i)
+            byVisit[visitKey(list[i].card, list[i].visit, list[i].diagnosis)] << i;
+        db.exec(QStringLiteral("DELETE FROM \"intake_visits\""));
+    }
+
+    static void storeVisits(const TableSet &db, const QList<Visit> &visits)
+    {
+        db.createLocalTable(
+            Catalogue::layout(QStringLiteral("intake_visits"), QStringLiteral("Nub_k T10; D_za D; D_os T7")));
+        WriteTransaction transaction(db);
+        const auto insert
+            = db.boundStatement(QStringLiteral("INSERT INTO \"intake_visits\" (\"Nub_k\", \"D_za\", \"D_os\") VALUES (?, ?, ?)"));
+        for (const Visit &v : visits) {
+            insert->bindText(0, fitted(v.card, 10));
+            insert->bindDate(1, v.visit);
+            insert->bindText(2, fitted(v.diagnosis, 7));
+            insert->run();
+        }
+        transaction.commit();
     }
 
     // Positions of the coupons of that visit, in key order.
@@ -120,19 +160,23 @@ QList<AnswerRow> readAnswer(const QString &zipPath, const QString &folder)
             throw Error(QStringLiteral("В архиве %1 в таблице stat нет поля %2").arg(zip, field));
         selected << quotedName(column);
     }
-    QSqlQuery query = answer->exec(QStringLiteral("SELECT %1 FROM \"stat\" ORDER BY %2")
-                                       .arg(selected.join(QStringLiteral(", ")), answer->rowIdentity()));
+    const auto row = answer->cursor(QStringLiteral("SELECT %1 FROM \"stat\" ORDER BY %2")
+                                        .arg(selected.join(QStringLiteral(", ")), answer->rowIdentity()));
     QList<AnswerRow> rows;
-    while (query.next()) {
-        auto text = [&](int i) { return Stored::toText(query.value(i)); };
+    while (row->next()) {
+        auto text = [&](int i) {
+            QString value = QString::fromUtf8(row->text(i));
+            while (value.endsWith(u' '))
+                value.chop(1);
+            return value;
+        };
         auto date = [&](int i) {
-            const QVariant value = query.value(i);
-            const QDate day = Stored::toDate(value);
-            if (!value.isNull() && !value.toString().trimmed().isEmpty() && !day.isValid())
+            const QDate day = row->date(i);
+            if (!day.isValid() && !row->isNull(i) && !row->text(i).trimmed().isEmpty())
                 throw Error(QStringLiteral("В архиве %1 в таблице stat, строка %2: поле %3 не дата (%4)")
                                 .arg(zip)
                                 .arg(rows.size() + 1)
-                                .arg(answerFields.at(i), value.toString()));
+                                .arg(answerFields.at(i), text(i)));
             return day;
         };
         rows << AnswerRow { text(0), text(1), text(2), text(3), text(4), text(5), text(6), text(7), text(8),
@@ -152,9 +196,8 @@ struct RegistryChange
 class IdentificationIntake
 {
 public:
-    IdentificationIntake(const TableSet &db, const QString &zipPath, Listing &listing)
-        : m_db(db)
-        , m_coupons(db)
+    IdentificationIntake(const TableSet &db, const QList<AnswerRow> &rows, const QString &zipPath, Listing &listing)
+        : m_coupons(db, visitsOf(rows))
         , m_mark(centralServiceMark(zipPath))
         , m_listing(listing)
     {
@@ -221,7 +264,14 @@ private:
         }
     }
 
-    const TableSet &m_db;
+    static QList<Visit> visitsOf(const QList<AnswerRow> &rows)
+    {
+        QList<Visit> visits;
+        for (const AnswerRow &row : rows)
+            visits << Visit { row.card, row.visit, row.diagnosis };
+        return visits;
+    }
+
     Coupons m_coupons;
     QList<Coupon> m_changed;
     int m_mark;
@@ -381,7 +431,7 @@ IntakeRun acceptIdentification(
     }
     feedback.throwIfCancelled();
     Listing listing(joinPath(listingDir, QStringLiteral("идентификация.prn")));
-    IdentificationIntake intake(clinic, zipPath, listing);
+    IdentificationIntake intake(clinic, rows, zipPath, listing);
     for (const AnswerRow &row : rows)
         intake.take(row);
     IntakeRun run;
@@ -407,7 +457,10 @@ IntakeRun acceptMek(
 {
     feedback.setPhase(QStringLiteral("Чтение МЭК"));
     const QList<MekRow> rows = readMek(requireMekFile(folder));
-    const Coupons coupons(clinic);
+    QList<Visit> visits;
+    for (const MekRow &row : rows)
+        visits << Visit { row.card, row.visit, row.diagnosis };
+    const Coupons coupons(clinic, visits);
     Listing listing(joinPath(listingDir, QStringLiteral("mek.prn")));
     QHash<qint64, Money> refused; // by coupon key; a later row for the same coupon stands
     QList<qint64> order;
