@@ -8,6 +8,8 @@
 void inWriteBatches(const TableSet &set, qsizetype count, int largest, Feedback &feedback,
     const std::function<void(qsizetype)> &step)
 {
+    if (count == 0)
+        feedback.setProgress(100);
     qsizetype size = qMin<qsizetype>(FirstBatchSize, qMax(largest, 1));
     for (qsizetype at = 0; at < count;) {
         feedback.throwIfCancelled();

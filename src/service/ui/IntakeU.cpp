@@ -120,7 +120,6 @@ TFPr_MEK::TFPr_MEK(QWidget *parent)
     layout->addWidget(m_progress);
     m_progress->hide();
     connect(m_load, &QPushButton::clicked, this, &TFPr_MEK::load);
-    connect(m_folder, &QLineEdit::returnPressed, this, &TFPr_MEK::load);
     resize(420, 120);
 }
 
