@@ -297,10 +297,12 @@ void writeCoupons(const TableSet &db, const QList<Coupon> &coupons, int batchSiz
     });
 }
 
+enum class RegistryOutcome { Changed, Absent, Listed };
+
 // The record of the card whose names and birth date the answer gave gets its
 // policy and insurer, unless another record of the card already holds that
 // policy: then the card is listed and the record left alone.
-bool changeRegistryRecord(const TableSet &db, const RegistryChange &r, Listing &listing)
+RegistryOutcome changeRegistryRecord(const TableSet &db, const RegistryChange &r, Listing &listing)
 {
     const QString id = db.rowIdentity();
     const std::optional<QSqlRecord> record = db.firstRow(
@@ -310,7 +312,7 @@ bool changeRegistryRecord(const TableSet &db, const RegistryChange &r, Listing &
         { r.card, fitted(r.fam.toUpper(), 30), fitted(r.im.toUpper(), 15), fitted(r.ot.toUpper(), 20),
             Stored::date(r.birth) });
     if (!record)
-        return false;
+        return RegistryOutcome::Absent;
     const QVariant own = record->value(0);
     const std::optional<QSqlRecord> holder
         = db.firstRow(QStringLiteral("SELECT %1 FROM \"registrat\" WHERE \"SNPOL\" = ? AND \"NubKar\" = ?").arg(id),
@@ -319,12 +321,12 @@ bool changeRegistryRecord(const TableSet &db, const RegistryChange &r, Listing &
         listing.writeLine(QStringLiteral("по карте ") + r.card + u' ' + r.fam + u' ' + r.im + u' ' + r.ot + u' '
             + shortDate(r.birth) + QStringLiteral(" полис ") + r.policy
             + QStringLiteral(" уже записан в регистратуре на другую запись этой карты, запись не изменена"));
-        return false;
+        return RegistryOutcome::Listed;
     }
     db.exec(QStringLiteral("UPDATE \"registrat\" SET \"SNPOL\" = ?, \"ShKomp\" = ?, \"ShTerr\" = ? WHERE %1 = ?")
                 .arg(id),
         { fitted(r.policy, 25), fitted(r.company, 4), fitted(r.terr, 4), own });
-    return true;
+    return RegistryOutcome::Changed;
 }
 
 // ---------------------------------------------------------------- MEK
@@ -443,10 +445,16 @@ IntakeRun acceptIdentification(
     feedback.setPhase(QStringLiteral("Запись регистратуры"));
     const QList<RegistryChange> &registry = intake.registryChanges();
     inWriteBatches(clinic, registry.size(), batchSize, feedback, [&](qsizetype i) {
-        if (changeRegistryRecord(clinic, registry.at(i), listing))
+        switch (changeRegistryRecord(clinic, registry.at(i), listing)) {
+        case RegistryOutcome::Changed:
             ++run.registry;
-        else
+            break;
+        case RegistryOutcome::Listed:
             ++run.collisions;
+            break;
+        case RegistryOutcome::Absent:
+            break;
+        }
     });
     listing.finish();
     return run;

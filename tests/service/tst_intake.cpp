@@ -340,6 +340,7 @@ void TestIntake::registryRecordOfTheCard()
     TestClinic clinic;
     coupon(clinic, "101", "Жукова");
     coupon(clinic, "102", "Орлова", "Ольга", "Ивановна");
+    coupon(clinic, "103", "Лебедева"); // no registry record
     auto record = [&](const QString &card, const QString &policy, const QString &fam, const QString &im,
                       const QString &ot) {
         clinic.insert("registrat",
@@ -354,8 +355,10 @@ void TestIntake::registryRecordOfTheCard()
     writeAnswer(zip,
         { answerRow({ { "Nub_k", "102" }, { "Fam", "ОРЛОВА" }, { "Im", "ОЛЬГА" }, { "Ot", "ИВАНОВНА" },
               { "Sn_pol", "ЕН 888" } }),
-            answerRow({ { "Fam", "ЖУКОВА" }, { "Im", "АННА" }, { "Ot", "ПЕТРОВНА" } }) });
+            answerRow({ { "Fam", "ЖУКОВА" }, { "Im", "АННА" }, { "Ot", "ПЕТРОВНА" } }),
+            answerRow({ { "Nub_k", "103" }, { "Fam", "ЛЕБЕДЕВА" }, { "Im", "АННА" }, { "Ot", "ПЕТРОВНА" } }) });
     const IntakeRun run = acceptIdentification(clinic.db(), zip, clinic.startDir());
+    QCOMPARE(run.coupons, 3);
     QCOMPARE(run.registry, 1);
     QCOMPARE(run.collisions, 1);
     QCOMPARE(clinic.joined("SELECT NubKar || ':' || SNPOL || ':' || ShKomp || ':' || ShTerr FROM registrat "
