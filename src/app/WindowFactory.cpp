@@ -20,6 +20,7 @@
 #include "rmis/ui/XMLU.h"
 #include "service/ui/CopyU.h"
 #include "service/ui/DobStU.h"
+#include "service/ui/IntakeU.h"
 #include "service/ui/IvArxU.h"
 #include "service/ui/OutArxU.h"
 #include "service/ui/VostU.h"
@@ -43,6 +44,10 @@ const QHash<QString, Creator> &creators()
         { QStringLiteral("TFCopy"), [](QWidget *p) { return new TFCopy(p); } },
         { QStringLiteral("TFVost"), [](QWidget *p) { return new TFVost(p); } },
         { QStringLiteral("TFDobSt"), [](QWidget *p) { return new TFDobSt(p); } },
+        { QStringLiteral("TFPIden"), [](QWidget *p) { return new TFPIden(p); } },
+        { QStringLiteral("TFPr_MEK"), [](QWidget *p) { return new TFPr_MEK(p); } },
+        { QStringLiteral("TFZ_pol_polic"), [](QWidget *p) { return new TFZ_pol_polic(p); } },
+        { QStringLiteral("TFReg"), [](QWidget *p) { return new TFReg(p); } },
         { QStringLiteral("TFVV_ONKO"), [](QWidget *p) { return new TFVV_ONKO(p); } },
         { QStringLiteral("TFPrOsh"), [](QWidget *p) { return new TFPrOsh(p); } },
         { QStringLiteral("TFPrOshB"), [](QWidget *p) { return new TFPrOshB(p); } },

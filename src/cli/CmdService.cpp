@@ -2,9 +2,11 @@
 #include "db/ClinicDatabase.h"
 #include "platform/Error.h"
 #include "platform/TableSet.h"
+#include "service/AnswerIntake.h"
 #include "service/CouponMerge.h"
 #include "service/DatabaseCopy.h"
 #include "service/LinkRepair.h"
+#include "service/PolicyFill.h"
 
 #include <QDir>
 
@@ -61,6 +63,52 @@ int merge(CommandContext &c, const CommandArgs &args)
     return 0;
 }
 
+QString startPath(const CommandContext &c, const QString &path)
+{
+    return QDir(c.config.startDir()).absoluteFilePath(path);
+}
+
+int acceptIdentificationCommand(CommandContext &c, const CommandArgs &args)
+{
+    if (args.positional().size() != 1)
+        throw Error(QStringLiteral("Задайте файл ответа: service accept-identification ФАЙЛ"));
+    auto db = ClinicDatabase::open(c.config);
+    const IntakeRun run
+        = acceptIdentification(*db, startPath(c, args.positional().first()), c.config.startDir(), c.progress);
+    c.out << "Строк ответа: " << run.rows << ", изменено статталонов: " << run.coupons
+          << ", записей регистратуры: " << run.registry;
+    if (run.collisions)
+        c.out << " (не изменено, см. идентификация.prn: " << run.collisions << ")";
+    c.out << "\n" << intakeDoneCaption() << "\n";
+    return 0;
+}
+
+int acceptMekCommand(CommandContext &c, const CommandArgs &args)
+{
+    auto db = ClinicDatabase::open(c.config);
+    const IntakeRun run
+        = acceptMek(*db, startPath(c, args.required(QStringLiteral("--folder"))), c.config.startDir(), c.progress);
+    c.out << "Строк МЭК: " << run.rows << ", занесено в статталоны: " << run.coupons << "\n"
+          << intakeDoneCaption() << "\n";
+    return 0;
+}
+
+int fillFromPolicyCommand(CommandContext &c, const CommandArgs &)
+{
+    auto db = ClinicDatabase::open(c.config);
+    c.out << "Изменено статталонов: " << fillFromPolicy(*db, c.config.dbDir(), c.progress) << "\n"
+          << intakeDoneCaption() << "\n";
+    return 0;
+}
+
+int fillRegistryCommand(CommandContext &c, const CommandArgs &args)
+{
+    c.out << "Заполнено записей регистратуры: "
+          << fillRegistry(startPath(c, args.required(QStringLiteral("--folder"))), c.progress) << "\n"
+          << intakeDoneCaption() << "\n";
+    return 0;
+}
+
 const CommandRegistrar copyCommand({ QStringLiteral("service copy"),
     QStringLiteral("(--drive КАТАЛОГ | --space)"),
     QStringLiteral(
@@ -76,5 +124,19 @@ const CommandRegistrar mergeCommand({ QStringLiteral("service merge"), QStringLi
     QStringLiteral("добавление статталонов с других ПК из Добавление в каталоге отчетов (--health-centre: из "
                    "центров здоровья, stat.dbf и usl_od.dbf)"),
     {}, { QStringLiteral("--health-centre") }, merge });
+const CommandRegistrar acceptIdentificationRegistrar({ QStringLiteral("service accept-identification"),
+    QStringLiteral("ФАЙЛ"),
+    QStringLiteral("принять ответ идентификации (pol<код>*i*.zip) в статталоны и регистратуру"), {}, {},
+    acceptIdentificationCommand });
+const CommandRegistrar acceptMekRegistrar({ QStringLiteral("service accept-mek"), QStringLiteral("--folder КАТАЛОГ"),
+    QStringLiteral("загрузить МЭКи по ЛПУ из mek.dbf каталога"), { QStringLiteral("--folder") }, {},
+    acceptMekCommand });
+const CommandRegistrar fillFromPolicyRegistrar({ QStringLiteral("service fill-from-policy"), QString(),
+    QStringLiteral("заполнение полей статталонов (СНИЛС, адрес, соц. группа) из polis.dbf"), {}, {},
+    fillFromPolicyCommand });
+const CommandRegistrar fillRegistryRegistrar({ QStringLiteral("service fill-registry"),
+    QStringLiteral("--folder КАТАЛОГ"),
+    QStringLiteral("проставить в пустые записи регистратуры каталога данные его статталонов"),
+    { QStringLiteral("--folder") }, {}, fillRegistryCommand });
 
 } // namespace

@@ -122,14 +122,18 @@ QString requireFile(const QString &dbDir, const QString &name)
     return path;
 }
 
+NtxIndex openIndex(const QString &dbDir, const QString &name, const QString &expression)
+{
+    NtxIndex index(requireFile(dbDir, name));
+    if (index.expression().compare(expression, Qt::CaseInsensitive) != 0)
+        throw Error(QStringLiteral("Индекс %1 построен по %2, а не по %3")
+                        .arg(QDir::toNativeSeparators(index.path()), index.expression(), expression));
+    return index;
+}
+
 NtxIndex openPolicyIndex(const QString &dbDir)
 {
-    NtxIndex index(requireFile(dbDir, PolisLayout::policyIndexName()));
-    if (index.expression().compare(PolisLayout::policyIndexExpression(), Qt::CaseInsensitive) != 0)
-        throw Error(QStringLiteral("Индекс %1 построен по %2, а не по %3")
-                        .arg(QDir::toNativeSeparators(index.path()), index.expression(),
-                            PolisLayout::policyIndexExpression()));
-    return index;
+    return openIndex(dbDir, PolisLayout::policyIndexName(), PolisLayout::policyIndexExpression());
 }
 
 // The text in the file's code page, cut or blank-padded to the field's width.
@@ -200,4 +204,20 @@ PolisFile::IndexCounts PolisFile::buildIndexes(const QString &dbDir)
     counts.nameKeys = NtxIndex::build(
         joinPath(dbDir, PolisLayout::nameIndexName()), table, PolisLayout::nameIndexExpression());
     return counts;
+}
+
+// ---------------------------------------------------------------- PolisNames
+
+PolisNames::PolisNames(const QString &dbDir)
+    : m_table(requireFile(dbDir, PolisLayout::fileName()), CodePage::Cp866)
+    , m_index(openIndex(dbDir, PolisLayout::nameIndexName(), PolisLayout::nameIndexExpression()))
+    , m_family(m_table.requireField(u"FAMILY"))
+    , m_name(m_table.requireField(u"NAME"))
+{
+}
+
+QList<quint32> PolisNames::namesakes(const QString &family, const QString &name) const
+{
+    return m_index.seekPrefix(
+        m_table, fieldBytes(m_table, m_family, family) + fieldBytes(m_table, m_name, name));
 }

@@ -69,3 +69,20 @@ private:
     DbfTable m_table;
     NtxIndex m_policyIndex;
 };
+
+// polis.dbf of a database directory opened with its Fio.ntx, to find people by name.
+class PolisNames
+{
+public:
+    explicit PolisNames(const QString &dbDir);
+
+    const DbfTable &table() const { return m_table; }
+    // The live records of that FAMILY and NAME (each blank-padded to its width), in key order.
+    QList<quint32> namesakes(const QString &family, const QString &name) const;
+
+private:
+    DbfTable m_table;
+    NtxIndex m_index;
+    int m_family;
+    int m_name;
+};

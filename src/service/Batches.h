@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/Feedback.h"
+
+#include <QtGlobal>
+#include <functional>
+
+class TableSet;
+
+// Runs step(i) for i from 0 to count - 1 in write transactions of the set, each
+// a batch sized by nextBatchSize (at most largest steps), the cancel flag
+// polled and the progress reported between batches.
+void inWriteBatches(const TableSet &set, qsizetype count, int largest, Feedback &feedback,
+    const std::function<void(qsizetype)> &step);
+
+// A text cut to the width of its field, as the storage keeps it.
+QString fitted(const QString &text, int width);
