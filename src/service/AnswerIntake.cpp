@@ -112,9 +112,9 @@ struct Coupons
         const auto insert
             = db.boundStatement(QStringLiteral("INSERT INTO \"intake_visits\" (\"Nub_k\", \"D_za\", \"D_os\") VALUES (?, ?, ?)"));
         for (const Visit &v : visits) {
-            insert->bindText(0, fitted(v.card, 10));
+            insert->bindText(0, Stored::text(v.card, 10).toString());
             insert->bindDate(1, v.visit);
-            insert->bindText(2, fitted(v.diagnosis, 7));
+            insert->bindText(2, Stored::text(v.diagnosis, 7).toString());
             insert->run();
         }
         transaction.commit();
@@ -287,11 +287,11 @@ void writeCoupons(const TableSet &db, const QList<Coupon> &coupons, int batchSiz
             update = db.boundStatement(QStringLiteral("UPDATE \"stat\" SET \"Terr\" = ?, \"Company\" = ?, "
                                                       "\"Mkod\" = ?, \"Sn_pol\" = ?, \"K_SUM\" = ? WHERE \"Iden\" = ?"));
         const Coupon &c = coupons.at(i);
-        update->bindText(0, fitted(c.terr, 4));
-        update->bindText(1, fitted(c.company, 4));
-        update->bindText(2, fitted(c.mkod, 6));
-        update->bindText(3, fitted(c.policy, 25));
-        update->bindText(4, fitted(c.kSum, 32));
+        update->bindText(0, Stored::text(c.terr, 4).toString());
+        update->bindText(1, Stored::text(c.company, 4).toString());
+        update->bindText(2, Stored::text(c.mkod, 6).toString());
+        update->bindText(3, Stored::text(c.policy, 25).toString());
+        update->bindText(4, Stored::text(c.kSum, 32).toString());
         update->bindInteger(5, c.iden);
         update->run();
     });
@@ -309,14 +309,14 @@ RegistryOutcome changeRegistryRecord(const TableSet &db, const RegistryChange &r
         QStringLiteral("SELECT %1 FROM \"registrat\" WHERE \"NubKar\" = ? AND \"Family\" = %2 AND \"Name\" = %2 "
                        "AND \"Father\" = %2 AND \"Dr\" = ? ORDER BY %1 LIMIT 1")
             .arg(id, TableSet::nocase(QStringLiteral("?"))),
-        { r.card, fitted(r.fam.toUpper(), 30), fitted(r.im.toUpper(), 15), fitted(r.ot.toUpper(), 20),
+        { r.card, Stored::text(r.fam.toUpper(), 30).toString(), Stored::text(r.im.toUpper(), 15).toString(), Stored::text(r.ot.toUpper(), 20).toString(),
             Stored::date(r.birth) });
     if (!record)
         return RegistryOutcome::Absent;
     const QVariant own = record->value(0);
     const std::optional<QSqlRecord> holder
         = db.firstRow(QStringLiteral("SELECT %1 FROM \"registrat\" WHERE \"SNPOL\" = ? AND \"NubKar\" = ?").arg(id),
-            { fitted(r.policy, 25), r.card });
+            { Stored::text(r.policy, 25).toString(), r.card });
     if (holder && holder->value(0).toLongLong() != own.toLongLong()) {
         listing.writeLine(QStringLiteral("по карте ") + r.card + u' ' + r.fam + u' ' + r.im + u' ' + r.ot + u' '
             + shortDate(r.birth) + QStringLiteral(" полис ") + r.policy
@@ -325,7 +325,7 @@ RegistryOutcome changeRegistryRecord(const TableSet &db, const RegistryChange &r
     }
     db.exec(QStringLiteral("UPDATE \"registrat\" SET \"SNPOL\" = ?, \"ShKomp\" = ?, \"ShTerr\" = ? WHERE %1 = ?")
                 .arg(id),
-        { fitted(r.policy, 25), fitted(r.company, 4), fitted(r.terr, 4), own });
+        { Stored::text(r.policy, 25).toString(), Stored::text(r.company, 4).toString(), Stored::text(r.terr, 4).toString(), own });
     return RegistryOutcome::Changed;
 }
 

@@ -25,11 +25,3 @@ void inWriteBatches(const TableSet &set, qsizetype count, int largest, Feedback 
         feedback.setProgress(at, count);
     }
 }
-
-QString fitted(const QString &text, int width)
-{
-    QString cut = text.left(width);
-    while (cut.endsWith(QLatin1Char(' ')))
-        cut.chop(1);
-    return cut;
-}

@@ -12,6 +12,3 @@ class TableSet;
 // polled and the progress reported between batches.
 void inWriteBatches(const TableSet &set, qsizetype count, int largest, Feedback &feedback,
     const std::function<void(qsizetype)> &step);
-
-// A text cut to the width of its field, as the storage keeps it.
-QString fitted(const QString &text, int width);

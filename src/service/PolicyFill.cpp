@@ -119,10 +119,10 @@ int fillFromPolicy(const TableSet &clinic, const QString &dbDir, Feedback &feedb
             update = clinic.boundStatement(QStringLiteral(
                 "UPDATE \"stat\" SET \"Ss\" = ?, \"Gs\" = ?, \"Adres\" = ?, \"Soc\" = ? WHERE \"Iden\" = ?"));
         const PolicyFields &c = changed.at(i);
-        update->bindText(0, fitted(c.ss, 14));
-        update->bindText(1, fitted(c.gs, 1));
-        update->bindText(2, fitted(c.adres, 100));
-        update->bindText(3, fitted(c.soc, 3));
+        update->bindText(0, Stored::text(c.ss, 14).toString());
+        update->bindText(1, Stored::text(c.gs, 1).toString());
+        update->bindText(2, Stored::text(c.adres, 100).toString());
+        update->bindText(3, Stored::text(c.soc, 3).toString());
         update->bindInteger(4, c.iden);
         update->run();
     });
