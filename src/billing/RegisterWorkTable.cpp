@@ -32,8 +32,8 @@ private:
     bool m_open = true;
 };
 
-// The rows' insert, five hundred rows to a statement: a server then takes the
-// table in a few round trips rather than one per row.
+// The rows written in bulk: a server takes the whole table in one COPY
+// rather than a round trip per row.
 class WorkRowWriter
 {
 public:
@@ -45,80 +45,70 @@ public:
 
     void write(const WorkTable &table)
     {
-        const std::unique_ptr<BoundStatement> full = statement(rowsPerStatement);
-        for (qsizetype first = 0; first < table.rows.size(); first += rowsPerStatement) {
-            const qsizetype count = qMin<qsizetype>(rowsPerStatement, table.rows.size() - first);
-            std::unique_ptr<BoundStatement> part;
-            BoundStatement &s = count == rowsPerStatement ? *full : *(part = statement(int(count)));
-            for (qsizetype i = 0; i < count; ++i) {
-                const WorkRow &r = table.rows[first + i];
-                bindCoupon(s, int(i) * columns, table.couponOf(r));
-                bindRow(s, int(i) * columns, r);
-            }
-            s.run();
+        const std::unique_ptr<BulkRows> rows = m_db.bulkRows(m_table,
+            { QStringLiteral("Id_st"), QStringLiteral("Nub_k"), QStringLiteral("Diag_os"),
+                QStringLiteral("Mkod"), QStringLiteral("Fam"), QStringLiteral("Im"), QStringLiteral("Ot"),
+                QStringLiteral("Dr"), QStringLiteral("Vozr"), QStringLiteral("Srok"), QStringLiteral("D_zap"),
+                QStringLiteral("Polis"), QStringLiteral("D_obr"), QStringLiteral("SL"), QStringLiteral("Sex"),
+                QStringLiteral("Pasp"), QStringLiteral("Adr"), QStringLiteral("Terr"),
+                QStringLiteral("Data_ok"), QStringLiteral("Kod_VS"), QStringLiteral("Kod_usl_mz"),
+                QStringLiteral("Kol"), QStringLiteral("Diag_S"), QStringLiteral("Pos"),
+                QStringLiteral("Kd_sp"), QStringLiteral("Kd_sp_usl"), QStringLiteral("Stoim"),
+                QStringLiteral("Opl"), QStringLiteral("YET"), QStringLiteral("Pr_tr"),
+                QStringLiteral("St_ob"), QStringLiteral("Obrac"), QStringLiteral("MKR_U"),
+                QStringLiteral("Urov") });
+        for (const WorkRow &r : table.rows) {
+            bindCoupon(*rows, table.couponOf(r));
+            bindRow(*rows, r);
+            rows->run();
         }
+        rows->finish();
     }
 
 private:
-    static constexpr int rowsPerStatement = 500; // 17,000 values: within both engines' limits
-    static constexpr int columns = 34;
-
-    std::unique_ptr<BoundStatement> statement(int rows) const
+    static void bindCoupon(BoundStatement &s, const WorkCoupon &c)
     {
-        const QString row = QLatin1Char('(') + QStringList(columns, QStringLiteral("?")).join(QLatin1Char(','))
-            + QLatin1Char(')');
-        return m_db.boundStatement(QStringLiteral(
-            "INSERT INTO %1 (Id_st, Nub_k, Diag_os, Mkod, Fam, Im, Ot, Dr, Vozr, Srok, D_zap, Polis, D_obr, "
-            "SL, Sex, Pasp, Adr, Terr,"
-            " Data_ok, Kod_VS, Kod_usl_mz, Kol, Diag_S, Pos, Kd_sp, Kd_sp_usl, Stoim, Opl, YET, Pr_tr, St_ob,"
-            " Obrac, MKR_U, Urov) VALUES ")
-                                       .arg(quotedName(m_table))
-            + QStringList(rows, row).join(QLatin1Char(',')));
+        s.bindInteger(0, c.id);
+        s.bindText(1, c.card);
+        s.bindText(2, c.mainDiagnosis);
+        s.bindText(3, c.clinic);
+        s.bindText(4, c.fam);
+        s.bindText(5, c.im);
+        s.bindText(6, c.ot);
+        s.bindDate(7, c.birth);
+        s.bindInteger(8, c.age);
+        s.bindInteger(9, c.duration);
+        s.bindDate(10, c.filled);
+        s.bindText(11, c.policy);
+        s.bindDate(12, c.visitDate);
+        s.bindText(13, c.caseKind);
+        s.bindText(14, c.sex);
+        s.bindText(15, c.document);
+        s.bindText(16, c.address);
+        s.bindText(17, c.territory);
     }
 
-    static void bindCoupon(BoundStatement &s, int at, const WorkCoupon &c)
+    static void bindRow(BoundStatement &s, const WorkRow &r)
     {
-        s.bindInteger(at + 0, c.id);
-        s.bindText(at + 1, c.card);
-        s.bindText(at + 2, c.mainDiagnosis);
-        s.bindText(at + 3, c.clinic);
-        s.bindText(at + 4, c.fam);
-        s.bindText(at + 5, c.im);
-        s.bindText(at + 6, c.ot);
-        s.bindDate(at + 7, c.birth);
-        s.bindInteger(at + 8, c.age);
-        s.bindInteger(at + 9, c.duration);
-        s.bindDate(at + 10, c.filled);
-        s.bindText(at + 11, c.policy);
-        s.bindDate(at + 12, c.visitDate);
-        s.bindText(at + 13, c.caseKind);
-        s.bindText(at + 14, c.sex);
-        s.bindText(at + 15, c.document);
-        s.bindText(at + 16, c.address);
-        s.bindText(at + 17, c.territory);
-    }
-
-    static void bindRow(BoundStatement &s, int at, const WorkRow &r)
-    {
-        s.bindDate(at + 18, r.dateRendered);
-        s.bindText(at + 19, r.doctor);
-        s.bindText(at + 20, r.serviceCode);
-        s.bindInteger(at + 21, r.count);
-        s.bindText(at + 22, r.lineDiagnosis);
-        s.bindText(at + 23, r.visitPos ? u"П" : u"");
-        s.bindText(at + 24, r.doctorSpecialty);
-        s.bindText(at + 25, r.tariffSpecialty);
-        s.bindReal(at + 26, r.cost.toDouble());
-        s.bindText(at + 27, r.paid ? u"+" : u"");
-        s.bindReal(at + 28, r.labourUnits.toDouble());
-        s.bindInteger(at + 29, r.roundTheClock);
-        s.bindReal(at + 30, r.caseCost.toDouble());
+        s.bindDate(18, r.dateRendered);
+        s.bindText(19, r.doctor);
+        s.bindText(20, r.serviceCode);
+        s.bindInteger(21, r.count);
+        s.bindText(22, r.lineDiagnosis);
+        s.bindText(23, r.visitPos ? u"П" : u"");
+        s.bindText(24, r.doctorSpecialty);
+        s.bindText(25, r.tariffSpecialty);
+        s.bindReal(26, r.cost.toDouble());
+        s.bindText(27, r.paid ? u"+" : u"");
+        s.bindReal(28, r.labourUnits.toDouble());
+        s.bindInteger(29, r.roundTheClock);
+        s.bindReal(30, r.caseCost.toDouble());
         if (r.caseNumber > 0)
-            s.bindInteger(at + 31, r.caseNumber);
+            s.bindInteger(31, r.caseNumber);
         else
-            s.bindNull(at + 31);
-        s.bindText(at + 32, r.tariffClass);
-        s.bindText(at + 33, r.level);
+            s.bindNull(31);
+        s.bindText(32, r.tariffClass);
+        s.bindText(33, r.level);
     }
 
     const TableSet &m_db;

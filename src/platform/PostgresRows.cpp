@@ -301,6 +301,101 @@ private:
     TextParameters m_values;
 };
 
+// COPY's text form: fields apart by tabs, rows ended by a newline, NULL as \N,
+// and a backslash, tab, newline or carriage return inside a value escaped.
+class PostgresCopy : public BulkRows
+{
+public:
+    PostgresCopy(pg_conn *connection, const QString &table, const QString &columns, const QString &database)
+        : m_connection(connection)
+        , m_sql(QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns))
+        , m_database(database)
+        , m_fields(size_t(columns.count(QLatin1Char(',')) + 1))
+    {
+        Result(PQexec(m_connection, m_sql.toUtf8().constData()), PGRES_COPY_IN, m_connection, m_sql, m_database);
+        m_open = true;
+    }
+
+    ~PostgresCopy() override
+    {
+        if (!m_open)
+            return;
+        PQputCopyEnd(m_connection, "abandoned");
+        while (PGresult *r = PQgetResult(m_connection))
+            PQclear(r);
+    }
+
+    void bindText(int index, QStringView text) override { setField(index, text.toUtf8()); }
+    void bindUtf8(int index, QByteArrayView text) override { setField(index, text); }
+    void bindInteger(int index, qint64 value) override { m_fields[size_t(index)] = QByteArray::number(value); }
+    void bindReal(int index, double value) override { m_fields[size_t(index)] = TextParameters::real(value); }
+    void bindNull(int index) override { m_fields[size_t(index)] = QByteArrayLiteral("\\N"); }
+
+    void run() override
+    {
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            if (i > 0)
+                m_buffer += '\t';
+            m_buffer += m_fields[i];
+        }
+        m_buffer += '\n';
+        if (m_buffer.size() >= SendBytes)
+            send();
+    }
+
+    void finish() override
+    {
+        send();
+        m_open = false;
+        if (PQputCopyEnd(m_connection, nullptr) != 1)
+            fail(m_connection, m_sql, m_database);
+        Result(PQgetResult(m_connection), PGRES_COMMAND_OK, m_connection, m_sql, m_database);
+        while (PGresult *r = PQgetResult(m_connection))
+            PQclear(r);
+    }
+
+private:
+    static constexpr qsizetype SendBytes = 1 << 16;
+
+    void setField(int index, QByteArrayView text)
+    {
+        QByteArray &field = m_fields[size_t(index)];
+        field.clear();
+        for (const char c : text) {
+            switch (c) {
+            case '\\':
+                field += "\\\\";
+                break;
+            case '\t':
+                field += "\\t";
+                break;
+            case '\n':
+                field += "\\n";
+                break;
+            case '\r':
+                field += "\\r";
+                break;
+            default:
+                field += c;
+            }
+        }
+    }
+
+    void send()
+    {
+        if (!m_buffer.isEmpty() && PQputCopyData(m_connection, m_buffer.constData(), int(m_buffer.size())) != 1)
+            fail(m_connection, m_sql, m_database);
+        m_buffer.clear();
+    }
+
+    pg_conn *m_connection;
+    QString m_sql;
+    QString m_database;
+    std::vector<QByteArray> m_fields;
+    QByteArray m_buffer;
+    bool m_open = false;
+};
+
 } // namespace
 
 std::unique_ptr<RowCursor> postgresCursor(
@@ -313,4 +408,10 @@ std::unique_ptr<BoundStatement> postgresBoundStatement(
     pg_conn *connection, const QString &sql, const QString &database)
 {
     return std::make_unique<PostgresStatement>(connection, sql, database);
+}
+
+std::unique_ptr<BulkRows> postgresBulkRows(
+    pg_conn *connection, const QString &table, const QString &columns, const QString &database)
+{
+    return std::make_unique<PostgresCopy>(connection, table, columns, database);
 }

@@ -17,3 +17,7 @@ std::unique_ptr<RowCursor> postgresCursor(
     pg_conn *connection, const QString &sql, const QVariantList &params, const QString &database);
 std::unique_ptr<BoundStatement> postgresBoundStatement(
     pg_conn *connection, const QString &sql, const QString &database);
+// Rows written to the table by COPY FROM STDIN in text form; the table and
+// columns as the engine takes them (names folded).
+std::unique_ptr<BulkRows> postgresBulkRows(
+    pg_conn *connection, const QString &table, const QString &columns, const QString &database);

@@ -51,3 +51,14 @@ public:
     // Runs the statement once with the values bound. Throws Error on failure.
     virtual void run() = 0;
 };
+
+// Rows appended to one table in bulk: a row's values are bound by position
+// (the columns named when it was made) and run() adds the row; finish()
+// writes whatever is still held and reports a failure. A server takes the
+// rows by COPY, far cheaper than inserts; a file by a prepared insert per row.
+// Rows not finished are dropped. TableSet::bulkRows makes one.
+class BulkRows : public BoundStatement
+{
+public:
+    virtual void finish() = 0;
+};

@@ -376,6 +376,45 @@ std::unique_ptr<BoundStatement> TableSet::boundStatement(const QString &sql) con
     return sqliteBoundStatement(sqliteHandle(), sql, path());
 }
 
+namespace {
+
+// A file's bulk rows: one prepared insert run for each row, in the caller's transaction.
+class InsertEachRow : public BulkRows
+{
+public:
+    explicit InsertEachRow(std::unique_ptr<BoundStatement> insert)
+        : m_insert(std::move(insert))
+    {
+    }
+    void bindText(int index, QStringView text) override { m_insert->bindText(index, text); }
+    void bindUtf8(int index, QByteArrayView text) override { m_insert->bindUtf8(index, text); }
+    void bindInteger(int index, qint64 value) override { m_insert->bindInteger(index, value); }
+    void bindReal(int index, double value) override { m_insert->bindReal(index, value); }
+    void bindNull(int index) override { m_insert->bindNull(index); }
+    void run() override { m_insert->run(); }
+    void finish() override { }
+
+private:
+    std::unique_ptr<BoundStatement> m_insert;
+};
+
+} // namespace
+
+std::unique_ptr<BulkRows> TableSet::bulkRows(const QString &table, const QStringList &columns) const
+{
+    QStringList names;
+    for (const QString &c : columns)
+        names << quotedName(c);
+    if (pg_conn *connection = postgresHandle(db()))
+        return postgresBulkRows(connection, m_dialect->statement(quotedName(table)),
+            m_dialect->statement(names.join(QStringLiteral(", "))), path());
+    return std::make_unique<InsertEachRow>(sqliteBoundStatement(sqliteHandle(),
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(quotedName(table), names.join(QStringLiteral(", ")),
+                QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+        path()));
+}
+
 sqlite3 *TableSet::sqliteHandle() const
 {
     sqlite3 *h = driverHandle<sqlite3>(db(), "sqlite3*");

@@ -12,6 +12,7 @@
 #include <optional>
 
 class BoundStatement;
+class BulkRows;
 class Money;
 class SqlDialect;
 class RowCursor;
@@ -79,6 +80,8 @@ public:
     // for jobs that read or write a month of rows. Both go before the set.
     std::unique_ptr<RowCursor> cursor(const QString &sql, const QVariantList &params = {}) const;
     std::unique_ptr<BoundStatement> boundStatement(const QString &sql) const;
+    // Rows appended to the table in bulk, values of the columns in this order.
+    std::unique_ptr<BulkRows> bulkRows(const QString &table, const QStringList &columns) const;
 
     // Table-level operations.
     bool tableExists(const QString &table) const;

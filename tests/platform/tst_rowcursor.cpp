@@ -16,6 +16,8 @@ private Q_SLOTS:
     void readsWhatTheQueryReads_data();
     void readsWhatTheQueryReads();
     void boundValuesStayUntilBoundAnew();
+    void bulkRowsKeepEveryCharacterAndNull();
+    void bulkRowsNotFinishedAreDropped();
     void failureNamesTheFile();
 };
 
@@ -88,6 +90,55 @@ void TestRowCursor::boundValuesStayUntilBoundAnew()
     QVERIFY(rows->isNull(2));
     QCOMPARE(rows->real(3), 1.5);
     QVERIFY(!rows->next());
+}
+
+// A server takes bulk rows as COPY text, where a backslash, tab or line break
+// inside a value would otherwise end the field or the row.
+void TestRowCursor::bulkRowsKeepEveryCharacterAndNull()
+{
+    TestClinic clinic;
+    TableSet &db = clinic.db();
+    db.createLocalTable(Catalogue::workTable(QStringLiteral("temp_rees")));
+    const QStringList awkward = { QStringLiteral("C:\\База\\N"), QStringLiteral("а\tб"),
+        QStringLiteral("две\nстроки\r"), QStringLiteral("\\N"), QString() };
+    {
+        const std::unique_ptr<BulkRows> rows = db.bulkRows(QStringLiteral("temp_rees"),
+            { QStringLiteral("Adr"), QStringLiteral("Obrac"), QStringLiteral("Data_ok") });
+        for (const QString &text : awkward) {
+            rows->bindText(0, text);
+            rows->bindNull(1);
+            rows->bindDate(2, QDate(2019, 3, 1));
+            rows->run();
+        }
+        rows->finish();
+    }
+    const std::unique_ptr<RowCursor> read
+        = db.cursor(QStringLiteral("SELECT Adr, Obrac, Data_ok FROM temp_rees ORDER BY Np"));
+    for (const QString &text : awkward) {
+        QVERIFY(read->next());
+        QCOMPARE(QString::fromUtf8(read->text(0)), text);
+        QVERIFY(!read->isNull(0));
+        QVERIFY(read->isNull(1));
+        QCOMPARE(read->date(2), QDate(2019, 3, 1));
+    }
+    QVERIFY(!read->next());
+}
+
+void TestRowCursor::bulkRowsNotFinishedAreDropped()
+{
+    TestClinic clinic;
+    TableSet &db = clinic.db();
+    db.createLocalTable(Catalogue::workTable(QStringLiteral("temp_rees")));
+    db.exec(QStringLiteral("BEGIN"));
+    {
+        const std::unique_ptr<BulkRows> rows
+            = db.bulkRows(QStringLiteral("temp_rees"), { QStringLiteral("Fam") });
+        rows->bindText(0, u"Петров");
+        rows->run();
+    }
+    db.exec(QStringLiteral("ROLLBACK"));
+    // the connection takes statements again, and nothing was kept
+    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM temp_rees")).toInt(), 0);
 }
 
 void TestRowCursor::failureNamesTheFile()
