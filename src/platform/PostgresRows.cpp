@@ -349,9 +349,10 @@ public:
         m_open = false;
         if (PQputCopyEnd(m_connection, nullptr) != 1)
             fail(m_connection, m_sql, m_database);
-        Result(PQgetResult(m_connection), PGRES_COMMAND_OK, m_connection, m_sql, m_database);
-        while (PGresult *r = PQgetResult(m_connection))
+        PGresult *outcome = PQgetResult(m_connection);
+        while (PGresult *r = PQgetResult(m_connection)) // the connection takes statements again
             PQclear(r);
+        Result(outcome, PGRES_COMMAND_OK, m_connection, m_sql, m_database);
     }
 
 private:

@@ -18,6 +18,7 @@ private Q_SLOTS:
     void boundValuesStayUntilBoundAnew();
     void bulkRowsKeepEveryCharacterAndNull();
     void bulkRowsNotFinishedAreDropped();
+    void bulkRowsRefusedNameTheTableAndLeaveTheConnection();
     void failureNamesTheFile();
 };
 
@@ -138,6 +139,25 @@ void TestRowCursor::bulkRowsNotFinishedAreDropped()
     }
     db.exec(QStringLiteral("ROLLBACK"));
     // the connection takes statements again, and nothing was kept
+    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM temp_rees")).toInt(), 0);
+}
+
+void TestRowCursor::bulkRowsRefusedNameTheTableAndLeaveTheConnection()
+{
+    if (!TestClinic::serverPass())
+        QSKIP("a file keeps a text in a number column");
+    TestClinic clinic;
+    TableSet &db = clinic.db();
+    db.createLocalTable(Catalogue::workTable(QStringLiteral("temp_rees")));
+    const std::unique_ptr<BulkRows> rows = db.bulkRows(QStringLiteral("temp_rees"), { QStringLiteral("Obrac") });
+    rows->bindText(0, u"не число");
+    rows->run();
+    try {
+        rows->finish();
+        QFAIL("the rows were taken");
+    } catch (const Error &e) {
+        QVERIFY2(e.text().contains(QStringLiteral("temp_rees")), qPrintable(e.text()));
+    }
     QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM temp_rees")).toInt(), 0);
 }
 
