@@ -136,11 +136,11 @@ void TFPr_MEK::load()
         [this](const IntakeRun &) { m_load->setText(intakeDoneCaption()); });
 }
 
-// ---------------------------------------------------------------- TFZ_pol_polic
+// ---------------------------------------------------------------- one-button windows
 
-TFZ_pol_polic::TFZ_pol_polic(QWidget *parent)
-    : OperationWindow(QStringLiteral("Заполнение полей из полиса"), parent)
-    , m_fill(operationButton(QStringLiteral("Заполнить"), this))
+OneButtonWindow::OneButtonWindow(const QString &title, const QString &caption, QWidget *parent)
+    : OperationWindow(title, parent)
+    , m_fill(operationButton(caption, this))
     , m_progress(new ProgressPanel(this))
     , m_runner(new JobRunner(this, m_progress))
 {
@@ -148,40 +148,39 @@ TFZ_pol_polic::TFZ_pol_polic(QWidget *parent)
     layout->addWidget(m_fill);
     layout->addWidget(m_progress);
     m_progress->hide();
+    resize(300, 100);
+}
+
+void OneButtonWindow::runJob(std::function<int(TableSet &, Feedback &)> job)
+{
+    m_runner->start<int>(config(), std::move(job), [this](int) { m_fill->setText(intakeDoneCaption()); });
+}
+
+// ---------------------------------------------------------------- TFZ_pol_polic
+
+TFZ_pol_polic::TFZ_pol_polic(QWidget *parent)
+    : OneButtonWindow(QStringLiteral("Заполнение полей из полиса"), QStringLiteral("Заполнить"), parent)
+{
     connect(m_fill, &QPushButton::clicked, this, [this] {
         const QString dbDir = config().dbDir();
-        m_runner->start<int>(
-            config(),
-            [dbDir](TableSet &db, Feedback &feedback) { return fillFromPolicy(db, dbDir, feedback); },
-            [this](int) { m_fill->setText(intakeDoneCaption()); });
+        runJob([dbDir](TableSet &db, Feedback &feedback) { return fillFromPolicy(db, dbDir, feedback); });
     });
-    resize(300, 100);
 }
 
 // ---------------------------------------------------------------- TFReg
 
 TFReg::TFReg(QWidget *parent)
-    : OperationWindow(QStringLiteral("Проставить в регистратуру"), parent)
-    , m_fill(operationButton(QStringLiteral("Проставить"), this))
-    , m_progress(new ProgressPanel(this))
-    , m_runner(new JobRunner(this, m_progress))
+    : OneButtonWindow(QStringLiteral("Проставить в регистратуру"), QStringLiteral("Проставить"), parent)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_fill);
-    layout->addWidget(m_progress);
-    m_progress->hide();
     connect(m_fill, &QPushButton::clicked, this, [this] {
         const QString file = chosenFile(this, QString());
         if (!file.isEmpty())
             fillFolderOf(file);
     });
-    resize(300, 100);
 }
 
 void TFReg::fillFolderOf(const QString &anyFile)
 {
     const QString folder = QFileInfo(anyFile).absolutePath();
-    m_runner->start<int>(
-        config(), [folder](TableSet &, Feedback &feedback) { return fillRegistry(folder, feedback); },
-        [this](int) { m_fill->setText(intakeDoneCaption()); });
+    runJob([folder](TableSet &, Feedback &feedback) { return fillRegistry(folder, feedback); });
 }

@@ -2,11 +2,15 @@
 
 #include "widgets/OperationWindow.h"
 
+#include <functional>
+
 class JobRunner;
 class ProgressPanel;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class Feedback;
+class TableSet;
 
 // The windows that take answers into the coupons. Each runs its operation as a
 // job and shows "Все" on its button when the run ends.
@@ -53,35 +57,41 @@ private:
     JobRunner *m_runner;
 };
 
-// "Заполнение полей из полиса": coupon fields from polis.dbf.
-class TFZ_pol_polic : public OperationWindow
+// A window of one button whose job runs with the progress panel below it;
+// the button's caption becomes "Все" when the job is done.
+class OneButtonWindow : public OperationWindow
 {
-    Q_OBJECT
 public:
-    explicit TFZ_pol_polic(QWidget *parent = nullptr);
-
     QPushButton *fillButton() const { return m_fill; }
 
-private:
+protected:
+    OneButtonWindow(const QString &title, const QString &caption, QWidget *parent);
+    // Runs the job on the worker, its own connection given to it.
+    void runJob(std::function<int(TableSet &, Feedback &)> job);
+
     QPushButton *m_fill;
+
+private:
     ProgressPanel *m_progress;
     JobRunner *m_runner;
 };
 
+// "Заполнение полей из полиса": coupon fields from polis.dbf.
+class TFZ_pol_polic : public OneButtonWindow
+{
+    Q_OBJECT
+public:
+    explicit TFZ_pol_polic(QWidget *parent = nullptr);
+};
+
 // "Проставить в регистратуру": the registry of a chosen folder's set filled
 // from its coupons.
-class TFReg : public OperationWindow
+class TFReg : public OneButtonWindow
 {
     Q_OBJECT
 public:
     explicit TFReg(QWidget *parent = nullptr);
 
-    QPushButton *fillButton() const { return m_fill; }
     // Fills the set of the folder holding the file (the dialog's choice).
     void fillFolderOf(const QString &anyFile);
-
-private:
-    QPushButton *m_fill;
-    ProgressPanel *m_progress;
-    JobRunner *m_runner;
 };
