@@ -24,6 +24,7 @@
 #include "service/ui/IvArxU.h"
 #include "service/ui/OutArxU.h"
 #include "service/ui/VostU.h"
+#include "stats/ui/KoefU.h"
 #include "widgets/OperationWindow.h"
 
 #include <functional>
@@ -48,6 +49,7 @@ const QHash<QString, Creator> &creators()
         { QStringLiteral("TFPr_MEK"), [](QWidget *p) { return new TFPr_MEK(p); } },
         { QStringLiteral("TFZ_pol_polic"), [](QWidget *p) { return new TFZ_pol_polic(p); } },
         { QStringLiteral("TFReg"), [](QWidget *p) { return new TFReg(p); } },
+        { QStringLiteral("TFKoef"), [](QWidget *p) { return new TFKoef(p); } },
         { QStringLiteral("TFVV_ONKO"), [](QWidget *p) { return new TFVV_ONKO(p); } },
         { QStringLiteral("TFPrOsh"), [](QWidget *p) { return new TFPrOsh(p); } },
         { QStringLiteral("TFPrOshB"), [](QWidget *p) { return new TFPrOshB(p); } },

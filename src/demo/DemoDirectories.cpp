@@ -168,14 +168,15 @@ void writeTariffs(TableSet &db, const DemoClinicModel &m)
         fys.add(tariffRow(s, yearStart(m.year - 1), yearEnd(m.year - 1), 0.94));
         fys.add(tariffRow(s, yearStart(m.year), QDate(), 1.0));
         fyspl.add(tariffRow(s, yearStart(m.year), QDate(), 1.6));
-        if (DemoClinicModel::budgetTariff(s.specialty)) {
-            QVariantMap row = tariffRow(s, yearStart(m.year), QDate(), 0.8);
-            row.insert("OMS", plus);
-            // The budget's labour norms are minutes of the doctor and of the nurse.
-            row.insert("Vrvr", s.visit ? 20.0 : 10.0);
-            row.insert("Vrss", s.visit ? 10.0 : 15.0);
-            fysb.add(row);
-        }
+        // The budget directory holds the time norms of every service, in
+        // minutes of the doctor and of the nurse; its prices and its mark
+        // only where the budget pays.
+        const bool budget = DemoClinicModel::budgetTariff(s.specialty);
+        QVariantMap row = tariffRow(s, yearStart(m.year), QDate(), budget ? 0.8 : 0.0);
+        row.insert("OMS", budget ? plus : QString());
+        row.insert("Vrvr", s.visit ? 20.0 : 10.0);
+        row.insert("Vrss", s.visit ? 10.0 : 15.0);
+        fysb.add(row);
     }
     Rows fysv(db, QStringLiteral("fysv"));
     for (int i = 0; i < DemoData::veteranServiceCount; ++i) {

@@ -509,31 +509,42 @@ void TestIntake::socialGroup()
     QCOMPARE(clinic.value("SELECT Soc FROM stat WHERE Iden = ?", { iden }).toString(), soc);
 }
 
-// Blank registry records of a folder's set take the data of their coupons.
-void TestIntake::registryFill()
+// A folder's set of a coupon and three registry records: a blank one of the
+// coupon, a filled one of the coupon and a blank one of another coupon.
+void writeRegistrySet(const QString &folder)
 {
-    QTemporaryDir folder;
-    {
-        auto set = TableSet::create(folder.path());
-        for (const QString &name : { QString("stat"), QString("registrat") })
-            set->createTable(Catalogue::table(name));
-        RowInserter(*set, Catalogue::table("stat"), { "Iden", "Fam", "Im", "Ot", "W", "Sn_dok", "Dr", "Ss" })
-            .insertValues({ 7, "Жукова", "Анна", "Петровна", "Ж", "3605 123456", born, "123-456-789 01" });
-        RowInserter registry(*set, Catalogue::table("registrat"), { "SNPOL", "NubKar", "Family", "Iden" });
-        registry.insertValues({ "П 1", "101", "", 7 });
-        registry.insertValues({ "П 2", "102", "Орлов", 7 });
-        registry.insertValues({ "П 3", "103", "", 8 });
-    }
-    QCOMPARE(fillRegistry(folder.path()), 1);
-    auto set = TableSet::open(folder.path());
+    auto set = TableSet::create(folder);
+    for (const QString &name : { QString("stat"), QString("registrat") })
+        set->createTable(Catalogue::table(name));
+    RowInserter(*set, Catalogue::table("stat"), { "Iden", "Fam", "Im", "Ot", "W", "Sn_dok", "Dr", "Ss" })
+        .insertValues({ 7, "Жукова", "Анна", "Петровна", "Ж", "3605 123456", born, "123-456-789 01" });
+    RowInserter registry(*set, Catalogue::table("registrat"), { "SNPOL", "NubKar", "Family", "Iden" });
+    registry.insertValues({ "П 1", "101", "", 7 });
+    registry.insertValues({ "П 2", "102", "Орлов", 7 });
+    registry.insertValues({ "П 3", "103", "", 8 });
+}
+
+QStringList registryRows(const QString &folder)
+{
+    auto set = TableSet::open(folder);
     QSqlQuery q = set->exec("SELECT NubKar || ':' || Family || ',' || Name || ',' || Father || ',' || Sex || ',' || "
                             "Pasp || ',' || coalesce(Dr, '') || ',' || Snils FROM registrat ORDER BY NubKar");
     QStringList rows;
     while (q.next())
         rows << q.value(0).toString();
-    QCOMPARE(rows,
-        QStringList({ "101:Жукова,Анна,Петровна,Ж,3605 123456,1961-03-05,123-456-789 01", "102:Орлов,,,,,,",
-            "103:,,,,,," }));
+    return rows;
+}
+
+const QStringList filledRegistry { "101:Жукова,Анна,Петровна,Ж,3605 123456,1961-03-05,123-456-789 01",
+    "102:Орлов,,,,,,", "103:,,,,,," };
+
+// Blank registry records of a folder's set take the data of their coupons.
+void TestIntake::registryFill()
+{
+    QTemporaryDir folder;
+    writeRegistrySet(folder.path());
+    QCOMPARE(fillRegistry(folder.path()), 1);
+    QCOMPARE(registryRows(folder.path()), filledRegistry);
 }
 
 void TestIntake::commandLine()
@@ -557,6 +568,11 @@ void TestIntake::commandLine()
     writePolis(clinic.dbDir(), {});
     run = runCli(clinic.startDir(), { "service", "fill-from-policy" });
     QCOMPARE(run.out, "Изменено статталонов: 0\nВсе\n");
+    QDir(clinic.startDir()).mkdir("set");
+    writeRegistrySet(clinic.startDir() + "/set");
+    run = runCli(clinic.startDir(), { "service", "fill-registry", "--folder", "set" });
+    QCOMPARE(run.out, "Заполнено записей регистратуры: 1\nВсе\n");
+    QCOMPARE(registryRows(clinic.startDir() + "/set"), filledRegistry);
 }
 
 // The title and text of the next message box, which is closed.
@@ -626,6 +642,17 @@ void TestIntake::windows()
     fill.fillButton()->click();
     QVERIFY(waitForJob(&fill));
     QCOMPARE(fill.fillButton()->text(), "Все");
+
+    TFReg registry;
+    QCOMPARE(registry.windowTitle(), "Проставить в регистратуру");
+    QCOMPARE(registry.fillButton()->text(), "Проставить");
+    QTemporaryDir folder;
+    writeRegistrySet(folder.path());
+    registry.show();
+    registry.fillFolderOf(TableSet::filePath(folder.path()));
+    QVERIFY(waitForJob(&registry));
+    QCOMPARE(registry.fillButton()->text(), "Все");
+    QCOMPARE(registryRows(folder.path()), filledRegistry);
 }
 
 QTEST_MAIN(TestIntake)
