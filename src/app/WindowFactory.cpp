@@ -13,6 +13,7 @@
 #include "directories/ui/SpZastrU.h"
 #include "entry/ui/VV_ONKOU.h"
 #include "entry/ui/VvStU.h"
+#include "exports/ui/VigrBU.h"
 #include "exports/ui/VigrU.h"
 #include "registers/ui/ReesUslU.h"
 #include "review/ui/PrArxU.h"
@@ -59,6 +60,9 @@ const QHash<QString, Creator> &creators()
         { QStringLiteral("TFPrSt"), [](QWidget *p) { return new TFPrSt(p); } },
         { QStringLiteral("TFPrArx"), [](QWidget *p) { return new TFPrArx(p); } },
         { QStringLiteral("TFVigr"), [](QWidget *p) { return new TFVigr(p); } },
+        { QStringLiteral("TFVigrB"), [](QWidget *p) { return new TFVigrB(p); } },
+        { QStringLiteral("TFVigrNOMS"), [](QWidget *p) { return new TFVigrNOMS(p); } },
+        { QStringLiteral("TFVigrVse"), [](QWidget *p) { return new TFVigrVse(p); } },
         { QStringLiteral("TFXML"), [](QWidget *p) { return new TFXML(p); } },
         { QStringLiteral("TFSpUsl"), [](QWidget *p) { return new TFSpUsl(p); } },
         { QStringLiteral("TFSpUslB"), [](QWidget *p) { return new TFSpUslB(p); } },

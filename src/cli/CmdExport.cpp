@@ -4,6 +4,7 @@
 #include "exports/InsurerExport.h"
 #include "exports/NonResidentExport.h"
 #include "exports/OmsPeriodExport.h"
+#include "exports/PaymentPeriodExport.h"
 #include "platform/Error.h"
 #include "platform/TableSet.h"
 
@@ -50,6 +51,15 @@ int runIdentification(CommandContext &c, const CommandArgs &args)
     return 0;
 }
 
+int runPayment(CommandContext &c, const CommandArgs &args, PaymentExport kind)
+{
+    const Period period = args.period();
+    period.requireComplete();
+    auto db = ClinicDatabase::open(c.config);
+    c.out << exportPaymentPeriod(*db, c.config, kind, period, c.progress).label << "\n";
+    return 0;
+}
+
 int runNonResident(CommandContext &c, const CommandArgs &args)
 {
     const Period period = args.period();
@@ -71,6 +81,20 @@ const CommandRegistrar periodCommand({ QStringLiteral("export period"), datesUsa
 const CommandRegistrar identificationCommand({ QStringLiteral("export identification"), datesUsage,
     QStringLiteral("сформировать для идентификации (Идентификация/pol + код МО + .zip)"), dates, {},
     runIdentification });
+
+const CommandRegistrar budgetCommand({ QStringLiteral("export budget"), datesUsage,
+    QStringLiteral("выгрузка данных за отчетный период по бюджету (Бюджет)"), dates, {},
+    [](CommandContext &c, const CommandArgs &args) { return runPayment(c, args, PaymentExport::Budget); } });
+const CommandRegistrar otherPaymentsCommand({ QStringLiteral("export non-oms"), datesUsage,
+    QStringLiteral("выгрузка данных за отчетный период все, кроме ОМС и бюджета (Выгрузка не ОМС)"), dates,
+    {}, [](CommandContext &c, const CommandArgs &args) {
+        return runPayment(c, args, PaymentExport::OtherPayments);
+    } });
+const CommandRegistrar allPaymentsCommand(
+    { QStringLiteral("export all"), datesUsage, QStringLiteral("выгрузка данных по всем видам оплаты (Все)"),
+        dates, {}, [](CommandContext &c, const CommandArgs &args) {
+            return runPayment(c, args, PaymentExport::AllPayments);
+        } });
 
 const CommandRegistrar nonResidentCommand({ QStringLiteral("export nonresident"), datesUsage,
     QStringLiteral("выгрузка данных по иногородним (Отчеты/Иногородние)"), dates, {}, runNonResident });

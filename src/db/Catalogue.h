@@ -50,9 +50,13 @@ namespace Catalogue {
 
 // Layouts of the table sets that leave the clinic, without indexes, in
 // creation order: the insurer data export and the OMS period export (whose
-// identification package takes its stat and Family).
+// identification package takes its stat and Family), and the period exports
+// of the budget, of the other payment kinds and of every payment kind.
 const QList<TableLayout> &insurerExportTables();
 const QList<TableLayout> &omsPeriodExportTables();
+const QList<TableLayout> &budgetPeriodExportTables();
+const QList<TableLayout> &otherPaymentPeriodExportTables();
+const QList<TableLayout> &allPaymentPeriodExportTables();
 
 // The table sets of the RMIS exchange (CatalogueRmis.cpp), whose tables bear
 // the clinic's names with layouts of their own: the transfer tables the

@@ -139,6 +139,75 @@ qsizetype transfer(const TableSet &source, TableSet &target, const QString &sele
     return count;
 }
 
+int writtenAt(const QList<FieldDef> &written, const QString &name)
+{
+    for (int i = 0; i < written.size(); ++i) {
+        if (written.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    throw Error(QStringLiteral("Поле %1 не копируется").arg(name));
+}
+
+QByteArray withoutTrailingBlanks(QByteArrayView text)
+{
+    while (text.endsWith(' '))
+        text.chop(1);
+    return text.toByteArray();
+}
+
+// Streams the rows of a select into the target table, a row whose key the
+// target already holds overwriting that row. Returns the rows read.
+qsizetype mergeInto(const TableSet &source, TableSet &target, const QString &select,
+    const QVariantList &values, const CopiedTable &table, const QList<FieldDef> &written,
+    QSet<QByteArray> &merged)
+{
+    const int keyAt = writtenAt(written, table.mergeOn);
+    const int blankAt = writtenAt(written, table.mergeBlankBy);
+    QStringList assignments;
+    for (const FieldDef &f : written)
+        assignments << quotedName(f.name) + QStringLiteral(" = ?");
+    const QString update
+        = QStringLiteral("UPDATE %1 SET %2 WHERE ").arg(quotedName(table.target.name), joined(assignments));
+    const std::unique_ptr<BoundStatement> insert = target.boundStatement(insertSql(table.target.name, written)
+        + QStringLiteral(" VALUES (%1)").arg(QStringList(written.size(), QStringLiteral("?")).join(u',')));
+    const std::unique_ptr<BoundStatement> overwriteKeyed
+        = target.boundStatement(update + QStringLiteral("%1 = ?").arg(quotedName(table.mergeOn)));
+    const std::unique_ptr<BoundStatement> overwriteBlank = target.boundStatement(update
+        + QStringLiteral("%1 = '' AND %2 = ?")
+              .arg(quotedName(table.mergeOn), quotedName(table.mergeBlankBy)));
+    const std::unique_ptr<RowCursor> rows = source.cursor(select, values);
+    qsizetype count = 0;
+    while (rows->next()) {
+        const QByteArray key = withoutTrailingBlanks(rows->text(keyAt));
+        const bool blank = key.isEmpty();
+        // A blank key is told apart by its second field; no real key starts with NUL.
+        const QByteArray mapped
+            = blank ? QByteArray(1, '\0') + withoutTrailingBlanks(rows->text(blankAt)) : key;
+        BoundStatement *into = insert.get();
+        if (merged.contains(mapped)) {
+            into = blank ? overwriteBlank.get() : overwriteKeyed.get();
+            const int by = blank ? blankAt : keyAt;
+            bindText(*into, written.size(), rows->text(by), written.at(by).width);
+        } else {
+            merged.insert(mapped);
+        }
+        for (int i = 0; i < written.size(); ++i)
+            bindValue(*into, i, *rows, written.at(i));
+        into->run();
+        ++count;
+    }
+    return count;
+}
+
+// The index that finds the row a merging table's row overwrites; the set
+// leaves without it.
+TableLayout mergeIndexOf(const CopiedTable &table)
+{
+    TableLayout indexed = table.target;
+    indexed.indexes = { IndexDef { QStringLiteral("merge"), { table.mergeOn, table.mergeBlankBy } } };
+    return indexed;
+}
+
 } // namespace
 
 CouponCopy::CouponCopy(const TableSet &source, TableSet &target, QList<CopiedTable> tables, CopyPath path)
@@ -150,6 +219,7 @@ CouponCopy::CouponCopy(const TableSet &source, TableSet &target, QList<CopiedTab
     try {
         for (const CopiedTable &t : tables)
             m_plans << plan(t);
+        indexMergedTables(false);
         // Keyed by the new key, so that the copies read in its order need no sort.
         keySet().createLocalTable(Catalogue::layout(keyTable, QStringLiteral("new A; old I")));
     } catch (...) {
@@ -160,7 +230,32 @@ CouponCopy::CouponCopy(const TableSet &source, TableSet &target, QList<CopiedTab
 
 CouponCopy::~CouponCopy()
 {
+    try {
+        indexMergedTables(true);
+    } catch (const Error &) {
+        // a failed run's set is thrown away with its index
+    }
     detach();
+}
+
+void CouponCopy::finish()
+{
+    indexMergedTables(true);
+}
+
+void CouponCopy::indexMergedTables(bool drop)
+{
+    for (const Plan &p : std::as_const(m_plans)) {
+        if (p.table.mergeOn.isEmpty())
+            continue;
+        if (!m_schema.isEmpty() || sameSet(m_source, m_target))
+            throw Error(QStringLiteral("Таблица %1 сливается только при копировании в другой набор")
+                            .arg(p.table.target.name));
+        if (drop)
+            m_target.dropIndexes(mergeIndexOf(p.table), false);
+        else
+            m_target.createIndexes(mergeIndexOf(p.table), false);
+    }
 }
 
 void CouponCopy::detach()
@@ -243,8 +338,11 @@ void CouponCopy::mapKeys(const QList<qint64> &keys)
     }
 }
 
-qsizetype CouponCopy::copyTable(const Plan &plan)
+qsizetype CouponCopy::copyTable(Plan &plan)
 {
+    if (!plan.table.mergeOn.isEmpty())
+        return mergeInto(
+            m_source, m_target, plan.select, plan.table.values, plan.table, plan.written, plan.merged);
     return transfer(m_source, m_target, plan.select, plan.table.values, plan.table.target.name, plan.written,
         !m_schema.isEmpty());
 }
@@ -254,7 +352,7 @@ qsizetype CouponCopy::copy(const QList<qint64> &keys)
     mapKeys(keys);
     const qsizetype coupons = copyTable(m_plans.first());
     for (qsizetype i = 1; i < m_plans.size(); ++i)
-        copyTable(m_plans.at(i));
+        copyTable(m_plans[i]);
     const CopiedTable &coupon = m_plans.first().table;
     m_target.syncCounter(coupon.target.name, coupon.keyField);
     return coupons;

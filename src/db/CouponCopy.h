@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -32,6 +33,12 @@ struct CopiedTable
     // Bound to the placeholders of the computed expressions (in the order of
     // the target's fields), then of the through condition, then of the filter.
     QVariantList values;
+    // When given (a written text field), the target keeps one row per value
+    // of it: a row whose value the target already holds overwrites that row
+    // in place. An empty value is no key: such rows are kept one per value of
+    // mergeBlankBy. Only between two sets.
+    QString mergeOn;
+    QString mergeBlankBy;
 };
 
 // How rows go between two sets: streamed from the source's connection into
@@ -65,6 +72,9 @@ public:
     // The key the first coupon of the last copy got; the others follow it in
     // the order their keys were given.
     qint64 firstNewKey() const { return m_firstNewKey; }
+    // Takes from the target what the copy made there for itself (the index of
+    // a merging table), so that the target keeps only its own layouts.
+    void finish();
     // Deletes the coupons of the last copy from the source with the rows of
     // their linked tables, dependent rows first.
     void deleteCopiedFromSource();
@@ -75,13 +85,15 @@ private:
         CopiedTable table;
         QList<FieldDef> written; // the target fields in the order the select gives them
         QString select;
+        QSet<QByteArray> merged; // the keys of the rows written, for a table that merges
     };
     Plan plan(const CopiedTable &table) const;
     void detach();
     const TableSet &keySet() const; // the connection that keeps the key map
     QString sourceTable(const QString &name) const;
     void mapKeys(const QList<qint64> &keys);
-    qsizetype copyTable(const Plan &plan);
+    qsizetype copyTable(Plan &plan);
+    void indexMergedTables(bool drop);
 
     const TableSet &m_source;
     TableSet &m_target;

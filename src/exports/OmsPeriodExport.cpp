@@ -50,9 +50,7 @@ ExportPlan periodPlan(const Config &config, const Period &period, const QString 
     leaveAdditionalLines(lines);
     lines.empty = QStringList { QStringLiteral("Zyb"), QStringLiteral("YT") };
     // The registry records of the coupon's policy and card, once per coupon.
-    CopiedTable registry = exportedTable(plan.layouts, QStringLiteral("registrat"));
-    registry.through = QStringLiteral("s.\"SNPOL\" = c.\"Sn_pol\" AND s.\"NubKar\" = c.\"Nub_k\"");
-    plan.couponTables << registry;
+    plan.couponTables << couponRegistry(plan.layouts);
     plan.listingPath = joinPath(listingDir, QStringLiteral("выгрузка.prn"));
     return plan;
 }
@@ -99,14 +97,12 @@ ExportPlan identificationPlan(const TableSet &clinic, const Config &config, cons
     return plan;
 }
 
-OmsExportOutcome outcomeOf(const ExportPlan &plan, const ExportRun &run, const Period &period)
+PeriodExportOutcome outcomeOf(const ExportPlan &plan, const ExportRun &run, const Period &period)
 {
-    const QString format = QStringLiteral("dd.MM.yyyy");
-    OmsExportOutcome outcome;
+    PeriodExportOutcome outcome;
     outcome.rows = run.rows;
     outcome.folder = plan.folder;
-    outcome.label = QStringLiteral("Выгрузка данных за период с ") + period.from.toString(format)
-        + QStringLiteral("по ") + period.to.toString(format) + QStringLiteral("завершена. Выгружено ")
+    outcome.label = periodExportDoneText(period.from, period.to) + QStringLiteral(". Выгружено ")
         + QString::number(run.rows) + QStringLiteral(" записей.");
     return outcome;
 }
@@ -123,7 +119,7 @@ QString identificationFolder(const Config &config)
     return joinPath(config.reportsDir(), QStringLiteral("Идентификация"));
 }
 
-OmsExportOutcome exportOmsPeriod(const TableSet &clinic, const Config &config, const Period &period,
+PeriodExportOutcome exportOmsPeriod(const TableSet &clinic, const Config &config, const Period &period,
     const QString &listingDir, Feedback &feedback)
 {
     period.requireComplete();
@@ -131,7 +127,7 @@ OmsExportOutcome exportOmsPeriod(const TableSet &clinic, const Config &config, c
     return outcomeOf(plan, runExport(clinic, config, plan, feedback), period);
 }
 
-OmsExportOutcome makeIdentificationPackage(
+PeriodExportOutcome makeIdentificationPackage(
     const TableSet &clinic, const Config &config, const Period &period, Feedback &feedback)
 {
     period.requireComplete();

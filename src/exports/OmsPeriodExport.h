@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exports/PeriodExport.h"
 #include "platform/Feedback.h"
 #include "platform/Period.h"
 
@@ -11,13 +12,6 @@ class TableSet;
 // The month's OMS data for the territorial fund ("Выгрузить") and the
 // package asking the insurers to identify the patients the clinic could not
 // place ("Сформировать для идентификации").
-struct OmsExportOutcome
-{
-    int rows = 0;   // rows of the stat written
-    QString folder; // where the set was put
-    // "Выгрузка данных за период с " + d1 + "по " + d2 + "завершена. Выгружено " + rows + " записей."
-    QString label;
-};
 
 // RBDIR + "Отчеты" and RBDIR + "Идентификация".
 QString omsPeriodExportFolder(const Config &config);
@@ -28,11 +22,11 @@ QString identificationFolder(const Config &config);
 // dependent rows and the directories that price them; every other coupon of
 // stat is listed in "выгрузка.prn" of listingDir. Throws Error with
 // missingConditionsMessage() when a date is missing.
-OmsExportOutcome exportOmsPeriod(const TableSet &clinic, const Config &config, const Period &period,
+PeriodExportOutcome exportOmsPeriod(const TableSet &clinic, const Config &config, const Period &period,
     const QString &listingDir, Feedback &feedback = Feedback::none());
 
 // The OMS coupons of the period whose patients have no attachment code
 // (local) or no insurer's answer (non-resident), with their parents, in the
 // identification folder and in the zip "pol" + the clinic's code + ".zip" there.
-OmsExportOutcome makeIdentificationPackage(const TableSet &clinic, const Config &config, const Period &period,
-    Feedback &feedback = Feedback::none());
+PeriodExportOutcome makeIdentificationPackage(const TableSet &clinic, const Config &config,
+    const Period &period, Feedback &feedback = Feedback::none());

@@ -204,6 +204,7 @@ ExportRun runExport(const TableSet &clinic, const Config &config, const ExportPl
             copy.copy(keys.mid(done, CouponsPerBatch));
         }
         feedback.throwIfCancelled();
+        copy.finish();
         tx.commit();
         run.rows = out->scalar(QStringLiteral("SELECT count(*) FROM \"stat\"")).toInt();
     }
@@ -245,6 +246,20 @@ CopiedTable tariffsOfPeriod(const QList<TableLayout> &layouts, const QDate &from
     fys.filter = QStringLiteral("s.\"Da_k\" IS NULL OR (s.\"Da_k\" >= ? AND s.\"Da_k\" <= ?)");
     fys.values = { Stored::date(from), Stored::date(to) };
     return fys;
+}
+
+QString periodExportDoneText(const QDate &from, const QDate &to)
+{
+    const QString format = QStringLiteral("dd.MM.yyyy");
+    return QStringLiteral("Выгрузка данных за период с ") + from.toString(format) + QStringLiteral("по ")
+        + to.toString(format) + QStringLiteral("завершена");
+}
+
+CopiedTable couponRegistry(const QList<TableLayout> &layouts)
+{
+    CopiedTable registry = exportedTable(layouts, QStringLiteral("registrat"));
+    registry.through = QStringLiteral("s.\"SNPOL\" = c.\"Sn_pol\" AND s.\"NubKar\" = c.\"Nub_k\"");
+    return registry;
 }
 
 void leaveAdditionalLines(CopiedTable &lines)

@@ -36,6 +36,17 @@ struct ExportRun
     bool folderCreated = false;
 };
 
+// What a period export tells when it is done.
+struct PeriodExportOutcome
+{
+    int rows = 0;   // rows of the stat written
+    QString folder; // where the set was put
+    QString label;  // the result text of the window and the command
+};
+
+// "Выгрузка данных за период с " + first day + "по " + last day + "завершена".
+QString periodExportDoneText(const QDate &from, const QDate &to);
+
 // The clinic's table a set's table copies, found by name (their layouts
 // differ; the fields are copied by name).
 CopiedTable exportedTable(const QList<TableLayout> &layouts, const QString &name);
@@ -49,6 +60,9 @@ QList<CopiedTable> exportedCoupons(const QList<TableLayout> &layouts);
 CopiedTable &tableOf(QList<CopiedTable> &tables, const QString &name);
 // The tariffs (fys) still open and those that ended within the period.
 CopiedTable tariffsOfPeriod(const QList<TableLayout> &layouts, const QDate &from, const QDate &to);
+// The registry records (registrat) of each coupon's policy and card, found
+// through the coupon.
+CopiedTable couponRegistry(const QList<TableLayout> &layouts);
 // The service lines (usl_od) without the additional lines of war veterans (O_s "3").
 void leaveAdditionalLines(CopiedTable &lines);
 

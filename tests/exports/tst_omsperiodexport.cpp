@@ -87,11 +87,11 @@ public:
         return QDir(identificationFolder()).filePath(QStringLiteral("pol110001.zip"));
     }
 
-    OmsExportOutcome exportPeriod(const Period &period = january, Feedback &feedback = Feedback::none())
+    PeriodExportOutcome exportPeriod(const Period &period = january, Feedback &feedback = Feedback::none())
     {
         return exportOmsPeriod(db(), config(), period, startDir(), feedback);
     }
-    OmsExportOutcome identify(const Period &period = january, Feedback &feedback = Feedback::none())
+    PeriodExportOutcome identify(const Period &period = january, Feedback &feedback = Feedback::none())
     {
         return makeIdentificationPackage(db(), config(), period, feedback);
     }
@@ -192,7 +192,7 @@ void TestOmsPeriodExport::exportsTheBillingCircle()
         .set(QStringLiteral("D_P_Usl"), lastService)
         .save();
 
-    const OmsExportOutcome outcome = clinic.exportPeriod();
+    const PeriodExportOutcome outcome = clinic.exportPeriod();
     QCOMPARE(outcome.rows, exported ? 1 : 0);
     QCOMPARE(outcome.label,
         QStringLiteral("Выгрузка данных за период с 10.01.2019по 31.01.2019завершена. Выгружено %1 записей.")
@@ -372,7 +372,7 @@ void TestOmsPeriodExport::identificationTakesUnplacedPatients()
         { { "SNPOL", "11000000000008" }, { "NubKar", "8" }, { "Pasp", "1234 567890" }, { "Family", "Петров" },
             { "Name", "Пётр" }, { "Father", "Петрович" }, { "Dr", QDate(1970, 2, 3) } });
 
-    const OmsExportOutcome outcome = clinic.identify();
+    const PeriodExportOutcome outcome = clinic.identify();
     QCOMPARE(outcome.rows, expected.isEmpty() ? 0 : 1);
     auto set = TableSet::open(clinic.identificationFolder());
     QCOMPARE(set->tableNames(), QStringList({ "Family", "stat" }));
