@@ -83,7 +83,10 @@ TariffBook TariffBook::load(const TableSet &db, const QDate &from, const QDate &
 
 const TariffRow *TariffBook::find(const QString &code) const
 {
-    const auto it = m_rows.constFind(code.trimmed());
+    const QString key = code.trimmed();
+    if (key.isEmpty())
+        return nullptr; // a line without a code has no tariff, whatever rows lack one
+    const auto it = m_rows.constFind(key);
     return it == m_rows.constEnd() ? nullptr : &it.value();
 }
 
