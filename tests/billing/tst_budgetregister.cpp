@@ -271,6 +271,8 @@ private Q_SLOTS:
     void commandLine();
     void budgetWindow();
     void sectionWindow();
+    void cancelledRunWritesNothing_data();
+    void cancelledRunWritesNothing();
 
 private:
     Workbook budgetRegister() { return Workbook::openExisting(m_budget.registerPath); }
@@ -478,6 +480,33 @@ void TestBudgetRegister::budgetNeedsModeAndDates()
     };
     QVERIFY(refused(budgetRequest(RegisterMode::Cases)));
     QVERIFY(refused(budgetRequest(RegisterMode::Invoice, march(1), QDate())));
+}
+
+void TestBudgetRegister::cancelledRunWritesNothing_data()
+{
+    QTest::addColumn<bool>("sections");
+    QTest::newRow("budget") << false;
+    QTest::newRow("sections") << true;
+}
+
+void TestBudgetRegister::cancelledRunWritesNothing()
+{
+    QFETCH(bool, sections);
+    const QString written = sections ? m_sections.registerPath : m_budget.registerPath;
+    QFile::remove(written);
+    RecordingFeedback feedback([](const RecordingFeedback &f) { return !f.phases.isEmpty(); });
+    try {
+        if (sections)
+            makeSectionRegister(m_clinic->db(), m_clinic->config(), { march(1), march(31) }, feedback);
+        else
+            makeBudgetRegister(
+                m_clinic->db(), m_clinic->config(), budgetRequest(RegisterMode::PatientRegister), feedback);
+        QFAIL("the run went on once cancelled");
+    } catch (const Error &e) {
+        QCOMPARE(e.text(), Feedback::cancelledText());
+    }
+    QCOMPARE(feedback.phases, QStringList { "Считаем посещения" });
+    QVERIFY(!QFile::exists(written));
 }
 
 void TestBudgetRegister::sectionRows_data()
