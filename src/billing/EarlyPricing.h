@@ -104,7 +104,7 @@ struct EarlyTotals
     VisitCount visits;
     VisitCount children; // younger than 18
     VisitCount infants;  // younger than EarlyPricingRules::infantsUnder
-    VisitCount dentist;  // to doctors of a dental specialty
+    VisitCount dentist;  // dental: by the doctor or the tariff (EarlyPricingRules::dentalByTariff)
     VisitCount gynaecologist;
     int patients = 0; // changes of card number
 };
