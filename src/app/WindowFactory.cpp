@@ -1,7 +1,9 @@
 #include "app/WindowFactory.h"
 
+#include "billing/ui/ReeSFBU.h"
 #include "billing/ui/ReeSFInU.h"
 #include "billing/ui/ReeSFU.h"
+#include "billing/ui/ReesUchU.h"
 #include "checks/ui/DoublStU.h"
 #include "checks/ui/PrOshBU.h"
 #include "checks/ui/PrOshU.h"
@@ -40,6 +42,8 @@ const QHash<QString, Creator> &creators()
         { QStringLiteral("TFInde"), [](QWidget *p) { return new TFInde(p); } },
         { QStringLiteral("TFReeSF"), [](QWidget *p) { return new TFReeSF(p); } },
         { QStringLiteral("TFReeSFIn"), [](QWidget *p) { return new TFReeSFIn(p); } },
+        { QStringLiteral("TFReeSFB"), [](QWidget *p) { return new TFReeSFB(p); } },
+        { QStringLiteral("TFReesUch"), [](QWidget *p) { return new TFReesUch(p); } },
         { QStringLiteral("TFReesUsl"), [](QWidget *p) { return new TFReesUsl(p); } },
         { QStringLiteral("TFIvArx"), [](QWidget *p) { return new TFIvArx(p); } },
         { QStringLiteral("TFOutArx"), [](QWidget *p) { return new TFOutArx(p); } },

@@ -230,24 +230,25 @@ void writeRegisterCouponRow(Workbook &wb, int row, const WorkTable &table, const
         wb.setCell(row, 16, QStringLiteral("онкослучай"));
 }
 
-QString invoiceTitle(const QDate &to)
+QString invoiceTitle(const QDate &to, const QString &title)
 {
-    return QStringLiteral("СЧЕТ №___________от  ") + quote + shortDate(to) + quote;
+    return title + quote + shortDate(to) + quote;
 }
 
-void writeInvoiceSignatures(Workbook &wb, int row, const ClinicData &clinic)
+void writeInvoiceSignatures(
+    Workbook &wb, int row, const ClinicData &clinic, int accountantColumn, int accountantNameColumn)
 {
     wb.setCell(row, 1, QStringLiteral("Руководитель "));
     wb.setCell(row, 2, clinic.chief);
-    wb.setCell(row, 4, QStringLiteral("Главный бухгалтер"));
-    wb.setCell(row, 6, clinic.accountant);
+    wb.setCell(row, accountantColumn, QStringLiteral("Главный бухгалтер"));
+    wb.setCell(row, accountantNameColumn, clinic.accountant);
     // The chief's name wraps within its two columns rather than run on
     // under the accountant's label.
     const XlsxRange chief(row, 2, row, 3);
     wb.merge(chief);
-    wb.merge(XlsxRange(row, 4, row, 5));
+    wb.merge(XlsxRange(row, accountantColumn, row, accountantNameColumn - 1));
     wb.setWrap(chief);
-    wb.fitRowHeights(XlsxRange(row, 1, row, 6));
+    wb.fitRowHeights(XlsxRange(row, 1, row, accountantNameColumn));
 }
 
 void RegisterSummaryWriter::header()

@@ -57,11 +57,14 @@ void writeRegisterTitle(
     Workbook &wb, const QString &title, const QDate &from, const QDate &to, const ClinicData &clinic);
 // A coupon's row of the register: columns 1 to 10 and 12 to 16.
 void writeRegisterCouponRow(Workbook &wb, int row, const WorkTable &table, const RegisterCoupon &c);
-// "СЧЕТ №___________от  " and the period's last day in quotes.
-QString invoiceTitle(const QDate &to);
-// The chief in columns 1 and 2 (merged with 3, wrapping), the accountant in
-// columns 4 (merged with 5) and 6; the row's height fits the lines.
-void writeInvoiceSignatures(Workbook &wb, int row, const ClinicData &clinic);
+// The title ("СЧЕТ №___________от  " unless another is given) and the
+// period's last day in quotes.
+QString invoiceTitle(const QDate &to, const QString &title = QStringLiteral("СЧЕТ №___________от  "));
+// The chief in columns 1 and 2 (merged with 3, wrapping), the accountant's
+// label in its column (merged up to the name's) and the accountant's name;
+// the row's height fits the lines.
+void writeInvoiceSignatures(
+    Workbook &wb, int row, const ClinicData &clinic, int accountantColumn = 4, int accountantNameColumn = 6);
 
 // The summary block of a register, one line at a time from a row on:
 // label in column 1, unit in 2, quantity in 3, cost in 4.

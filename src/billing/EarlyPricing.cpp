@@ -41,7 +41,9 @@ std::optional<EarlyLine> EarlyLinePricer::price(
     EarlyLine e;
     e.visitLine = code.startsWith(m_rules.visitPrefix);
     e.ofDoctor = t->specialty == line.doctorSpecialty;
-    if (!t->isPriceable())
+    e.dentalTariff = t->isDental();
+    // The budget prices from every row of its tariff, OMS or not.
+    if (m_rules.funding == Funding::Oms && !t->isPriceable())
         return e;
     const QString letter = levelLetter(line.level);
     const QString licensed = e.visitLine ? t->specialty : line.doctorSpecialty;
@@ -57,6 +59,12 @@ std::optional<EarlyLine> EarlyLinePricer::price(
     else
         e.price = t->price(*group, !adult, m_rules.funding == Funding::Budget);
     return e;
+}
+
+void VisitCount::add(const EarlyCoupon &coupon)
+{
+    visits += coupon.visits;
+    sum += coupon.sum;
 }
 
 void EarlyVisit::add(const EarlyLine &line)
@@ -118,6 +126,7 @@ EarlyTotals EarlyPricingWalk::walk(RowCursor &cursor, const RegisterSelectionWal
                 taken(row, c);
         }
         m_visitSpecialty = line.doctorSpecialty;
+        m_visitDentalTariff = m_visitDentalTariff || priced->dentalTariff;
         m_visit.add(*priced);
     }
     finishVisit();
@@ -126,18 +135,23 @@ EarlyTotals EarlyPricingWalk::walk(RowCursor &cursor, const RegisterSelectionWal
 
 void EarlyPricingWalk::finishVisit()
 {
+    const EarlyPricingRules &rules = m_pricer.rules();
     const std::optional<Money> price = m_visit.price();
-    m_visit = EarlyVisit(m_pricer.rules().anyFirstLineSetsVisit);
+    const bool dentalTariff = m_visitDentalTariff;
+    m_visit = EarlyVisit(rules.anyFirstLineSetsVisit);
+    m_visitDentalTariff = false;
     if (!price)
         return;
-    m_totals.coupons.last().sum += *price;
+    EarlyCoupon &coupon = m_totals.coupons.last();
+    coupon.sum += *price;
+    ++coupon.visits;
     m_totals.visits.add(*price);
-    const int age = m_totals.coupons.last().coupon.age;
+    const int age = coupon.coupon.age;
     if (!isAdultAge(age))
         m_totals.children.add(*price);
-    if (age < 3)
+    if (age < rules.infantsUnder)
         m_totals.infants.add(*price);
-    if (isDentalSpecialty(m_visitSpecialty))
+    if (rules.dentalByTariff ? dentalTariff : isDentalSpecialty(m_visitSpecialty))
         m_totals.dentist.add(*price);
     if (m_visitSpecialty == obstetricsSpecialty)
         m_totals.gynaecologist.add(*price);

@@ -21,6 +21,11 @@ struct EarlyPricingRules
     // that is no visit line does (a visit line of the doctor's own specialty
     // always sets or replaces it).
     bool anyFirstLineSetsVisit = false;
+    // A line whose tariff specialty is dental marks its visit as dental;
+    // otherwise the doctor's dental specialty does.
+    bool dentalByTariff = false;
+    // Visits of patients younger than this count as visits of small children.
+    int infantsUnder = 3;
 };
 
 // A line as the earlier pricing takes it.
@@ -28,6 +33,7 @@ struct EarlyLine
 {
     bool visitLine = false;     // its code begins with the visit prefix
     bool ofDoctor = false;      // the tariff specialty is the performing doctor's
+    bool dentalTariff = false;  // the tariff specialty is dental
     std::optional<Money> price; // empty: no licence or the line's diagnosis is not payable
 };
 
@@ -70,6 +76,13 @@ private:
     std::optional<Money> m_price;
 };
 
+struct EarlyCoupon
+{
+    WorkCoupon coupon;
+    Money sum;      // of its priced visits
+    int visits = 0; // priced
+};
+
 // Priced visits and their sum.
 struct VisitCount
 {
@@ -81,12 +94,7 @@ struct VisitCount
         ++visits;
         sum += price;
     }
-};
-
-struct EarlyCoupon
-{
-    WorkCoupon coupon;
-    Money sum; // of its priced visits
+    void add(const EarlyCoupon &coupon);
 };
 
 // What one pass of the earlier pricing counts.
@@ -95,8 +103,8 @@ struct EarlyTotals
     QList<EarlyCoupon> coupons;
     VisitCount visits;
     VisitCount children; // younger than 18
-    VisitCount infants;  // younger than 3
-    VisitCount dentist;  // to doctors of a dental specialty
+    VisitCount infants;  // younger than EarlyPricingRules::infantsUnder
+    VisitCount dentist;  // dental: by the doctor or the tariff (EarlyPricingRules::dentalByTariff)
     VisitCount gynaecologist;
     int patients = 0; // changes of card number
 };
@@ -119,4 +127,5 @@ private:
     EarlyTotals m_totals;
     EarlyVisit m_visit;
     QString m_visitSpecialty;
+    bool m_visitDentalTariff = false;
 };

@@ -13,15 +13,23 @@ QString veteranKey(const QString &fam, const QString &im, const QString &ot, con
     return QStringList { fam, im, ot, birth.toString(Qt::ISODate) }.join(QLatin1Char('\x1f'));
 }
 
+QString policyKey(const QString &series, const QString &number)
+{
+    return series + QLatin1Char('\x1f') + number;
+}
+
 } // namespace
 
 PatientNotes PatientNotes::load(const TableSet &db)
 {
     PatientNotes notes(db);
-    QSqlQuery q = db.exec(QStringLiteral("SELECT \"FAm\", \"Im\", \"Ot\", \"Dr\" FROM \"Nerpen\""));
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT \"FAm\", \"Im\", \"Ot\", \"Dr\", \"S_pol\", \"N_pol\" FROM \"Nerpen\""));
     while (q.next()) {
         notes.m_veterans.insert(veteranKey(Stored::toText(q.value(0)), Stored::toText(q.value(1)),
             Stored::toText(q.value(2)), Stored::toDate(q.value(3))));
+        notes.m_pensionerPolicies.insert(
+            policyKey(Stored::toText(q.value(4)).trimmed(), Stored::toText(q.value(5)).trimmed()));
     }
     return notes;
 }
@@ -53,6 +61,15 @@ bool PatientNotes::isWarVeteran(
     const QString &fam, const QString &im, const QString &ot, const QDate &birth) const
 {
     return m_veterans.contains(veteranKey(fam, im, ot, birth));
+}
+
+bool PatientNotes::isNonWorkingPensioner(const QString &policy) const
+{
+    const QString trimmed = policy.trimmed();
+    const qsizetype blank = trimmed.indexOf(QLatin1Char(' '));
+    const QString series = blank < 0 ? QString() : trimmed.left(blank);
+    const QString number = blank < 0 ? trimmed : trimmed.mid(blank + 1).trimmed();
+    return !number.isEmpty() && m_pensionerPolicies.contains(policyKey(series, number));
 }
 
 void CouponNotes::write(Workbook &wb, int row, int firstColumn) const

@@ -45,6 +45,9 @@ public:
     std::optional<NewbornParent> parentOf(qint64 coupon, const QDate &birth, const QDate &visit) const;
     // Found in Nerpen by surname, name, patronymic and birth date.
     bool isWarVeteran(const QString &fam, const QString &im, const QString &ot, const QDate &birth) const;
+    // Found in Nerpen by the series and number of the policy: the trimmed
+    // policy split at its first blank (no blank: no series, all number).
+    bool isNonWorkingPensioner(const QString &policy) const;
 
 private:
     explicit PatientNotes(const TableSet &db)
@@ -54,4 +57,5 @@ private:
 
     const TableSet *m_db;
     QSet<QString> m_veterans;
+    QSet<QString> m_pensionerPolicies; // series and number
 };

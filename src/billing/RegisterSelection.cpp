@@ -5,6 +5,11 @@
 
 namespace {
 
+QString serviceCodeColumn(const RegisterSelectionMode &mode)
+{
+    return mode.localServiceCode ? QStringLiteral("U.\"K_usl\"") : QStringLiteral("U.\"K_usl_mz\"");
+}
+
 QString columnsOf(const RegisterSelectionMode &mode)
 {
     QStringList columns = { QStringLiteral("P.\"Iden\""), QStringLiteral("P.\"Nub_k\""),
@@ -14,7 +19,7 @@ QString columnsOf(const RegisterSelectionMode &mode)
         QStringLiteral("P.\"Ot\""), QStringLiteral("P.\"Sn_pol\""), QStringLiteral("P.\"Mkod\""),
         mode.oncologyMark ? QStringLiteral("P.\"SL\"") : QStringLiteral("'' AS \"SL\""),
         mode.attachmentClinic ? QStringLiteral("M.\"NAME_S\"") : QStringLiteral("'' AS \"NAME_S\""),
-        QStringLiteral("U.\"K_usl_mz\""), QStringLiteral("U.\"Kol\""), QStringLiteral("U.\"Diag\""),
+        serviceCodeColumn(mode), QStringLiteral("U.\"Kol\""), QStringLiteral("U.\"Diag\""),
         QStringLiteral("U.\"K_vr\""), QStringLiteral("U.\"D_okaz\""), QStringLiteral("U.\"Urov\""),
         QStringLiteral("U.\"pr_tr\""), QStringLiteral("U.\"Pr_stom\""), QStringLiteral("FU.\"Spez\"") };
     for (const char *field : { "Sn_dok", "Adres", "Terr", "K_SUM" }) {
@@ -37,24 +42,31 @@ QString joinsOf(const RegisterSelectionMode &mode)
 }
 
 // The conditions with their parameters: the period, the insurers, the
-// territory and the payment kind, in this order.
+// territory (unless any is taken) and the payment kind, in this order.
 QString conditionsOf(const RegisterSelectionMode &mode, qsizetype insurers)
 {
-    QString where = QStringLiteral(" WHERE ((P.\"D_zapol\" >= ? AND P.\"D_zapol\" <= ?) OR ");
-    where += mode.billingAgainNeedsMek ? QStringLiteral("(P.\"VIB\" = TRUE AND P.\"St_Mek\" > 0))")
-                                       : QStringLiteral("P.\"VIB\" = TRUE)");
+    QString where = QStringLiteral(" WHERE ((P.\"D_zapol\" >= ? AND P.\"D_zapol\" <= ?)");
+    if (mode.billingAgainEnters) {
+        where += mode.billingAgainNeedsMek ? QStringLiteral(" OR (P.\"VIB\" = TRUE AND P.\"St_Mek\" > 0)")
+                                           : QStringLiteral(" OR P.\"VIB\" = TRUE");
+    }
+    where += QLatin1Char(')');
     QStringList companies;
     for (qsizetype i = 0; i < insurers; ++i)
         companies << QStringLiteral("P.\"Company\" = ?");
     if (!companies.isEmpty())
         where += QStringLiteral(" AND (") + companies.join(QStringLiteral(" OR ")) + QLatin1Char(')');
-    where
-        += mode.nonResidents ? QStringLiteral(" AND P.\"Terr\" <> ?") : QStringLiteral(" AND P.\"Terr\" = ?");
+    if (!mode.anyTerritory) {
+        where += mode.nonResidents ? QStringLiteral(" AND P.\"Terr\" <> ?")
+                                   : QStringLiteral(" AND P.\"Terr\" = ?");
+    }
     if (mode.identifiedOnly)
         where += QStringLiteral(" AND P.\"K_SUM\" <> ''");
-    // Lines of kind "3" are a nurse's, or a war veteran's additional ones.
     where += QStringLiteral(" AND P.\"Vid_o\" = ? AND P.\"W\" <> '' AND P.\"D_os\" <> ''"
-                            " AND U.\"K_vr\" <> '' AND U.\"Diag\" <> '' AND U.\"O_s\" <> '3'");
+                            " AND U.\"K_vr\" <> '' AND U.\"Diag\" <> ''");
+    // Lines of kind "3" are a nurse's, or a war veteran's additional ones.
+    if (mode.additionalLinesOut)
+        where += QStringLiteral(" AND U.\"O_s\" <> '3'");
     if (mode.attachmentClinic)
         where += QStringLiteral(" AND P.\"Mkod\" <> ''");
     return where;
@@ -62,13 +74,14 @@ QString conditionsOf(const RegisterSelectionMode &mode, qsizetype insurers)
 
 QString orderOf(const RegisterSelectionMode &mode)
 {
-    static const QString first[] = { QStringLiteral(" ORDER BY P.\"Mkod\""),
-        QStringLiteral(" ORDER BY P.\"Company\""), QStringLiteral(" ORDER BY P.\"Terr\"") };
+    static const QString first[] = { QStringLiteral(" ORDER BY P.\"Mkod\", "),
+        QStringLiteral(" ORDER BY P.\"Company\", "), QStringLiteral(" ORDER BY P.\"Terr\", "),
+        QStringLiteral(" ORDER BY "), QStringLiteral(" ORDER BY COALESCE(P.\"Ny\", ''), ") };
     QString order = first[int(mode.order)];
-    order += QStringLiteral(", P.\"Nub_k\", P.\"D_za\", P.\"D_os\", P.\"Iden\"");
+    order += QStringLiteral("P.\"Nub_k\", P.\"D_za\", P.\"D_os\", P.\"Iden\"");
     if (mode.specialtyBeforeDoctor)
         order += QStringLiteral(", FU.\"Spez\"");
-    return order + QStringLiteral(", U.\"K_vr\", U.\"D_okaz\", U.\"K_usl_mz\"");
+    return order + QStringLiteral(", U.\"K_vr\", U.\"D_okaz\", ") + serviceCodeColumn(mode);
 }
 
 } // namespace
@@ -82,7 +95,8 @@ RegisterSelection registerSelection(
     s.params = { Stored::date(period.from), Stored::date(period.to) };
     for (const InsurerCode &insurer : insurers)
         s.params << Stored::text(insurer.text());
-    s.params << QString::fromLatin1(CodedValues::localTerritory)
-             << QString::fromLatin1(CodedValues::paymentOms);
+    if (!mode.anyTerritory)
+        s.params << QString::fromLatin1(CodedValues::localTerritory);
+    s.params << mode.paymentKind;
     return s;
 }

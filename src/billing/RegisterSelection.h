@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/CodedValues.h"
 #include "db/InsurerCode.h"
 #include "platform/Period.h"
 
@@ -20,7 +21,8 @@ struct RegisterSelection
 };
 
 // What a selection is ordered by before the card.
-enum class SelectionOrder { ByClinic, ByInsurer, ByTerritory };
+// ByCard: by the card alone; BySection: by the patient's section (Ny) first.
+enum class SelectionOrder { ByClinic, ByInsurer, ByTerritory, ByCard, BySection };
 
 // What a mode of the register changes in the common selection.
 struct RegisterSelectionMode
@@ -28,6 +30,10 @@ struct RegisterSelectionMode
     // The coupons of the other territories instead of the local one; the
     // insurers are then not asked for (every one is taken).
     bool nonResidents = false;
+    // Coupons of every territory (the budget's); nonResidents is then not asked.
+    bool anyTerritory = false;
+    // The payment kind Vid_o of the coupons: OMS "1", budget "2".
+    QString paymentKind = QString::fromLatin1(CodedValues::paymentOms);
     // Only coupons with a result of identification (K_SUM not empty).
     bool identifiedOnly = false;
     // SelSnDok, SelAdres, SelTerr and SelKSum are the coupon's; otherwise empty.
@@ -44,6 +50,12 @@ struct RegisterSelectionMode
     bool linesOfUnknownDoctors = false;
     // A coupon marked for billing again enters only with a MEK amount.
     bool billingAgainNeedsMek = true;
+    // A coupon marked for billing again enters outside the period at all.
+    bool billingAgainEnters = true;
+    // Lines of kind "3" (a nurse's, or a war veteran's additional ones) stay out.
+    bool additionalLinesOut = true;
+    // SelKUslMz holds the line's local code K_usl instead of its federal code.
+    bool localServiceCode = false;
     SelectionOrder order = SelectionOrder::ByClinic;
     // Orders the lines of a coupon by the doctor's specialty before the doctor.
     bool specialtyBeforeDoctor = false;

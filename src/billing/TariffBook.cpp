@@ -9,6 +9,21 @@ int columnIndex(ColumnGroup group, bool child, bool stom)
     return int(group) * 4 + (child ? 1 : 0) + (stom ? 2 : 0);
 }
 
+QString rowCondition(TariffBook::Rows rows)
+{
+    switch (rows) {
+    case TariffBook::Rows::OmsPriced:
+        return TariffBook::omsPricedRows();
+    case TariffBook::Rows::AllOms:
+        return QStringLiteral("\"OMS\" = '+'");
+    case TariffBook::Rows::OmsVisits:
+        return QStringLiteral("\"Pos\" = '+' AND \"OMS\" = '+'");
+    case TariffBook::Rows::All:
+        break;
+    }
+    return QStringLiteral("1 = 1");
+}
+
 } // namespace
 
 Money TariffRow::price(ColumnGroup group, bool child, bool stom) const
@@ -27,9 +42,8 @@ QString TariffBook::omsPricedRows()
                           " AND \"OMS\" = '+'");
 }
 
-TariffBook TariffBook::load(
-    const TableSet &db, const QDate &from, const QDate &to, Key key, const RowFilter &accept, Validity validity,
-    Rows rows)
+TariffBook TariffBook::load(const TableSet &db, const QDate &from, const QDate &to, Key key,
+    const RowFilter &accept, Validity validity, Rows rows)
 {
     QStringList columns;
     for (int g = 0; g < columnGroupCount; ++g) {
@@ -42,9 +56,9 @@ TariffBook TariffBook::load(
         "SELECT \"%1\", \"Kod_sp\", \"Pos\", \"Mkr\", \"OMS\", \"Vrvr\", \"Vrss\", \"Nys\", %2 FROM \"fys\""
         " WHERE \"Da_n\" <= ? AND (\"Da_k\" >= ? OR \"Da_k\" IS NULL) AND (%3)"
         " ORDER BY \"%1\", \"Da_n\"")
-                            .arg(keyColumn, columns.join(QStringLiteral(", ")),
-                                rows == Rows::OmsPriced ? omsPricedRows() : QStringLiteral("\"OMS\" = '+'"));
-    // A whole period: begun by its first day and lasting to its last; any day: begun by the last, lasting to the first.
+                            .arg(keyColumn, columns.join(QStringLiteral(", ")), rowCondition(rows));
+    // A whole period: begun by its first day and lasting to its last; any day: begun by the last, lasting to
+    // the first.
     const QDate begunBy = validity == Validity::WholePeriod ? from : to;
     const QDate lastingTo = validity == Validity::WholePeriod ? to : from;
     QSqlQuery q = db.exec(sql, { Stored::date(begunBy), Stored::date(lastingTo) });
@@ -69,7 +83,10 @@ TariffBook TariffBook::load(
 
 const TariffRow *TariffBook::find(const QString &code) const
 {
-    const auto it = m_rows.constFind(code.trimmed());
+    const QString key = code.trimmed();
+    if (key.isEmpty())
+        return nullptr; // a line without a code has no tariff, whatever rows lack one
+    const auto it = m_rows.constFind(key);
     return it == m_rows.constEnd() ? nullptr : &it.value();
 }
 

@@ -50,8 +50,9 @@ public:
     using RowFilter = std::function<bool(const TariffRow &)>;
     // Rows valid for the whole period, or on any day of it.
     enum class Validity { WholePeriod, AnyDay };
-    // The rows the SQL condition takes: those an OMS register prices from, or every OMS row.
-    enum class Rows { OmsPriced, AllOms };
+    // The rows the SQL condition takes: those an OMS register prices from,
+    // every OMS row, the OMS visit tariffs (Pos and OMS "+"), or every row.
+    enum class Rows { OmsPriced, AllOms, OmsVisits, All };
     static TariffBook load(const TableSet &db, const QDate &from, const QDate &to, Key key = Key::FederalCode,
         const RowFilter &accept = {}, Validity validity = Validity::WholePeriod, Rows rows = Rows::OmsPriced);
 

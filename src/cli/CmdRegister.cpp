@@ -1,5 +1,7 @@
+#include "billing/BudgetRegister.h"
 #include "billing/LocalRegister.h"
 #include "billing/NonResidentRegister.h"
+#include "billing/SectionRegister.h"
 #include "cli/Command.h"
 #include "db/ClinicDatabase.h"
 #include "platform/Error.h"
@@ -68,6 +70,50 @@ int runNonResident(CommandContext &c, const CommandArgs &args)
         c.out << outcome.message << "\n";
     return 0;
 }
+
+void printWritten(CommandContext &c, const LocalRegisterOutcome &outcome)
+{
+    if (!outcome.registerPath.isEmpty())
+        c.out << "Реестр: " << QDir::toNativeSeparators(outcome.registerPath) << "\n";
+    if (!outcome.invoicePath.isEmpty())
+        c.out << "Счет-фактура: " << QDir::toNativeSeparators(outcome.invoicePath) << "\n";
+}
+
+int runBudget(CommandContext &c, const CommandArgs &args)
+{
+    BudgetRegisterRequest request;
+    request.mode = modeOf(args);
+    request.from = args.date(QStringLiteral("--from"));
+    request.to = args.date(QStringLiteral("--to"));
+    if (request.mode == RegisterMode::Cases || !request.period().isComplete())
+        throw Error(missingConditionsMessage());
+    auto db = ClinicDatabase::open(c.config);
+    const LocalRegisterOutcome outcome = makeBudgetRegister(*db, c.config, request, c.progress);
+    c.out << writtenMessage(outcome) << "\n";
+    printWritten(c, outcome);
+    return 0;
+}
+
+int runSections(CommandContext &c, const CommandArgs &args)
+{
+    const Period period { args.date(QStringLiteral("--from")), args.date(QStringLiteral("--to")) };
+    auto db = ClinicDatabase::open(c.config);
+    const LocalRegisterOutcome outcome = makeSectionRegister(*db, c.config, period, c.progress);
+    c.out << writtenMessage(outcome) << "\n";
+    printWritten(c, outcome);
+    return 0;
+}
+
+const CommandRegistrar budgetCommand({ QStringLiteral("register budget"),
+    QStringLiteral("[--from ДД.ММ.ГГГГ] [--to ДД.ММ.ГГГГ] --mode register|invoice"),
+    QStringLiteral("реестр пролеченных больных или сводная счет-фактура по бюджету (Бюджет/БРеестр.xlsx, "
+                   "Бюджет/БСчет-факт.xlsx; ошибкибюд.prn в текущем каталоге)"),
+    { QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--mode") }, {}, runBudget });
+
+const CommandRegistrar sectionsCommand({ QStringLiteral("register sections"),
+    QStringLiteral("[--from ДД.ММ.ГГГГ] [--to ДД.ММ.ГГГГ]"),
+    QStringLiteral("реестр местных больных по участкам (Отчеты/Реестр.xlsx; ошибки.prn в текущем каталоге)"),
+    { QStringLiteral("--from"), QStringLiteral("--to") }, {}, runSections });
 
 const CommandRegistrar nonResidentCommand({ QStringLiteral("register nonresident"),
     QStringLiteral("[--from ДД.ММ.ГГГГ] [--to ДД.ММ.ГГГГ] [--mode cases|register|invoice] [--xml] "
