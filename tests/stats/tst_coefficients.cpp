@@ -34,6 +34,18 @@ QStringList listingLines(const QString &path)
     return QString(decode(file.readAll())).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
 }
 
+// Columns 1 to 9 of a row: texts as they are, numbers with two decimals.
+QStringList rowCells(Workbook &book, int row)
+{
+    QStringList cells;
+    for (int column = 1; column <= 9; ++column) {
+        const QVariant value = book.cell(row, column);
+        cells << (value.typeId() == QMetaType::Double ? QString::number(value.toDouble(), 'f', 2)
+                                                      : book.cellText(row, column));
+    }
+    return cells;
+}
+
 } // namespace
 
 class TestCoefficients : public QObject
@@ -131,17 +143,17 @@ void TestCoefficients::rows_data()
     QTest::addColumn<QStringList>("cells"); // columns 1 to 9 as shown
     // 30 doctor services of 20 minutes, Nnv 8, Vr_dop 25: (2 + 10) / 8.
     QTest::newRow("doctor") << "9001" << 30 << 0
-                            << QStringList { "Терапевт Т.Т.", "9001", "1.50", "", "50.00", "", "10.00", "0.00", "8" };
+                            << QStringList { "Терапевт Т.Т.", "9001", "1.50", "", "50.00", "", "10.00", "0.00", "8.00" };
     // A doctor's nurse services: S / 60 / Nnv, no allowance.
     QTest::newRow("doctor with nurse services")
         << "9001" << 0 << 24
-        << QStringList { "Терапевт Т.Т.", "9001", "", "1.50", "", "50.00", "0.00", "12.00", "8" };
+        << QStringList { "Терапевт Т.Т.", "9001", "", "1.50", "", "50.00", "0.00", "12.00", "8.00" };
     // A nurse: (SS_dop x Nnv / 100 + S / 60) / Nnv = (1 + 10) / 10; her doctor services D / 60 / Nnv.
     QTest::newRow("nurse") << "9002" << 15 << 20
                            << QStringList { "Сестра С.С.", "9002", "0.50", "1.10", "", "10.00", "5.00", "10.00",
-                                  "10" };
+                                  "10.00" };
     QTest::newRow("no norm hours") << "9003" << 6 << 2
-                                   << QStringList { "Новый Н.Н.", "9003", "", "", "", "", "2.00", "1.00", "0" };
+                                   << QStringList { "Новый Н.Н.", "9003", "", "", "", "", "2.00", "1.00", "0.00" };
 }
 
 void TestCoefficients::rows()
@@ -162,7 +174,7 @@ void TestCoefficients::rows()
     Workbook book = Workbook::openExisting(result.workbookPath);
     QCOMPARE(book.cellText(1, 1), QStringLiteral("Коэффициенты выполненных работ сотрудниками от  \"02.04.2024\""));
     QCOMPARE(book.cellText(2, 1), QStringLiteral("                за период с 01.03.2024 по 31.03.2024"));
-    QCOMPARE(rowTexts(book, 7, 9), cells);
+    QCOMPARE(rowCells(book, 7), cells);
     QVERIFY(rowTexts(book, 8, 9).join(QString()).isEmpty());
 }
 
@@ -188,7 +200,7 @@ void TestCoefficients::listing()
             "7777 не найден в справочнике врачей  карта 200", "7777 не найден в справочнике врачей  карта 201" }));
     Workbook book = Workbook::openExisting(result.workbookPath);
     QCOMPARE(rowTexts(book, 7, 9).mid(0, 2), QStringList({ "Терапевт Т.Т.", "9001" }));
-    QCOMPARE(book.cellText(7, 7), QStringLiteral("1.00"));
+    QCOMPARE(rowCells(book, 7).value(6), QStringLiteral("1.00"));
 }
 
 void TestCoefficients::printable()
@@ -203,7 +215,7 @@ void TestCoefficients::printable()
     QVERIFY2(office.resaveAsXlsx({ path }, out.path()), office.errors().constData());
     Workbook again = Workbook::openExisting(QDir(out.path()).filePath(QStringLiteral("коэфф.xlsx")));
     QCOMPARE(again.cellText(8, 1), QStringLiteral("Сестра С.С."));
-    QCOMPARE(again.cellText(7, 3), QStringLiteral("1.50"));
+    QCOMPARE(rowCells(again, 7).value(2), QStringLiteral("1.50"));
 }
 
 void TestCoefficients::window()
@@ -214,10 +226,12 @@ void TestCoefficients::window()
     w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral("Коэффициенты работы сотрудников"));
     QCOMPARE(w.computeButton()->text(), QStringLiteral("Расчитать"));
+    QVERIFY(QTest::qWaitForWindowActive(&w));
     w.toField()->setDate(march(31));
-    w.computeButton()->click();
+    w.computeButton()->setFocus();
+    QTest::keyClick(w.computeButton(), Qt::Key_Space);
     QCOMPARE(w.messageLabel()->text(), QStringLiteral("Заданы не все условия выбора"));
-    QCOMPARE(QApplication::focusWidget(), w.fromField());
+    QVERIFY(w.fromField()->hasFocus());
     QVERIFY(!QFile::exists(QDir(m_clinic->startDir()).filePath(QStringLiteral("Отчеты/коэфф.xlsx"))));
 
     w.fromField()->setDate(march(1));
@@ -225,7 +239,7 @@ void TestCoefficients::window()
     QVERIFY(waitForJob(&w));
     QVERIFY(w.messageLabel()->text().isEmpty());
     Workbook book = Workbook::openExisting(QDir(m_clinic->startDir()).filePath(QStringLiteral("Отчеты/коэфф.xlsx")));
-    QCOMPARE(book.cellText(7, 3), QStringLiteral("1.50"));
+    QCOMPARE(rowCells(book, 7).value(2), QStringLiteral("1.50"));
 }
 
 void TestCoefficients::cli()
