@@ -165,8 +165,7 @@ QString onlyFile(const CommandArgs &args)
 
 // The search of a person window from the options, each field as the window
 // leaves it (the rules of the window given).
-template<typename Rules>
-PersonSearch searchOf(const CommandArgs &args, Rules rules)
+template<typename Rules> PersonSearch searchOf(const CommandArgs &args, Rules rules)
 {
     PersonSearch s;
     if (args.has(QStringLiteral("--surname"))) {
@@ -186,7 +185,8 @@ PersonSearch searchOf(const CommandArgs &args, Rules rules)
         s.by = SearchBy::Snils;
         s.first = args.value(QStringLiteral("--snils"));
     } else {
-        throw Error(QStringLiteral("Задайте поиск: --surname Ф [--name И] | --series С --number Н | --card К | --snils С"));
+        throw Error(QStringLiteral(
+            "Задайте поиск: --surname Ф [--name И] | --series С --number Н | --card К | --snils С"));
     }
     return s;
 }
@@ -198,15 +198,27 @@ QString ruled(const QString &text, const std::function<QString(const QString &)>
 
 struct RegistryRules
 {
-    QString first(SearchBy by, const QString &t) const { return ruled(t, [&](const QString &x) { return RegistrySearch::leaveFirst(by, x); }); }
-    QString second(SearchBy by, const QString &t) const { return ruled(t, [&](const QString &x) { return RegistrySearch::leaveSecond(by, x); }); }
+    QString first(SearchBy by, const QString &t) const
+    {
+        return ruled(t, [&](const QString &x) { return RegistrySearch::leaveFirst(by, x); });
+    }
+    QString second(SearchBy by, const QString &t) const
+    {
+        return ruled(t, [&](const QString &x) { return RegistrySearch::leaveSecond(by, x); });
+    }
     QString series(const QString &s, const QString &n) const { return RegistrySearch::leaveSeries(s, n); }
 };
 
 struct VeteranRules
 {
-    QString first(SearchBy by, const QString &t) const { return ruled(t, [&](const QString &x) { return VeteranSearch::leaveFirst(by, x); }); }
-    QString second(SearchBy by, const QString &t) const { return ruled(t, [&](const QString &x) { return VeteranSearch::leaveSecond(by, x); }); }
+    QString first(SearchBy by, const QString &t) const
+    {
+        return ruled(t, [&](const QString &x) { return VeteranSearch::leaveFirst(by, x); });
+    }
+    QString second(SearchBy by, const QString &t) const
+    {
+        return ruled(t, [&](const QString &x) { return VeteranSearch::leaveSecond(by, x); });
+    }
     QString series(const QString &s, const QString &n) const { return VeteranSearch::leaveSeries(s, n); }
 };
 
@@ -216,7 +228,9 @@ struct WorkerRules
     QString second(SearchBy by, const QString &t) const
     {
         const QString upper = ruled(t, WorkerSearch::leaveName);
-        return by == SearchBy::Policy ? ruled(upper, [](const QString &x) { return VeteranSearch::leaveSecond(SearchBy::Policy, x); }) : upper;
+        return by == SearchBy::Policy
+            ? ruled(upper, [](const QString &x) { return VeteranSearch::leaveSecond(SearchBy::Policy, x); })
+            : upper;
     }
     QString series(const QString &s, const QString &n) const { return VeteranSearch::leaveSeries(s, n); }
 };
@@ -294,8 +308,8 @@ int runRegistryFind(CommandContext &c, const CommandArgs &args)
                                                  .arg(QLatin1String(field), db->rowIdentity()),
                 { *id }));
         };
-        c.out << "полис " << text("SNPOL") << " " << text("Family") << " " << text("Name") << " " << text("Father")
-              << " № амб.карты " << text("NubKar") << "\n";
+        c.out << "полис " << text("SNPOL") << " " << text("Family") << " " << text("Name") << " "
+              << text("Father") << " № амб.карты " << text("NubKar") << "\n";
     }
     printFound(c, *db, QStringLiteral("TFRegSt"), id);
     return 0;
@@ -318,7 +332,8 @@ int runVeterans(CommandContext &c, const CommandArgs &args, const QString &what)
         clearVeterans(*db);
         c.out << "справочник пустой\n";
     } else {
-        printFound(c, *db, QStringLiteral("TFSpNerP"), VeteranSearch::find(*db, searchOf(args, VeteranRules {})));
+        printFound(
+            c, *db, QStringLiteral("TFSpNerP"), VeteranSearch::find(*db, searchOf(args, VeteranRules {})));
     }
     return 0;
 }
@@ -330,26 +345,33 @@ int runWorkers(CommandContext &c, const CommandArgs &args, const QString &what)
         loadWorkers(*db, onlyFile(args), c.progress);
         c.out << workersCountText(*db) << "\n";
     } else {
-        printFound(c, *db, QStringLiteral("TFSpRabot"), WorkerSearch::find(*db, searchOf(args, WorkerRules {})));
+        printFound(
+            c, *db, QStringLiteral("TFSpRabot"), WorkerSearch::find(*db, searchOf(args, WorkerRules {})));
     }
     return 0;
 }
 
-const QStringList searchOptions = { QStringLiteral("--surname"), QStringLiteral("--name"), QStringLiteral("--series"),
-    QStringLiteral("--number"), QStringLiteral("--card"), QStringLiteral("--snils") };
+const QStringList searchOptions
+    = { QStringLiteral("--surname"), QStringLiteral("--name"), QStringLiteral("--series"),
+          QStringLiteral("--number"), QStringLiteral("--card"), QStringLiteral("--snils") };
 
-const CommandRegistrar directoryShow({ QStringLiteral("directory"), QStringLiteral("NAME show [--territory КОД]"),
-    QStringLiteral("строки справочника в сетке его окна (NAME: класс окна или specialties, territories, insurers, "
-                   "districts, clinic, insurer-data, parents, workplaces, periods, single-channel, retraining, "
-                   "capitation, mes-costs, emergency, users, holidays, registry, veterans, workers)"),
-    { QStringLiteral("--territory") }, {}, runDirectoryShow });
+const CommandRegistrar directoryShow(
+    { QStringLiteral("directory"), QStringLiteral("NAME show [--territory КОД]"),
+        QStringLiteral(
+            "строки справочника в сетке его окна (NAME: класс окна или specialties, territories, insurers, "
+            "districts, clinic, insurer-data, parents, workplaces, periods, single-channel, retraining, "
+            "capitation, mes-costs, emergency, users, holidays, registry, veterans, workers)"),
+        { QStringLiteral("--territory") }, {}, runDirectoryShow });
 
-const CommandRegistrar specialtiesCommand({ QStringLiteral("directory specialties"), QStringLiteral("print|load"),
-    QStringLiteral("печать справочника специальностей (Отчеты/спец.xlsx) или дозагрузка из sp_new.dbf текущей папки"),
+const CommandRegistrar specialtiesCommand({ QStringLiteral("directory specialties"),
+    QStringLiteral("print|load"),
+    QStringLiteral(
+        "печать справочника специальностей (Отчеты/спец.xlsx) или дозагрузка из sp_new.dbf текущей папки"),
     {}, {}, runSpecialties });
 
 const CommandRegistrar territoriesCommand({ QStringLiteral("directory territories load"), QString(),
-    QStringLiteral("заменить справочник территорий строками TERR.DBF из IBDBase"), {}, {}, runTerritoriesLoad });
+    QStringLiteral("заменить справочник территорий строками TERR.DBF из IBDBase"), {}, {},
+    runTerritoriesLoad });
 
 const CommandRegistrar insurersCommand({ QStringLiteral("directory insurers load"), QString(),
     QStringLiteral("заменить справочник страховых компаний строками COMPANY.DBF из IBDBase"), {}, {},
@@ -359,8 +381,8 @@ const CommandRegistrar holidaysAdd({ QStringLiteral("directory holidays add"), Q
     QStringLiteral("добавить день переноса в справочник праздников"), {}, {},
     [](CommandContext &c, const CommandArgs &a) { return runHolidays(c, a, true); } });
 
-const CommandRegistrar holidaysDelete({ QStringLiteral("directory holidays delete"), QStringLiteral("ДД.ММ.ГГГГ"),
-    QStringLiteral("удалить день переноса из справочника праздников"), {}, {},
+const CommandRegistrar holidaysDelete({ QStringLiteral("directory holidays delete"),
+    QStringLiteral("ДД.ММ.ГГГГ"), QStringLiteral("удалить день переноса из справочника праздников"), {}, {},
     [](CommandContext &c, const CommandArgs &a) { return runHolidays(c, a, false); } });
 
 const CommandRegistrar registryFind({ QStringLiteral("directory registry find"),
@@ -368,7 +390,8 @@ const CommandRegistrar registryFind({ QStringLiteral("directory registry find"),
     QStringLiteral("найти человека в регистратуре"), searchOptions, {}, runRegistryFind });
 
 const CommandRegistrar registryFix({ QStringLiteral("directory registry fix-policies"), QString(),
-    QStringLiteral("проверка полиса иногородних: убрать ведущие нули серии и номера"), {}, {}, runRegistryFix });
+    QStringLiteral("проверка полиса иногородних: убрать ведущие нули серии и номера"), {}, {},
+    runRegistryFix });
 
 const CommandRegistrar veteransLoad({ QStringLiteral("directory veterans load"), QStringLiteral("FILE"),
     QStringLiteral("загрузить участников ВОВ из файла .dbf"), {}, {},

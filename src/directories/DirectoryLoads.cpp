@@ -22,8 +22,8 @@ QString native(const QString &path)
 }
 
 // Replaces or extends a table by the checked rows of a directory file, in one transaction.
-int writeDirectory(const TableSet &db, const DirectorySource &source, const QString &dir, bool replace,
-    Feedback &feedback)
+int writeDirectory(
+    const TableSet &db, const DirectorySource &source, const QString &dir, bool replace, Feedback &feedback)
 {
     feedback.setPhase(source.fileName);
     const DirectoryRows rows = readDirectorySource(dir, source, feedback);
@@ -42,8 +42,9 @@ int writeDirectory(const TableSet &db, const DirectorySource &source, const QStr
 
 QString printSpecialties(const TableSet &db, const QString &startDir, Feedback &feedback)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT Name_st, Sh_st, Name_mz, Vr_sp, Vr_dop, SS_dop FROM spez ORDER BY %1, %2")
-                              .arg(TableSet::nocase(QStringLiteral("Name_st")), db.rowIdentity()));
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT Name_st, Sh_st, Name_mz, Vr_sp, Vr_dop, SS_dop FROM spez ORDER BY %1, %2")
+            .arg(TableSet::nocase(QStringLiteral("Name_st")), db.rowIdentity()));
     Workbook book = Workbook::fromTemplate(startDir, QStringLiteral("спец.xls"));
     book.save(); // saved right after it is opened, as the form has always been
     int row = 7;
@@ -69,8 +70,10 @@ QString printSpecialties(const TableSet &db, const QString &startDir, Feedback &
 int loadSpecialties(const TableSet &db, const QString &dir, Feedback &feedback)
 {
     const DirectorySource source { QStringLiteral("sp_new.dbf"), QStringLiteral("spez"),
-        { { QStringLiteral("O_KOD"), QStringLiteral("Sh_st") }, { QStringLiteral("O_NAME"), QStringLiteral("Name_st") },
-            { QStringLiteral("O_KOD"), QStringLiteral("Kod_vr") }, { QStringLiteral("N_KOD"), QStringLiteral("K_V14") },
+        { { QStringLiteral("O_KOD"), QStringLiteral("Sh_st") },
+            { QStringLiteral("O_NAME"), QStringLiteral("Name_st") },
+            { QStringLiteral("O_KOD"), QStringLiteral("Kod_vr") },
+            { QStringLiteral("N_KOD"), QStringLiteral("K_V14") },
             { QStringLiteral("N_NAME"), QStringLiteral("Name_new") },
             { QStringLiteral("V015_CODE"), QStringLiteral("K_V15") } },
         {}, {} };
@@ -80,15 +83,17 @@ int loadSpecialties(const TableSet &db, const QString &dir, Feedback &feedback)
 int loadTerritories(const TableSet &db, const QString &dbDir, Feedback &feedback)
 {
     const DirectorySource source { QStringLiteral("TERR.dbf"), QStringLiteral("Terr"),
-        { { QStringLiteral("KOD_T"), QStringLiteral("Kod") }, { QStringLiteral("NAIM"), QStringLiteral("Name") } }, {},
-        {} };
+        { { QStringLiteral("KOD_T"), QStringLiteral("Kod") },
+            { QStringLiteral("NAIM"), QStringLiteral("Name") } },
+        {}, {} };
     return writeDirectory(db, source, dbDir, true, feedback);
 }
 
 int loadInsurers(const TableSet &db, const QString &dbDir, Feedback &feedback)
 {
     const DirectorySource source { QStringLiteral("COMPANY.dbf"), QStringLiteral("Compan"),
-        { { QStringLiteral("TERR"), QStringLiteral("Kod_ter") }, { QStringLiteral("SHCOMPANY"), QStringLiteral("Kod_Kom") },
+        { { QStringLiteral("TERR"), QStringLiteral("Kod_ter") },
+            { QStringLiteral("SHCOMPANY"), QStringLiteral("Kod_Kom") },
             { QStringLiteral("COMPANY"), QStringLiteral("Name") } },
         {}, {} };
     return writeDirectory(db, source, dbDir, true, feedback);
@@ -96,7 +101,8 @@ int loadInsurers(const TableSet &db, const QString &dbDir, Feedback &feedback)
 
 QString firstTerritory(const TableSet &db)
 {
-    return Stored::toText(db.scalar(QStringLiteral("SELECT Kod FROM Terr ORDER BY Kod, %1 LIMIT 1").arg(db.rowIdentity())));
+    return Stored::toText(
+        db.scalar(QStringLiteral("SELECT Kod FROM Terr ORDER BY Kod, %1 LIMIT 1").arg(db.rowIdentity())));
 }
 
 // ---------------------------------------------------------------- holidays
@@ -104,7 +110,9 @@ QString firstTerritory(const TableSet &db)
 void addHoliday(const TableSet &db, const QDate &day)
 {
     WriteTransaction t(db, { QStringLiteral("Prazd") });
-    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM Prazd WHERE DaPrazd = ?"), { Stored::date(day) }).toInt() > 0)
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM Prazd WHERE DaPrazd = ?"), { Stored::date(day) })
+            .toInt()
+        > 0)
         throw Error(QStringLiteral("Таблица Prazd: запись с ключом DaPrazd = %1 уже есть")
                         .arg(day.toString(QStringLiteral("dd.MM.yyyy"))));
     db.exec(QStringLiteral("INSERT INTO Prazd (DaPrazd) VALUES (?)"), { Stored::date(day) });
@@ -114,8 +122,11 @@ void addHoliday(const TableSet &db, const QDate &day)
 void deleteHoliday(const TableSet &db, const QDate &day)
 {
     WriteTransaction t(db, { QStringLiteral("Prazd") });
-    if (db.exec(QStringLiteral("DELETE FROM Prazd WHERE DaPrazd = ?"), { Stored::date(day) }).numRowsAffected() == 0)
-        throw Error(QStringLiteral("Дня %1 нет в справочнике праздников").arg(day.toString(QStringLiteral("dd.MM.yyyy"))));
+    if (db.exec(QStringLiteral("DELETE FROM Prazd WHERE DaPrazd = ?"), { Stored::date(day) })
+            .numRowsAffected()
+        == 0)
+        throw Error(QStringLiteral("Дня %1 нет в справочнике праздников")
+                        .arg(day.toString(QStringLiteral("dd.MM.yyyy"))));
     t.commit();
 }
 
@@ -139,7 +150,8 @@ QList<int> requireFields(const DbfTable &file, const QStringList &names)
 
 QString personKey(const QString &fam, const QString &im, const QString &ot, const QDate &dr)
 {
-    return fam + QLatin1Char('\x1f') + im + QLatin1Char('\x1f') + ot + QLatin1Char('\x1f') + dr.toString(Qt::ISODate);
+    return fam + QLatin1Char('\x1f') + im + QLatin1Char('\x1f') + ot + QLatin1Char('\x1f')
+        + dr.toString(Qt::ISODate);
 }
 
 // Two records of one person are refused naming both.
@@ -162,8 +174,7 @@ struct Veteran
 QList<Veteran> readVeterans(const QString &path, Feedback &feedback)
 {
     const DbfTable file(path);
-    const QList<int> f = requireFields(file,
-        { "SERIA", "NUMBER", "FAM", "IM", "OT", "W", "DR", "SS", "DS" });
+    const QList<int> f = requireFields(file, { "SERIA", "NUMBER", "FAM", "IM", "OT", "W", "DR", "SS", "DS" });
     QList<Veteran> rows;
     QHash<QString, quint32> seen;
     file.forEach([&](const DbfRecord &r) {
@@ -173,7 +184,8 @@ QList<Veteran> readVeterans(const QString &path, Feedback &feedback)
             badRecord(path, r.recno(), QStringLiteral("поле DR \"%1\" не является датой").arg(r.text(f[6])));
         if (!v.ds.isValid() && !r.text(f[8]).trimmed().isEmpty())
             badRecord(path, r.recno(), QStringLiteral("поле DS \"%1\" не является датой").arg(r.text(f[8])));
-        checkUnique(seen, personKey(v.fam, v.im, v.ot, v.dr), path, r.recno(), QStringLiteral("FAM, IM, OT, DR"));
+        checkUnique(
+            seen, personKey(v.fam, v.im, v.ot, v.dr), path, r.recno(), QStringLiteral("FAM, IM, OT, DR"));
         rows << v;
         if (rows.size() % 5000 == 0)
             feedback.throwIfCancelled();
@@ -187,8 +199,8 @@ QSet<QString> personKeys(const TableSet &db, const QString &table, const QString
     QSet<QString> keys;
     QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM %2").arg(fields.join(QStringLiteral(", ")), table));
     while (q.next())
-        keys.insert(personKey(Stored::toText(q.value(0)), Stored::toText(q.value(1)), Stored::toText(q.value(2)),
-            Stored::toDate(q.value(3))));
+        keys.insert(personKey(Stored::toText(q.value(0)), Stored::toText(q.value(1)),
+            Stored::toText(q.value(2)), Stored::toDate(q.value(3))));
     return keys;
 }
 
@@ -206,17 +218,18 @@ int loadVeterans(const TableSet &db, const QString &file, Feedback &feedback)
     const TableLayout &t = Catalogue::table(QStringLiteral("Nerpen"));
     auto width = [&](const char *field) { return t.field(QLatin1String(field))->width; };
     WriteTransaction tx(db, { QStringLiteral("Nerpen") });
-    const QSet<QString> present
-        = personKeys(db, QStringLiteral("Nerpen"), { QStringLiteral("FAm"), QStringLiteral("Im"), QStringLiteral("Ot"), QStringLiteral("Dr") });
+    const QSet<QString> present = personKeys(db, QStringLiteral("Nerpen"),
+        { QStringLiteral("FAm"), QStringLiteral("Im"), QStringLiteral("Ot"), QStringLiteral("Dr") });
     auto update = db.boundStatement(QStringLiteral(
         "UPDATE Nerpen SET S_pol = ?, N_pol = ?, SS = ?, Sex = ?, D_obnov = COALESCE(?, D_obnov) "
         "WHERE FAm = ? AND Im = ? AND Ot = ? AND Dr = ?"));
-    auto insert = db.boundStatement(QStringLiteral(
-        "INSERT INTO Nerpen (S_pol, N_pol, SS, Sex, D_obnov, FAm, Im, Ot, Dr) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    auto insert = db.boundStatement(QStringLiteral("INSERT INTO Nerpen (S_pol, N_pol, SS, Sex, D_obnov, FAm, "
+                                                   "Im, Ot, Dr) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     for (int i = 0; i < rows.size(); ++i) {
         const Veteran &v = rows[i];
-        const Veteran cut { v.series.left(width("S_pol")), v.number.left(width("N_pol")), v.ss.left(width("SS")),
-            v.fam.left(width("FAm")), v.im.left(width("Im")), v.ot.left(width("Ot")), v.sex.left(1), v.dr, v.ds };
+        const Veteran cut { v.series.left(width("S_pol")), v.number.left(width("N_pol")),
+            v.ss.left(width("SS")), v.fam.left(width("FAm")), v.im.left(width("Im")), v.ot.left(width("Ot")),
+            v.sex.left(1), v.dr, v.ds };
         BoundStatement &s = present.contains(personKey(cut.fam, cut.im, cut.ot, cut.dr)) ? *update : *insert;
         s.bindText(0, cut.series);
         s.bindText(1, cut.number);
@@ -278,18 +291,21 @@ int loadWorkers(const TableSet &db, const QString &path, Feedback &feedback)
     QList<Worker> rows;
     {
         const DbfTable file(path);
-        const QList<int> f = requireFields(file, { "SS", "SN_POL", "FAM", "IM", "OT", "W", "DR", "PS_INN", "PS_KPP" });
+        const QList<int> f
+            = requireFields(file, { "SS", "SN_POL", "FAM", "IM", "OT", "W", "DR", "PS_INN", "PS_KPP" });
         QHash<QString, quint32> seen;
         file.forEach([&](const DbfRecord &r) {
             const QString policy = r.text(f[1]).trimmed();
             const qsizetype blank = policy.indexOf(QLatin1Char(' '));
             Worker w { blank < 0 ? QString() : policy.left(blank), blank < 0 ? policy : policy.mid(blank + 1),
-                r.text(f[0]).trimmed(), r.text(f[2]).toUpper(), r.text(f[3]).toUpper(), r.text(f[4]).toUpper(),
-                r.text(f[5]), r.text(f[7]), r.text(f[8]), workerBirth(r.text(f[6]).trimmed()) };
+                r.text(f[0]).trimmed(), r.text(f[2]).toUpper(), r.text(f[3]).toUpper(),
+                r.text(f[4]).toUpper(), r.text(f[5]), r.text(f[7]), r.text(f[8]),
+                workerBirth(r.text(f[6]).trimmed()) };
             if (!w.dr.isValid())
                 badRecord(path, r.recno(),
                     QStringLiteral("поле DR \"%1\" не является датой ГГГГ-ММ-ДД").arg(r.text(f[6])));
-            checkUnique(seen, personKey(w.fam, w.im, w.ot, w.dr), path, r.recno(), QStringLiteral("FAM, IM, OT, DR"));
+            checkUnique(
+                seen, personKey(w.fam, w.im, w.ot, w.dr), path, r.recno(), QStringLiteral("FAM, IM, OT, DR"));
             rows << w;
             if (rows.size() % 5000 == 0)
                 feedback.throwIfCancelled();
@@ -300,8 +316,9 @@ int loadWorkers(const TableSet &db, const QString &path, Feedback &feedback)
     auto width = [&](const char *field) { return t.field(QLatin1String(field))->width; };
     WriteTransaction tx(db, { QStringLiteral("rabot") });
     db.exec(QStringLiteral("DELETE FROM rabot"));
-    auto insert = db.boundStatement(QStringLiteral("INSERT INTO rabot (S_pol, N_pol, Ss, Fam, Im, Ot, Sex, Dr, "
-                                                   "D_obnov, S_inn, S_kpp) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    auto insert = db.boundStatement(
+        QStringLiteral("INSERT INTO rabot (S_pol, N_pol, Ss, Fam, Im, Ot, Sex, Dr, "
+                       "D_obnov, S_inn, S_kpp) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     for (int i = 0; i < rows.size(); ++i) {
         const Worker &w = rows[i];
         insert->bindText(0, w.series.left(width("S_pol")));
@@ -332,9 +349,11 @@ QString workersCountText(const TableSet &db)
     const int count = db.scalar(QStringLiteral("SELECT COUNT(*) FROM rabot")).toInt();
     if (count == 0)
         return countText(0);
-    const QDate loaded
-        = Stored::toDate(db.scalar(QStringLiteral("SELECT D_obnov FROM rabot ORDER BY %1 LIMIT 1").arg(db.rowIdentity())));
-    return QStringLiteral("загружен файл от %1  %2 записей").arg(loaded.toString(QStringLiteral("dd.MM.yyyy"))).arg(count);
+    const QDate loaded = Stored::toDate(
+        db.scalar(QStringLiteral("SELECT D_obnov FROM rabot ORDER BY %1 LIMIT 1").arg(db.rowIdentity())));
+    return QStringLiteral("загружен файл от %1  %2 записей")
+        .arg(loaded.toString(QStringLiteral("dd.MM.yyyy")))
+        .arg(count);
 }
 
 // ---------------------------------------------------------------- searches
@@ -392,7 +411,8 @@ std::optional<QVariant> nearestPerson(
     QString descending = order;
     descending.replace(QStringLiteral(", "), QStringLiteral(" DESC, "));
     return firstId(db,
-        QStringLiteral("SELECT %1 FROM %2 ORDER BY %3 DESC LIMIT 1").arg(db.rowIdentity(), table, descending), {});
+        QStringLiteral("SELECT %1 FROM %2 ORDER BY %3 DESC LIMIT 1").arg(db.rowIdentity(), table, descending),
+        {});
 }
 
 } // namespace
@@ -429,20 +449,23 @@ std::optional<QVariant> RegistrySearch::find(const TableSet &db, const PersonSea
         if (first.isEmpty() || second.isEmpty())
             return std::nullopt;
         return firstId(db,
-            QStringLiteral("SELECT %1 FROM registrat WHERE Family = ? AND Name = ? ORDER BY Family, Name, Father, %1 "
-                           "LIMIT 1")
+            QStringLiteral(
+                "SELECT %1 FROM registrat WHERE Family = ? AND Name = ? ORDER BY Family, Name, Father, %1 "
+                "LIMIT 1")
                 .arg(id),
             { first, second });
     case SearchBy::Policy:
         if (first.isEmpty() || second.isEmpty())
             return std::nullopt;
         return firstId(db,
-            QStringLiteral("SELECT %1 FROM registrat WHERE SNPOL = ? ORDER BY SNPOL, NubKar, %1 LIMIT 1").arg(id),
+            QStringLiteral("SELECT %1 FROM registrat WHERE SNPOL = ? ORDER BY SNPOL, NubKar, %1 LIMIT 1")
+                .arg(id),
             { first + QLatin1Char(' ') + second });
     default:
         if (first.isEmpty())
             return std::nullopt;
-        return firstId(db, QStringLiteral("SELECT %1 FROM registrat WHERE NubKar = ? ORDER BY NubKar, %1 LIMIT 1").arg(id),
+        return firstId(db,
+            QStringLiteral("SELECT %1 FROM registrat WHERE NubKar = ? ORDER BY NubKar, %1 LIMIT 1").arg(id),
             { first });
     }
 }
@@ -488,11 +511,13 @@ std::optional<QVariant> findPerson(const TableSet &db, const QString &table, con
         if (first.isEmpty() || second.isEmpty())
             return std::nullopt;
         return firstId(db,
-            QStringLiteral("SELECT %1 FROM %2 WHERE S_pol = ? AND N_pol = ? ORDER BY S_pol, N_pol, %1 LIMIT 1")
+            QStringLiteral(
+                "SELECT %1 FROM %2 WHERE S_pol = ? AND N_pol = ? ORDER BY S_pol, N_pol, %1 LIMIT 1")
                 .arg(id, table),
             { first, second });
     default:
-        return firstId(db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %1 LIMIT 1").arg(id, table, ssField),
+        return firstId(db,
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %1 LIMIT 1").arg(id, table, ssField),
             { s.first });
     }
 }
@@ -502,7 +527,8 @@ std::optional<QVariant> findPerson(const TableSet &db, const QString &table, con
 std::optional<QVariant> VeteranSearch::find(const TableSet &db, const PersonSearch &s)
 {
     return findPerson(db, QStringLiteral("Nerpen"),
-        { QStringLiteral("FAm"), QStringLiteral("Im"), QStringLiteral("Ot"), QStringLiteral("Dr") }, QStringLiteral("SS"), s);
+        { QStringLiteral("FAm"), QStringLiteral("Im"), QStringLiteral("Ot"), QStringLiteral("Dr") },
+        QStringLiteral("SS"), s);
 }
 
 QString WorkerSearch::leaveName(const QString &text)
@@ -513,7 +539,8 @@ QString WorkerSearch::leaveName(const QString &text)
 std::optional<QVariant> WorkerSearch::find(const TableSet &db, const PersonSearch &s)
 {
     return findPerson(db, QStringLiteral("rabot"),
-        { QStringLiteral("Fam"), QStringLiteral("Im"), QStringLiteral("Ot"), QStringLiteral("Dr") }, QStringLiteral("Ss"), s);
+        { QStringLiteral("Fam"), QStringLiteral("Im"), QStringLiteral("Ot"), QStringLiteral("Dr") },
+        QStringLiteral("Ss"), s);
 }
 
 // ---------------------------------------------------------------- non-resident policies
@@ -547,29 +574,32 @@ int fixNonResidentPolicies(const TableSet &db, Feedback &feedback)
     };
     QList<Row> rows;
     {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT %1, SNPOL, NubKar, ShTerr FROM registrat ORDER BY %1").arg(db.rowIdentity()));
+        QSqlQuery q = db.exec(QStringLiteral("SELECT %1, SNPOL, NubKar, ShTerr FROM registrat ORDER BY %1")
+                                  .arg(db.rowIdentity()));
         while (q.next()) {
             const QString policy = Stored::toText(q.value(1));
             const bool local = Stored::toText(q.value(3)).trimmed() == QLatin1String("1137");
-            rows << Row { q.value(0), policy, Stored::toText(q.value(2)), local ? policy : Stored::toText(Stored::text(fixedPolicy(policy), 25)) };
+            rows << Row { q.value(0), policy, Stored::toText(q.value(2)),
+                local ? policy : Stored::toText(Stored::text(fixedPolicy(policy), 25)) };
         }
     }
     feedback.throwIfCancelled();
     QHash<QString, int> keys;
-    auto record = [](const Row &r) {
-        return QStringLiteral("полис \"%1\", карта \"%2\"").arg(r.policy, r.card);
-    };
+    auto record
+        = [](const Row &r) { return QStringLiteral("полис \"%1\", карта \"%2\"").arg(r.policy, r.card); };
     for (int i = 0; i < rows.size(); ++i) {
         const QString key = rows[i].fixed + QLatin1Char('\x1f') + rows[i].card;
         auto it = keys.constFind(key);
         if (it != keys.cend())
-            throw Error(QStringLiteral("Полисы не исправлены: записи регистратуры (%1) и (%2) получили бы один "
-                                       "полис \"%3\" и карту \"%4\"")
-                            .arg(record(rows[it.value()]), record(rows[i]), rows[i].fixed, rows[i].card));
+            throw Error(
+                QStringLiteral("Полисы не исправлены: записи регистратуры (%1) и (%2) получили бы один "
+                               "полис \"%3\" и карту \"%4\"")
+                    .arg(record(rows[it.value()]), record(rows[i]), rows[i].fixed, rows[i].card));
         keys.insert(key, i);
     }
     WriteTransaction t(db, { QStringLiteral("registrat") });
-    auto update = db.boundStatement(QStringLiteral("UPDATE registrat SET SNPOL = ? WHERE %1 = ?").arg(db.rowIdentity()));
+    auto update = db.boundStatement(
+        QStringLiteral("UPDATE registrat SET SNPOL = ? WHERE %1 = ?").arg(db.rowIdentity()));
     int changed = 0;
     for (const Row &r : rows) {
         if (r.fixed == r.policy)

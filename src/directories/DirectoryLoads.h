@@ -17,9 +17,12 @@ QString printSpecialties(const TableSet &db, const QString &startDir, Feedback &
 // first (the file, its fields, its dates, no two records of one key of the
 // target) and then writes in one transaction: a bad file changes nothing.
 // They return the number of rows written.
-int loadSpecialties(const TableSet &db, const QString &dir, Feedback &feedback = Feedback::none()); // sp_new, appended
-int loadTerritories(const TableSet &db, const QString &dbDir, Feedback &feedback = Feedback::none()); // TERR replaces Terr
-int loadInsurers(const TableSet &db, const QString &dbDir, Feedback &feedback = Feedback::none()); // COMPANY replaces Compan
+int loadSpecialties(
+    const TableSet &db, const QString &dir, Feedback &feedback = Feedback::none()); // sp_new, appended
+int loadTerritories(
+    const TableSet &db, const QString &dbDir, Feedback &feedback = Feedback::none()); // TERR replaces Terr
+int loadInsurers(const TableSet &db, const QString &dbDir,
+    Feedback &feedback = Feedback::none()); // COMPANY replaces Compan
 // The first territory by code; empty when there is none.
 QString firstTerritory(const TableSet &db);
 

@@ -205,8 +205,8 @@ void TableRowSource::update(const QVariant &id, const QVariantList &values)
 void TableRowSource::remove(const QVariant &id)
 {
     WriteTransaction t(m_db);
-    m_db.exec(
-        QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quotedName(m_table.name), m_db.rowIdentity()), { id });
+    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quotedName(m_table.name), m_db.rowIdentity()),
+        { id });
     t.commit();
 }
 
@@ -233,10 +233,11 @@ void TableRowSource::refused(const Error &error, const QVariantList &values, con
         conditions << m_db.rowIdentity() + QStringLiteral(" <> ?");
         bound << id;
     }
-    const bool taken = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
-                                       .arg(quotedName(m_table.name), conditions.join(QStringLiteral(" AND "))),
-                           bound)
-                           .toInt()
+    const bool taken
+        = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
+                          .arg(quotedName(m_table.name), conditions.join(QStringLiteral(" AND "))),
+                  bound)
+              .toInt()
         > 0;
     if (!taken)
         throw error;

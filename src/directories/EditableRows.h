@@ -26,7 +26,7 @@ class RowSource
 {
 public:
     virtual ~RowSource() = default;
-    virtual QString name() const = 0;              // the table or file, for messages
+    virtual QString name() const = 0;                  // the table or file, for messages
     virtual const QList<FieldDef> &fields() const = 0; // the stored fields, in order
     virtual int count() const = 0;
     virtual QList<StoredRow> read(int first, int rows) const = 0;
@@ -152,10 +152,10 @@ public:
     // Deletes a stored row (a row being inserted is dropped).
     void deleteRow(int row);
 
-    QVariant id(int row) const;                  // invalid outside the rows
+    QVariant id(int row) const; // invalid outside the rows
     QVariant stored(int row, const QString &field) const;
     QString shown(int row, int column) const;
-    int rowOfId(const QVariant &id) const;       // -1 when not among the first rows
+    int rowOfId(const QVariant &id) const; // -1 when not among the first rows
     // Every row as the grid shows its visible columns, for a listing.
     QList<QStringList> shownRows() const;
 

@@ -52,7 +52,8 @@ QString clinicOgrn(const TableSet &db, const QString &dbDir)
     return EntryDirectory(db, dbDir).clinicOgrn().trimmed();
 }
 
-QHash<QString, QString> namesOf(const TableSet &db, const QString &table, const QString &code, const QString &name)
+QHash<QString, QString> namesOf(
+    const TableSet &db, const QString &table, const QString &code, const QString &name)
 {
     QHash<QString, QString> names;
     QSqlQuery q = db.exec(QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %4")
@@ -126,8 +127,8 @@ Columns clinicColumns()
     const QStringList captions = { "Код ОГРН", "Наименование ЛПУ", "Краткое наименование ЛПУ",
         "Главный бухгалтер", "Главный врач", "ИНН ЛПУ", "КПП", "Признак м/а", "Адрес ЛПУ", "Телефон", "БИК",
         "Рассчетный счет", "Корр. счет", "Уровень поликлиники", "ЦРБ-1 ЦРБ(село)-2 Госпиталь 3", "", "Банк",
-        "Код ЛПУ для прикреп.", "Оплата подуш.-1, нет-0", "Признак круглосуточного приема", "Признак КТ и МРТ",
-        "", "Неотл.помощь (0-можно оказывать, 1-нет" };
+        "Код ЛПУ для прикреп.", "Оплата подуш.-1, нет-0", "Признак круглосуточного приема",
+        "Признак КТ и МРТ", "", "Неотл.помощь (0-можно оказывать, 1-нет" };
     Columns columns;
     for (int i = 0; i < fields.size(); ++i)
         columns << (captions[i].isEmpty() ? hidden(fields[i]) : col(fields[i], captions[i]));
@@ -147,13 +148,13 @@ const QList<PlainDirectory> &plainDirectories()
         { "TFParernt", "Родителей", "parents", GridKind::Edit, {} },
         { "TFM_work", "Справочник мест работы для платных", "workplaces", GridKind::EditAndBar, {} },
         { "TFPeriod", "Справочник отчетных периодов", "periods", GridKind::View, {} },
-        { "TFSp_okf", "Справочник тарифов для одноканального финанасирования", "single-channel", GridKind::View,
-            {} },
+        { "TFSp_okf", "Справочник тарифов для одноканального финанасирования", "single-channel",
+            GridKind::View, {} },
         { "TFSp_pere", "Справочник тарифов на оплату переподготовки", "retraining", GridKind::View, {} },
         { "TFNPD_Fin", "Справочник нормативов подушевого финансирования", "capitation", GridKind::View,
             "Ежемесячно высылают экономисты фонда" },
-        { "TSp_MES_Mod", "Справочник стоимости МЭСов за счет средств модернизации", "mes-costs", GridKind::Edit,
-            {} },
+        { "TSp_MES_Mod", "Справочник стоимости МЭСов за счет средств модернизации", "mes-costs",
+            GridKind::Edit, {} },
         { "TFTar_NE", "Стоимость неотложной помощи в услуовиях приемного покоя (травмпункта)", "emergency",
             GridKind::View, {} },
         { "TFSpPolz", "Справочник пользователей (тех, кто вводит статталоны)", "users", GridKind::Edit,
@@ -176,7 +177,8 @@ const PlainDirectory &plainDirectory(const QString &name)
     QStringList words;
     for (const PlainDirectory &d : plainDirectories())
         words << d.word;
-    throw Error(QStringLiteral("Нет справочника %1; справочники: %2").arg(name, words.join(QStringLiteral(", "))));
+    throw Error(
+        QStringLiteral("Нет справочника %1; справочники: %2").arg(name, words.join(QStringLiteral(", "))));
 }
 
 QStringList registryOrderFields(RegistryOrder order)
@@ -194,8 +196,8 @@ QStringList registryOrderFields(RegistryOrder order)
 
 std::unique_ptr<TableRowSource> registrySource(const TableSet &db, RegistryOrder order)
 {
-    return std::make_unique<TableRowSource>(
-        db, Catalogue::table(QStringLiteral("registrat")), QString(), QVariantList(), registryOrderFields(order));
+    return std::make_unique<TableRowSource>(db, Catalogue::table(QStringLiteral("registrat")), QString(),
+        QVariantList(), registryOrderFields(order));
 }
 
 int positionInOrder(const TableSet &db, const QString &table, const QStringList &orderBy, const QVariant &id)
@@ -206,7 +208,8 @@ int positionInOrder(const TableSet &db, const QString &table, const QStringList 
     fields << db.rowIdentity();
     const QString list = fields.join(QStringLiteral(", "));
     const std::optional<QSqlRecord> row = db.firstRow(
-        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(list, quotedName(table), db.rowIdentity()), { id });
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(list, quotedName(table), db.rowIdentity()),
+        { id });
     if (!row)
         return -1;
     QVariantList key;
@@ -215,16 +218,18 @@ int positionInOrder(const TableSet &db, const QString &table, const QStringList 
         key << row->value(i);
         marks << QStringLiteral("?");
     }
-    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE (%2) < (%3)")
-                         .arg(quotedName(table), list, marks.join(QStringLiteral(", "))),
-                 key)
+    return db
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE (%2) < (%3)")
+                    .arg(quotedName(table), list, marks.join(QStringLiteral(", "))),
+            key)
         .toInt();
 }
 
 std::unique_ptr<TableRowSource> insurerSource(const TableSet &db, const QString &territory)
 {
-    return std::make_unique<TableRowSource>(db, Catalogue::table(QStringLiteral("Compan")), QStringLiteral("Kod_ter = ?"),
-        QVariantList { territory }, QStringList { QStringLiteral("Kod_ter"), QStringLiteral("Kod_Kom") });
+    return std::make_unique<TableRowSource>(db, Catalogue::table(QStringLiteral("Compan")),
+        QStringLiteral("Kod_ter = ?"), QVariantList { territory },
+        QStringList { QStringLiteral("Kod_ter"), QStringLiteral("Kod_Kom") });
 }
 
 std::unique_ptr<EditableRows> insurerRows(const TableSet &db, const QString &territory)
@@ -243,15 +248,17 @@ std::unique_ptr<EditableRows> openDirectoryRows(TableSet &db, const QString &dbD
     const QString w = d.window;
     if (w == "TFSpSpez") {
         rows = tableRows(db, "spez",
-            { col("Sh_st", "Код спец-ти"), col("Name_st", "Наименование спец-сти"), col("K_V14", "Шифр по V14"),
-                col("Name_new", "Наименование"), col("K_V15", "Шифр по V15"),
+            { col("Sh_st", "Код спец-ти"), col("Name_st", "Наименование спец-сти"),
+                col("K_V14", "Шифр по V14"), col("Name_new", "Наименование"), col("K_V15", "Шифр по V15"),
                 col("Vr_sp", "Врачебная специальность"), col("Name_mz", "Наименование по муниц.заказу"),
                 col("K_V21", "Шифр по V21") },
             { TableSet::nocase(quotedName("Name_st")) });
     } else if (w == "TFStrCom") {
-        rows = tableRows(db, "Terr", { col("Kod", "Код территории"), col("Name", "Наименование") }, { "Kod" });
+        rows
+            = tableRows(db, "Terr", { col("Kod", "Код территории"), col("Name", "Наименование") }, { "Kod" });
     } else if (w == "TFUch") {
-        rows = tableRows(db, "uchas", { col("Sh", "Код участка"), col("Name", "Наименование участка") }, { "Sh" });
+        rows = tableRows(
+            db, "uchas", { col("Sh", "Код участка"), col("Name", "Наименование участка") }, { "Sh" });
     } else if (w == "TFDLpu") {
         rows = tableRows(db, "D_LPU", clinicColumns());
     } else if (w == "TFDStrax") {
@@ -262,9 +269,9 @@ std::unique_ptr<EditableRows> openDirectoryRows(TableSet &db, const QString &dbD
             { "Kod_s" });
     } else if (w == "TFParernt") {
         rows = tableRows(db, "family",
-            { col("Fam", "Фамилия родителя"), col("Im", "Имя"), col("Ot", "Отчество"), col("Dr", "Дата рождения"),
-                col("Sn_pol", "Серия и № полиса"), col("adr", "Адрес"), col("sn_dok", "Серия и № документа"),
-                hidden("Iden") },
+            { col("Fam", "Фамилия родителя"), col("Im", "Имя"), col("Ot", "Отчество"),
+                col("Dr", "Дата рождения"), col("Sn_pol", "Серия и № полиса"), col("adr", "Адрес"),
+                col("sn_dok", "Серия и № документа"), hidden("Iden") },
             { "Iden" });
     } else if (w == "TFM_work") {
         if (!db.tableExists(QStringLiteral("m_work")))
@@ -277,8 +284,8 @@ std::unique_ptr<EditableRows> openDirectoryRows(TableSet &db, const QString &dbD
             { "Mes" });
     } else if (w == "TFSp_okf") {
         rows = fileRows(dbDir, "ok_tar.dbf",
-            { col("NAME", "ПОС/УЕТ"), col("D_N", "дата начала"), col("D_K", "Дата окончания"), col("TAR", "Тариф"),
-                hidden("OGRN") },
+            { col("NAME", "ПОС/УЕТ"), col("D_N", "дата начала"), col("D_K", "Дата окончания"),
+                col("TAR", "Тариф"), hidden("OGRN") },
             clinicOgrn(db, dbDir));
     } else if (w == "TFSp_pere") {
         rows = fileRows(dbDir, "p_tarif.dbf",

@@ -61,7 +61,7 @@ QByteArrayView trimmedRight(QByteArrayView bytes)
         if (const quint64 flags = nonBlankBytes(qFromLittleEndian<quint64>(p + n - 8)))
             return bytes.first(endOfLastNonBlank(n - 8, flags));
     }
-    quint64 head = 0; // the first n bytes; the others read as NULs
+    quint64 head = 0;        // the first n bytes; the others read as NULs
     if (bytes.size() >= 8) { // one word over the field's start, the bytes already seen dropped
         head = qFromLittleEndian<quint64>(p) & ((quint64(1) << (8 * n)) - 1);
     } else {
@@ -415,8 +415,8 @@ quint32 DbfTable::appendRecord(const QVariantList &values)
     QByteArray record(m_recordLength, ' ');
     for (int i = 0; i < m_fields.size() && i < values.size(); ++i) {
         const DbfField &f = m_fields[i];
-        const QByteArray bytes
-            = f.type == 'C' ? m_codec->encode(values[i].toString()).left(f.length) : formatValue(f, values[i], *m_codec);
+        const QByteArray bytes = f.type == 'C' ? m_codec->encode(values[i].toString()).left(f.length)
+                                               : formatValue(f, values[i], *m_codec);
         std::memcpy(record.data() + f.offset, bytes.constData(), bytes.size());
     }
     record.append('\x1A');

@@ -267,7 +267,8 @@ NavigationBar::NavigationBar(EditGrid *grid, QWidget *parent)
     };
     auto rows = [this] { return m_grid->rows() ? m_grid->rows()->rowCount() : 0; };
     connect(m_buttons[First], &QToolButton::clicked, this, [=] { go(0); });
-    connect(m_buttons[Prior], &QToolButton::clicked, this, [=, this] { go(std::max(0, m_grid->currentIndex().row() - 1)); });
+    connect(m_buttons[Prior], &QToolButton::clicked, this,
+        [=, this] { go(std::max(0, m_grid->currentIndex().row() - 1)); });
     connect(m_buttons[Next], &QToolButton::clicked, this,
         [=, this] { go(std::min(rows() - 1, m_grid->currentIndex().row() + 1)); });
     connect(m_buttons[Last], &QToolButton::clicked, this, [=] { go(rows() - 1); });

@@ -44,14 +44,14 @@ private:
 };
 
 // The windows that are their grid and nothing more.
-#define VELDORA_PLAIN_DIRECTORY(Class)                                                                          \
-    class Class : public DirectoryWindow                                                                       \
-    {                                                                                                          \
-    public:                                                                                                    \
-        explicit Class(QWidget *parent = nullptr)                                                              \
-            : DirectoryWindow(QStringLiteral(#Class), parent)                                                  \
-        {                                                                                                      \
-        }                                                                                                      \
+#define VELDORA_PLAIN_DIRECTORY(Class)                                                                       \
+    class Class : public DirectoryWindow                                                                     \
+    {                                                                                                        \
+    public:                                                                                                  \
+        explicit Class(QWidget *parent = nullptr)                                                            \
+            : DirectoryWindow(QStringLiteral(#Class), parent)                                                \
+        {                                                                                                    \
+        }                                                                                                    \
     };
 
 VELDORA_PLAIN_DIRECTORY(TFUch)

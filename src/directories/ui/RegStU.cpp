@@ -135,7 +135,8 @@ void PersonWindow::search()
 
 TFRegSt::TFRegSt(QWidget *parent)
     : PersonWindow(QStringLiteral("TFRegSt"),
-          { QStringLiteral("Фамилии"), QStringLiteral("Серии и № полиса"), QStringLiteral("По а/карте") }, parent)
+        { QStringLiteral("Фамилии"), QStringLiteral("Серии и № полиса"), QStringLiteral("По а/карте") },
+        parent)
     , m_person(new QLabel(this))
     , m_count(new QLabel(this))
     , m_fix(new QPushButton(QStringLiteral("Проверка полиса иногородних"), this))
@@ -154,8 +155,9 @@ TFRegSt::TFRegSt(QWidget *parent)
 void TFRegSt::showRow(int row)
 {
     auto text = [&](const char *field) { return Stored::toText(rows()->stored(row, QLatin1String(field))); };
-    m_person->setText(QStringLiteral("полис ") + text("SNPOL") + QLatin1Char(' ') + text("Family") + QLatin1Char(' ')
-        + text("Name") + QLatin1Char(' ') + text("Father") + QStringLiteral(" № амб.карты ") + text("NubKar"));
+    m_person->setText(QStringLiteral("полис ") + text("SNPOL") + QLatin1Char(' ') + text("Family")
+        + QLatin1Char(' ') + text("Name") + QLatin1Char(' ') + text("Father")
+        + QStringLiteral(" № амб.карты ") + text("NubKar"));
     m_count->setText(QStringLiteral("В файле ") + QString::number(rows()->rowCount()));
 }
 
@@ -216,7 +218,7 @@ QString chooseFile(QWidget *window, const QString &dir, const QString &filter)
 
 TFSpNerP::TFSpNerP(QWidget *parent)
     : PersonWindow(QStringLiteral("TFSpNerP"),
-          { QStringLiteral("Фамилии"), QStringLiteral("Серии и № полиса"), QStringLiteral("СНИЛС") }, parent)
+        { QStringLiteral("Фамилии"), QStringLiteral("Серии и № полиса"), QStringLiteral("СНИЛС") }, parent)
     , m_load(new QPushButton(QStringLiteral("Загрузить"), this))
     , m_clear(new QPushButton(QStringLiteral("Очистить"), this))
 {
@@ -295,15 +297,16 @@ QStringList TFSpNerP::orderOf(SearchBy by) const
 
 TFSpRabot::TFSpRabot(QWidget *parent)
     : PersonWindow(QStringLiteral("TFSpRabot"),
-          { QStringLiteral("Фамилии"), QStringLiteral("Серии и № полиса"), QStringLiteral("СНИЛС") }, parent)
+        { QStringLiteral("Фамилии"), QStringLiteral("Серии и № полиса"), QStringLiteral("СНИЛС") }, parent)
     , m_load(new QPushButton(QStringLiteral("Загрузить"), this))
 {
     label()->show();
     layoutGrid()->addWidget(m_load, 4, 0);
     m_load->hide();
     m_load->setAutoDefault(false);
-    connect(m_load, &QPushButton::clicked, this,
-        [this] { loadFile(chooseFile(this, config().dbDir(), QStringLiteral("Работающие граждане (*.dbf)"))); });
+    connect(m_load, &QPushButton::clicked, this, [this] {
+        loadFile(chooseFile(this, config().dbDir(), QStringLiteral("Работающие граждане (*.dbf)")));
+    });
     showCount();
 }
 

@@ -113,7 +113,8 @@ private:
     QPushButton *m_clear;
 };
 
-// "Работающие граждане": the working citizens with the date of their file, the hidden "Загрузить" and the search.
+// "Работающие граждане": the working citizens with the date of their file, the hidden "Загрузить" and the
+// search.
 class TFSpRabot : public PersonWindow
 {
     Q_OBJECT

@@ -41,9 +41,8 @@ void TFSpSpez::print()
 {
     m_runner->start<QString>(
         config(),
-        [start = config().startDir()](TableSet &db, Feedback &feedback) {
-            return printSpecialties(db, start, feedback);
-        },
+        [start = config().startDir()](
+            TableSet &db, Feedback &feedback) { return printSpecialties(db, start, feedback); },
         [this](const QString &path) {
             m_printed = path;
             openWorkbook(path);
@@ -54,7 +53,8 @@ void TFSpSpez::load()
 {
     m_runner->start<int>(
         config(),
-        [dir = QDir::currentPath()](TableSet &db, Feedback &feedback) { return loadSpecialties(db, dir, feedback); },
+        [dir = QDir::currentPath()](
+            TableSet &db, Feedback &feedback) { return loadSpecialties(db, dir, feedback); },
         [this](const int &) { grid()->refresh(); });
 }
 
@@ -111,7 +111,8 @@ void TFStrCom::loadTerritories()
         return;
     m_runner->start<int>(
         config(),
-        [dir = config().dbDir()](TableSet &db, Feedback &feedback) { return loadTerritories(db, dir, feedback); },
+        [dir = config().dbDir()](
+            TableSet &db, Feedback &feedback) { return ::loadTerritories(db, dir, feedback); },
         [this](const int &) { afterLoad(); });
 }
 
@@ -121,7 +122,8 @@ void TFStrCom::loadInsurers()
         return;
     m_runner->start<int>(
         config(),
-        [dir = config().dbDir()](TableSet &db, Feedback &feedback) { return ::loadInsurers(db, dir, feedback); },
+        [dir = config().dbDir()](
+            TableSet &db, Feedback &feedback) { return ::loadInsurers(db, dir, feedback); },
         [this](const int &) { afterLoad(); });
 }
 
@@ -165,7 +167,8 @@ void TFSpPraz::addDay()
         addHoliday(database(), day);
         rows()->reload();
         const int row = positionInOrder(database(), QStringLiteral("Prazd"), { QStringLiteral("DaPrazd") },
-            database().scalar(QStringLiteral("SELECT %1 FROM Prazd WHERE DaPrazd = ?").arg(database().rowIdentity()),
+            database().scalar(
+                QStringLiteral("SELECT %1 FROM Prazd WHERE DaPrazd = ?").arg(database().rowIdentity()),
                 { Stored::date(day) }));
         grid()->goToRow(row);
     });
