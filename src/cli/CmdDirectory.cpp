@@ -357,10 +357,8 @@ const QStringList searchOptions
 
 const CommandRegistrar directoryShow(
     { QStringLiteral("directory"), QStringLiteral("NAME show [--territory КОД]"),
-        QStringLiteral(
-            "строки справочника в сетке его окна (NAME: класс окна или specialties, territories, insurers, "
-            "districts, clinic, insurer-data, parents, workplaces, periods, single-channel, retraining, "
-            "capitation, mes-costs, emergency, users, holidays, registry, veterans, workers)"),
+        QStringLiteral("строки сетки окна справочника; NAME: класс окна (TFUch, TFSpPraz, ...) или его "
+                       "слово (districts, holidays, registry, veterans, workers, ...)"),
         { QStringLiteral("--territory") }, {}, runDirectoryShow });
 
 const CommandRegistrar specialtiesCommand({ QStringLiteral("directory specialties"),

@@ -203,7 +203,9 @@ void EditGrid::keyPressEvent(QKeyEvent *event)
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        moveToNextCell();
+        // In a cell editor Enter commits the cell, and closing the editor moves on.
+        if (state() != QAbstractItemView::EditingState)
+            moveToNextCell();
         return;
     case Qt::Key_Insert:
         if (editable) {

@@ -26,7 +26,8 @@ template<typename W> std::unique_ptr<W> openWindow(TestClinic &c, const QString 
     std::unique_ptr<W> w(qobject_cast<W *>(createOperationWindow(windowClass, QString(), nullptr)));
     if (w) {
         w->show();
-        if (!QTest::qWaitForWindowExposed(w.get()))
+        w->activateWindow();
+        if (!QTest::qWaitForWindowActive(w.get()))
             w.reset();
     }
     return w;
@@ -46,6 +47,14 @@ void typeFocused(const QString &text)
             QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
         QApplication::processEvents();
     }
+}
+
+// The window active again after a message box, its widget focused.
+void refocus(QWidget *window, QWidget *widget)
+{
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    widget->setFocus();
 }
 
 void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -109,11 +118,13 @@ void TestDirectoryWindows::gridKeysInsertPostDeleteAndDrop()
         key(Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(no.texts, QStringList { "Удалить запись?" });
     }
+    refocus(w.get(), grid);
     QCOMPARE(c.value("SELECT COUNT(*) FROM uchas").toInt(), 2);
     {
         ModalAnswerer ok(QMessageBox::Ok);
         key(Qt::Key_Delete, Qt::ControlModifier);
     }
+    refocus(w.get(), grid);
     QCOMPARE(c.joined("SELECT Sh FROM uchas"), QStringLiteral("02"));
 
     // A refused row stays in edit with its message; Esc then drops it.
@@ -125,6 +136,7 @@ void TestDirectoryWindows::gridKeysInsertPostDeleteAndDrop()
         key(Qt::Key_Down);
         QTRY_COMPARE(ok.texts, QStringList { "Таблица uchas: запись с ключом Sh = 02 уже есть" });
     }
+    refocus(w.get(), grid);
     QVERIFY(w->rows()->isInserting());
     key(Qt::Key_Escape);
     QCOMPARE(w->rows()->rowCount(), 1);
@@ -169,8 +181,11 @@ void TestDirectoryWindows::registrySearchByKeys()
     QVERIFY(!w->searchButton()->isVisible());
 
     w->searchBy()->setFocus();
+    key(Qt::Key_Down);
     key(Qt::Key_Down); // "Серии и № полиса"
     QCOMPARE(w->searchBy()->currentIndex(), 1);
+    QVERIFY(!w->firstEntry()->isVisible());
+    key(Qt::Key_Return); // leaving the choice shows its fields
     QTRY_COMPARE(QApplication::focusWidget(), w->firstEntry());
     QCOMPARE(w->firstLabel()->text(), QStringLiteral("Серия"));
     QVERIFY(w->searchButton()->isVisible());

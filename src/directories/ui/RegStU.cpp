@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 // ---------------------------------------------------------------- PersonWindow
 
@@ -51,7 +52,11 @@ PersonWindow::PersonWindow(const QString &windowClass, const QStringList &choice
     setTabOrder(m_searchBy, m_first);
     setTabOrder(m_first, m_second);
     setTabOrder(m_second, m_search);
-    connect(m_searchBy, &ChoiceGroup::chosen, this, &PersonWindow::choose);
+    checkOnLeave(m_searchBy, [this] {
+        if (m_searchBy->currentIndex() >= 0)
+            choose();
+        return true;
+    });
     connect(m_first, &QLineEdit::editingFinished, this, &PersonWindow::leftFirst);
     connect(m_second, &QLineEdit::editingFinished, this, &PersonWindow::leftSecond);
     connect(m_search, &QPushButton::clicked, this, &PersonWindow::search);
@@ -92,7 +97,7 @@ void PersonWindow::choose()
     m_first->show();
     m_secondLabel->setVisible(two);
     m_second->setVisible(two);
-    m_first->setFocus();
+    QTimer::singleShot(0, m_first, [this] { m_first->setFocus(); });
 }
 
 void PersonWindow::leftFirst()
