@@ -357,8 +357,8 @@ const QStringList searchOptions
 
 const CommandRegistrar directoryShow(
     { QStringLiteral("directory"), QStringLiteral("NAME show [--territory КОД]"),
-        QStringLiteral("строки сетки окна справочника; NAME: класс окна (TFUch, TFSpPraz, ...) или его "
-                       "слово (districts, holidays, registry, veterans, workers, ...)"),
+        QStringLiteral("строки сетки окна справочника NAME: класс окна (например TFUch) или его короткое "
+                       "имя; неизвестное имя выводит список имён"),
         { QStringLiteral("--territory") }, {}, runDirectoryShow });
 
 const CommandRegistrar specialtiesCommand({ QStringLiteral("directory specialties"),

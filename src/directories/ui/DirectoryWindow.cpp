@@ -3,22 +3,28 @@
 #include "db/ClinicDatabase.h"
 #include "directories/EditableRows.h"
 #include "directories/PlainDirectories.h"
+#include "platform/Error.h"
 #include "platform/TableSet.h"
 #include "widgets/EditGrid.h"
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QTimer>
 
 DirectoryWindow::DirectoryWindow(const QString &windowClass, QWidget *parent)
     : OperationWindow(plainDirectory(windowClass).caption, parent)
     , m_db(ClinicDatabase::open(config()))
-    , m_rows(openDirectoryRows(*m_db, config().dbDir(), windowClass))
     , m_layout(new QGridLayout(this))
     , m_label(new QLabel(plainDirectory(windowClass).label, this))
     , m_grid(new EditGrid(this))
 {
     const PlainDirectory &d = plainDirectory(windowClass);
-    m_grid->setRows(m_rows.get());
+    try {
+        m_rows = openDirectoryRows(*m_db, config().dbDir(), windowClass);
+        m_grid->setRows(m_rows.get());
+    } catch (const Error &e) {
+        m_openError = e.text();
+    }
     m_layout->addWidget(m_label, 0, 0, 1, 4);
     m_label->setVisible(!d.label.isEmpty());
     if (d.grid == GridKind::EditAndBar) {
@@ -31,6 +37,23 @@ DirectoryWindow::DirectoryWindow(const QString &windowClass, QWidget *parent)
 }
 
 DirectoryWindow::~DirectoryWindow() = default;
+
+void DirectoryWindow::requireRows() const
+{
+    if (!m_rows)
+        throw Error(m_openError);
+}
+
+void DirectoryWindow::showEvent(QShowEvent *event)
+{
+    OperationWindow::showEvent(event);
+    if (m_openError.isEmpty())
+        return;
+    QTimer::singleShot(0, this, [this] {
+        guarded([this] { throw Error(m_openError); });
+        reject();
+    });
+}
 
 void DirectoryWindow::done(int result)
 {

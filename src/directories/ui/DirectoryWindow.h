@@ -13,9 +13,10 @@ class TableSet;
 
 // A plain directory window: the grid of its table or file under the caption
 // of its definition, the navigation bar when it has one, and the label it
-// shows. The rows are opened when the window is made: a table or file that
-// cannot be opened stops the opening with its message. Closing the window
-// posts the row in edit (a refused row keeps the window open).
+// shows. The rows are opened when the window is made; a table or file that
+// cannot be opened is reported with its message when the window is shown,
+// and the window closes. Closing the window posts the row in edit (a refused
+// row keeps the window open).
 class DirectoryWindow : public OperationWindow
 {
     Q_OBJECT
@@ -33,8 +34,12 @@ protected:
     // The layout: row 0 the label, row 1 the bar, row 2 the grid; rows from 3 are the window's own.
     QGridLayout *layoutGrid() const { return m_layout; }
     void done(int result) override;
+    // Windows with more than their grid cannot open without their rows: the error again.
+    void requireRows() const;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    QString m_openError;
     std::unique_ptr<TableSet> m_db;
     std::unique_ptr<EditableRows> m_rows;
     QGridLayout *m_layout;

@@ -31,6 +31,7 @@ PersonWindow::PersonWindow(const QString &windowClass, const QStringList &choice
     , m_progress(new ProgressPanel(this))
     , m_runner(new JobRunner(this, m_progress))
 {
+    requireRows();
     auto *row = new QHBoxLayout;
     row->addWidget(m_searchBy);
     auto *fields = new QGridLayout;

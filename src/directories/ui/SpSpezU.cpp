@@ -26,6 +26,7 @@ TFSpSpez::TFSpSpez(QWidget *parent)
     , m_progress(new ProgressPanel(this))
     , m_runner(new JobRunner(this, m_progress))
 {
+    requireRows();
     layoutGrid()->addWidget(m_print, 3, 0);
     layoutGrid()->addWidget(m_load, 3, 1);
     layoutGrid()->addWidget(m_progress, 4, 0, 1, 4);
@@ -69,6 +70,7 @@ TFStrCom::TFStrCom(QWidget *parent)
     , m_progress(new ProgressPanel(this))
     , m_runner(new JobRunner(this, m_progress))
 {
+    requireRows();
     m_insurersGrid->setRows(m_insurers.get());
     layoutGrid()->removeWidget(grid());
     layoutGrid()->addWidget(grid(), 2, 0, 1, 2);
@@ -135,6 +137,7 @@ TFSpPraz::TFSpPraz(QWidget *parent)
     , m_add(new QPushButton(QStringLiteral("Добавить дни переноса"), this))
     , m_delete(new QPushButton(QStringLiteral("Удалить дни переноса"), this))
 {
+    requireRows();
     layoutGrid()->addWidget(m_date, 3, 0);
     layoutGrid()->addWidget(m_add, 3, 1);
     layoutGrid()->addWidget(m_delete, 3, 2);
