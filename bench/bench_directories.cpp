@@ -24,7 +24,8 @@ namespace {
 
 QTextStream out(stdout);
 
-const QStringList families = { "Иванов", "Петров", "Сидоров", "Кузнецов", "Смирнов", "Попов", "Лебедев", "Козлов" };
+const QStringList families
+    = { "Иванов", "Петров", "Сидоров", "Кузнецов", "Смирнов", "Попов", "Лебедев", "Козлов" };
 const QStringList names = { "Иван", "Пётр", "Сергей", "Анна", "Мария", "Ольга" };
 
 QString family(int i)
@@ -35,9 +36,9 @@ QString family(int i)
 void fillRegistry(TableSet &db, int count)
 {
     WriteTransaction t(db);
-    auto insert = db.boundStatement(QStringLiteral(
-        "INSERT INTO registrat (SNPOL, NubKar, Family, Name, Father, Sex, Dr, ShTerr, C_DOC) VALUES (?, ?, ?, ?, "
-        "?, ?, ?, ?, ?)"));
+    auto insert = db.boundStatement(QStringLiteral("INSERT INTO registrat (SNPOL, NubKar, Family, Name, "
+                                                   "Father, Sex, Dr, ShTerr, C_DOC) VALUES (?, ?, ?, ?, "
+                                                   "?, ?, ?, ?, ?)"));
     for (int i = 0; i < count; ++i) {
         insert->bindText(0, QStringLiteral("%1 %2").arg(i % 90000 + 10000).arg(i, 7, 10, QLatin1Char('0')));
         insert->bindText(1, QString::number(100000 + i));
@@ -53,9 +54,9 @@ void fillRegistry(TableSet &db, int count)
     t.commit();
 }
 
-const QList<DbfField> veteranFields = { { "SERIA", 'C', 5 }, { "NUMBER", 'C', 7 }, { "FAM", 'C', 40 },
-    { "IM", 'C', 40 }, { "OT", 'C', 40 }, { "W", 'C', 1 }, { "DR", 'D', 8 }, { "ADRES", 'C', 254 },
-    { "SS", 'C', 14 }, { "DS", 'D', 8 } };
+const QList<DbfField> veteranFields
+    = { { "SERIA", 'C', 5 }, { "NUMBER", 'C', 7 }, { "FAM", 'C', 40 }, { "IM", 'C', 40 }, { "OT", 'C', 40 },
+          { "W", 'C', 1 }, { "DR", 'D', 8 }, { "ADRES", 'C', 254 }, { "SS", 'C', 14 }, { "DS", 'D', 8 } };
 
 void writeVeterans(const QString &path, int count)
 {
@@ -80,8 +81,8 @@ void decodeAndInsert(TableSet &db, const QString &path)
 {
     const DbfTable file(path);
     WriteTransaction t(db);
-    auto insert = db.boundStatement(QStringLiteral(
-        "INSERT INTO Nerpen (S_pol, N_pol, SS, Sex, D_obnov, FAm, Im, Ot, Dr) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    auto insert = db.boundStatement(QStringLiteral("INSERT INTO Nerpen (S_pol, N_pol, SS, Sex, D_obnov, FAm, "
+                                                   "Im, Ot, Dr) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     file.forEach([&](const DbfRecord &r) {
         insert->bindText(0, r.text(0).trimmed());
         insert->bindText(1, r.text(1).trimmed());
@@ -138,11 +139,13 @@ int main(int argc, char **argv)
                                   .arg(db->rowIdentity())
                                   .arg(EditableRows::pageSize);
     qint64 sum = 0;
-    const double floorOpen = timeMs([&] {
-        QSqlQuery q = db->exec(firstPage);
-        while (q.next())
-            sum += q.value(0).toString().size();
-    }, 5);
+    const double floorOpen = timeMs(
+        [&] {
+            QSqlQuery q = db->exec(firstPage);
+            while (q.next())
+                sum += q.value(0).toString().size();
+        },
+        5);
     printRow(QStringLiteral("TFRegSt opened, first rows shown"), timeMs(openRegistry, 5),
         QStringLiteral("SELECT its first page"), floorOpen);
 
@@ -155,10 +158,17 @@ int main(int argc, char **argv)
     };
     const int lookups = 2000;
     const QList<Search> searches = {
-        { QStringLiteral("registry search by surname"), QStringLiteral("SELECT %1 FROM registrat WHERE Family = ? AND Name = ?"),
-            [](int i) { return PersonSearch { SearchBy::Name, family(i * 97), names[(i * 97) % names.size()] }; },
-            [](int i) { return QVariantList { family(i * 97), names[(i * 97) % names.size()] }; } },
-        { QStringLiteral("registry search by policy"), QStringLiteral("SELECT %1 FROM registrat WHERE SNPOL = ?"),
+        { QStringLiteral("registry search by surname"),
+            QStringLiteral(
+                "SELECT %1 FROM registrat WHERE Family COLLATE RU_NOCASE = ? AND Name COLLATE RU_NOCASE = ?"),
+            [](int i) {
+                return PersonSearch { SearchBy::Name, family(i * 97), names[(i * 97) % names.size()] };
+            },
+            [](int i) {
+                return QVariantList { family(i * 97), names[(i * 97) % names.size()] };
+            } },
+        { QStringLiteral("registry search by policy"),
+            QStringLiteral("SELECT %1 FROM registrat WHERE SNPOL = ?"),
             [](int i) {
                 const int p = i * 97;
                 return PersonSearch { SearchBy::Policy, QString::number(p % 90000 + 10000),
@@ -166,35 +176,49 @@ int main(int argc, char **argv)
             },
             [](int i) {
                 const int p = i * 97;
-                return QVariantList { QStringLiteral("%1 %2").arg(p % 90000 + 10000).arg(p, 7, 10, QLatin1Char('0')) };
+                return QVariantList {
+                    QStringLiteral("%1 %2").arg(p % 90000 + 10000).arg(p, 7, 10, QLatin1Char('0'))
+                };
             } },
-        { QStringLiteral("registry search by card"), QStringLiteral("SELECT %1 FROM registrat WHERE NubKar = ?"),
-            [](int i) { return PersonSearch { SearchBy::Card, QString::number(100000 + i * 97), {} }; },
+        { QStringLiteral("registry search by card"),
+            QStringLiteral("SELECT %1 FROM registrat WHERE NubKar COLLATE RU_NOCASE = ?"),
+            [](int i) {
+                return PersonSearch { SearchBy::Card, QString::number(100000 + i * 97), {} };
+            },
             [](int i) { return QVariantList { QString::number(100000 + i * 97) }; } },
     };
     for (const Search &s : searches) {
         const QString bare = s.bare.arg(db->rowIdentity());
-        const double floor = timeMs([&] {
-            for (int i = 0; i < lookups; ++i)
-                sum += db->scalar(bare, s.key(i % (count / 97))).toLongLong();
-        }, 3);
-        const double found = timeMs([&] {
-            for (int i = 0; i < lookups; ++i)
-                sum += RegistrySearch::find(*db, s.search(i % (count / 97))).value_or(0).toLongLong();
-        }, 3);
-        printRow(s.name + QStringLiteral(" x%1").arg(lookups), found, QStringLiteral("bare indexed SELECT"), floor);
+        const double floor = timeMs(
+            [&] {
+                for (int i = 0; i < lookups; ++i)
+                    sum += db->scalar(bare, s.key(i % (count / 97))).toLongLong();
+            },
+            3);
+        const double found = timeMs(
+            [&] {
+                for (int i = 0; i < lookups; ++i)
+                    sum += RegistrySearch::find(*db, s.search(i % (count / 97))).value_or(0).toLongLong();
+            },
+            3);
+        printRow(s.name + QStringLiteral(" x%1").arg(lookups), found, QStringLiteral("bare indexed SELECT"),
+            floor);
     }
 
     const QString file = joinPath(start, QStringLiteral("vov.dbf"));
     writeVeterans(file, veterans);
-    const double floorLoad = timeMs([&] {
-        clearVeterans(*db);
-        decodeAndInsert(*db, file);
-    }, 3);
-    const double load = timeMs([&] {
-        clearVeterans(*db);
-        loadVeterans(*db, file);
-    }, 3);
+    const double floorLoad = timeMs(
+        [&] {
+            clearVeterans(*db);
+            decodeAndInsert(*db, file);
+        },
+        3);
+    const double load = timeMs(
+        [&] {
+            clearVeterans(*db);
+            loadVeterans(*db, file);
+        },
+        3);
     printRow(QStringLiteral("veterans load of %1 (empty list)").arg(veterans), load,
         QStringLiteral("decode + prepared INSERT"), floorLoad);
     const double again = timeMs([&] { loadVeterans(*db, file); }, 3);

@@ -445,15 +445,16 @@ std::optional<QVariant> RegistrySearch::find(const TableSet &db, const PersonSea
     const QString first = s.first.trimmed(), second = s.second.trimmed();
     const QString id = db.rowIdentity();
     switch (s.by) {
-    case SearchBy::Name:
+    case SearchBy::Name: {
         if (first.isEmpty() || second.isEmpty())
             return std::nullopt;
+        const QString family = TableSet::nocase(QStringLiteral("Family"));
+        const QString name = TableSet::nocase(QStringLiteral("Name"));
         return firstId(db,
-            QStringLiteral(
-                "SELECT %1 FROM registrat WHERE Family = ? AND Name = ? ORDER BY Family, Name, Father, %1 "
-                "LIMIT 1")
-                .arg(id),
+            QStringLiteral("SELECT %1 FROM registrat WHERE %2 = ? AND %3 = ? ORDER BY %2, %3, %4, %1 LIMIT 1")
+                .arg(id, family, name, TableSet::nocase(QStringLiteral("Father"))),
             { first, second });
+    }
     case SearchBy::Policy:
         if (first.isEmpty() || second.isEmpty())
             return std::nullopt;
@@ -465,7 +466,8 @@ std::optional<QVariant> RegistrySearch::find(const TableSet &db, const PersonSea
         if (first.isEmpty())
             return std::nullopt;
         return firstId(db,
-            QStringLiteral("SELECT %1 FROM registrat WHERE NubKar = ? ORDER BY NubKar, %1 LIMIT 1").arg(id),
+            QStringLiteral("SELECT %1 FROM registrat WHERE %2 = ? ORDER BY %2, %1 LIMIT 1")
+                .arg(id, TableSet::nocase(QStringLiteral("NubKar"))),
             { first });
     }
 }
@@ -497,8 +499,8 @@ QString VeteranSearch::leaveSeries(const QString &series, const QString &)
 
 namespace {
 
-std::optional<QVariant> findPerson(const TableSet &db, const QString &table, const QStringList &key,
-    const QString &ssField, const PersonSearch &s)
+std::optional<QVariant> findPerson(
+    const TableSet &db, const QString &table, const PersonOrders &orders, const PersonSearch &s)
 {
     const QString first = s.first.trimmed(), second = s.second.trimmed();
     const QString id = db.rowIdentity();
@@ -506,29 +508,47 @@ std::optional<QVariant> findPerson(const TableSet &db, const QString &table, con
     case SearchBy::Name:
         if (first.isEmpty())
             return std::nullopt;
-        return nearestPerson(db, table, key, first, second);
+        return nearestPerson(db, table, orders.byName, first, second);
     case SearchBy::Policy:
         if (first.isEmpty() || second.isEmpty())
             return std::nullopt;
         return firstId(db,
-            QStringLiteral(
-                "SELECT %1 FROM %2 WHERE S_pol = ? AND N_pol = ? ORDER BY S_pol, N_pol, %1 LIMIT 1")
-                .arg(id, table),
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? AND %4 = ? ORDER BY %3, %4, %1 LIMIT 1")
+                .arg(id, table, orders.byPolicy[0], orders.byPolicy[1]),
             { first, second });
     default:
         return firstId(db,
-            QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %1 LIMIT 1").arg(id, table, ssField),
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %3, %1 LIMIT 1")
+                .arg(id, table, orders.bySnils[0]),
             { s.first });
     }
 }
 
 } // namespace
 
+PersonOrders veteranOrders()
+{
+    return { { QStringLiteral("FAm"), QStringLiteral("Im"), QStringLiteral("Ot"), QStringLiteral("Dr") },
+        { TableSet::nocase(QStringLiteral("S_pol")), TableSet::nocase(QStringLiteral("N_pol")) },
+        { TableSet::nocase(QStringLiteral("SS")) } };
+}
+
+PersonOrders workerOrders()
+{
+    return { { TableSet::nocase(QStringLiteral("Fam")), TableSet::nocase(QStringLiteral("Im")),
+                 TableSet::nocase(QStringLiteral("Ot")), QStringLiteral("Dr") },
+        { TableSet::nocase(QStringLiteral("S_pol")), TableSet::nocase(QStringLiteral("N_pol")) },
+        { TableSet::nocase(QStringLiteral("Ss")) } };
+}
+
+QStringList PersonOrders::of(SearchBy by) const
+{
+    return by == SearchBy::Policy ? byPolicy : by == SearchBy::Snils ? bySnils : byName;
+}
+
 std::optional<QVariant> VeteranSearch::find(const TableSet &db, const PersonSearch &s)
 {
-    return findPerson(db, QStringLiteral("Nerpen"),
-        { QStringLiteral("FAm"), QStringLiteral("Im"), QStringLiteral("Ot"), QStringLiteral("Dr") },
-        QStringLiteral("SS"), s);
+    return findPerson(db, QStringLiteral("Nerpen"), veteranOrders(), s);
 }
 
 QString WorkerSearch::leaveName(const QString &text)
@@ -538,9 +558,7 @@ QString WorkerSearch::leaveName(const QString &text)
 
 std::optional<QVariant> WorkerSearch::find(const TableSet &db, const PersonSearch &s)
 {
-    return findPerson(db, QStringLiteral("rabot"),
-        { QStringLiteral("Fam"), QStringLiteral("Im"), QStringLiteral("Ot"), QStringLiteral("Dr") },
-        QStringLiteral("Ss"), s);
+    return findPerson(db, QStringLiteral("rabot"), workerOrders(), s);
 }
 
 // ---------------------------------------------------------------- non-resident policies

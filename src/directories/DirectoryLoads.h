@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <optional>
 
@@ -50,6 +51,16 @@ struct PersonSearch
     QString first;  // surname, series, card or SNILS
     QString second; // name or number
 };
+
+// The orders of a person list by the indexes of its searches (expressions
+// for TableRowSource and positionInOrder).
+struct PersonOrders
+{
+    QStringList byName, byPolicy, bySnils;
+    QStringList of(SearchBy by) const;
+};
+PersonOrders veteranOrders();
+PersonOrders workerOrders();
 
 namespace RegistrySearch {
 QString leaveFirst(SearchBy by, const QString &text);

@@ -1,6 +1,7 @@
 #include "directories/PlainDirectories.h"
 
 #include "db/Catalogue.h"
+#include "directories/DirectoryLoads.h"
 #include "entry/EntryDirectory.h"
 #include "platform/Config.h"
 #include "platform/Error.h"
@@ -183,11 +184,13 @@ const PlainDirectory &plainDirectory(const QString &name)
 
 QStringList registryOrderFields(RegistryOrder order)
 {
+    // The names and the card are ordered by their case-blind indexes.
     switch (order) {
     case RegistryOrder::ByName:
-        return { QStringLiteral("Family"), QStringLiteral("Name"), QStringLiteral("Father") };
+        return { TableSet::nocase(QStringLiteral("Family")), TableSet::nocase(QStringLiteral("Name")),
+            TableSet::nocase(QStringLiteral("Father")) };
     case RegistryOrder::ByCard:
-        return { QStringLiteral("NubKar") };
+        return { TableSet::nocase(QStringLiteral("NubKar")) };
     case RegistryOrder::ByPolicy:
         break;
     }
@@ -202,9 +205,7 @@ std::unique_ptr<TableRowSource> registrySource(const TableSet &db, RegistryOrder
 
 int positionInOrder(const TableSet &db, const QString &table, const QStringList &orderBy, const QVariant &id)
 {
-    QStringList fields;
-    for (const QString &f : orderBy)
-        fields << quotedName(f);
+    QStringList fields = orderBy;
     fields << db.rowIdentity();
     const QString list = fields.join(QStringLiteral(", "));
     const std::optional<QSqlRecord> row = db.firstRow(
@@ -321,7 +322,7 @@ std::unique_ptr<EditableRows> openDirectoryRows(TableSet &db, const QString &dbD
         rows = tableRows(db, "rabot",
             { col("S_pol"), col("N_pol"), col("Ss"), col("Fam"), col("Im"), col("Ot"), col("Sex"), col("Dr"),
                 col("D_obnov"), col("S_inn"), col("S_kpp") },
-            { "Fam", "Im", "Ot", "Dr" });
+            workerOrders().byName);
     }
     rows->setReadOnly(d.grid == GridKind::View);
     return rows;

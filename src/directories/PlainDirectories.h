@@ -43,6 +43,8 @@ std::unique_ptr<TableRowSource> insurerSource(const TableSet &db, const QString 
 enum class RegistryOrder { ByPolicy, ByName, ByCard };
 std::unique_ptr<TableRowSource> registrySource(const TableSet &db, RegistryOrder order);
 // The position of a row among the rows of a table in an order of its fields
-// (then insertion): the count of the rows before it, through the order's index.
+// or expressions (then insertion): the count of the rows before it, through
+// the order's index.
 int positionInOrder(const TableSet &db, const QString &table, const QStringList &orderBy, const QVariant &id);
+// The order's expressions, for TableRowSource and positionInOrder.
 QStringList registryOrderFields(RegistryOrder order);

@@ -292,11 +292,7 @@ std::optional<QVariant> TFSpNerP::find(const PersonSearch &search) const
 
 QStringList TFSpNerP::orderOf(SearchBy by) const
 {
-    if (by == SearchBy::Policy)
-        return { QStringLiteral("S_pol"), QStringLiteral("N_pol") };
-    if (by == SearchBy::Snils)
-        return { QStringLiteral("SS") };
-    return { QStringLiteral("FAm"), QStringLiteral("Im"), QStringLiteral("Ot"), QStringLiteral("Dr") };
+    return veteranOrders().of(by);
 }
 
 // ---------------------------------------------------------------- TFSpRabot
@@ -364,9 +360,5 @@ std::optional<QVariant> TFSpRabot::find(const PersonSearch &search) const
 
 QStringList TFSpRabot::orderOf(SearchBy by) const
 {
-    if (by == SearchBy::Policy)
-        return { QStringLiteral("S_pol"), QStringLiteral("N_pol") };
-    if (by == SearchBy::Snils)
-        return { QStringLiteral("Ss") };
-    return { QStringLiteral("Fam"), QStringLiteral("Im"), QStringLiteral("Ot"), QStringLiteral("Dr") };
+    return workerOrders().of(by);
 }
