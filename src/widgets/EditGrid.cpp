@@ -49,6 +49,8 @@ void EditGrid::setRows(EditableRows *rows)
     setModel(rows);
     for (int c = 0; c < rows->columns().size(); ++c)
         setColumnHidden(c, rows->columns()[c].hidden);
+    horizontalHeader()->setMaximumSectionSize(320);
+    resizeColumnsToContents();
     if (rows->rowCount() > 0)
         goToRow(0);
 }
@@ -137,7 +139,7 @@ void EditGrid::refresh()
 void EditGrid::editCell()
 {
     if (currentIndex().isValid() && (model()->flags(currentIndex()) & Qt::ItemIsEditable))
-        edit(currentIndex());
+        QTableView::edit(currentIndex());
 }
 
 void EditGrid::moveToNextCell()
@@ -155,10 +157,21 @@ void EditGrid::moveToNextCell()
         setCurrentIndex(m_rows->index(at.row() + 1, firstEditableColumn()));
 }
 
+bool EditGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    const bool opened = QTableView::edit(index, trigger, event);
+    if (opened && state() == QAbstractItemView::EditingState)
+        m_edited = index;
+    return opened;
+}
+
 void EditGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    const QModelIndex edited = m_edited;
+    m_edited = QPersistentModelIndex();
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
-    if (hint == QAbstractItemDelegate::SubmitModelCache)
+    // Enter in the editor moves on, unless the grid has moved already.
+    if (hint == QAbstractItemDelegate::SubmitModelCache && edited == currentIndex())
         moveToNextCell();
     else if (hint == QAbstractItemDelegate::RevertModelCache && m_rows && m_rows->isEditing())
         cancel();
@@ -204,7 +217,7 @@ void EditGrid::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         // In a cell editor Enter commits the cell, and closing the editor moves on.
-        if (state() != QAbstractItemView::EditingState)
+        if (state() != QAbstractItemView::EditingState && !m_edited.isValid())
             moveToNextCell();
         return;
     case Qt::Key_Insert:

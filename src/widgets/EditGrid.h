@@ -36,6 +36,7 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
@@ -45,6 +46,7 @@ private:
 
     EditableRows *m_rows = nullptr;
     bool m_posting = false;
+    QPersistentModelIndex m_edited; // the cell of the open editor
 };
 
 // The navigation bar of an "edit and bar" directory: first, previous, next,
