@@ -1,12 +1,14 @@
 // The editable rows of the directory grids and the loads and searches of the
 // plain directories, on the storage of the suite's engine.
 #include "TariffFixture.h"
+#include "WorkbookRows.h"
 #include "db/Catalogue.h"
 #include "directories/DirectoryLoads.h"
 #include "directories/EditableRows.h"
 #include "directories/PlainDirectories.h"
 #include "platform/Error.h"
 #include "platform/Money.h"
+#include "reports/Workbook.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -83,6 +85,8 @@ private Q_SLOTS:
     void nonResidentPoliciesAreRewrittenUnlessTheyCollide();
     void capitationShowsTheClinicsRowsOnly();
     void holidayTwiceIsRefusedNamingTheDay();
+    void specialtiesPrintByNameFromRowSeven();
+    void specialtiesLoadAppends();
 };
 
 void TestPlainDirectories::equalRowsOfAKeylessTableChangeOneByOne()
@@ -398,6 +402,37 @@ void TestPlainDirectories::holidayTwiceIsRefusedNamingTheDay()
         QStringLiteral("Таблица Prazd: запись с ключом DaPrazd = 12.05.2025 уже есть"));
     deleteHoliday(c.db(), QDate(2025, 5, 12));
     QCOMPARE(c.value("SELECT COUNT(*) FROM Prazd").toInt(), 0);
+}
+
+void TestPlainDirectories::specialtiesPrintByNameFromRowSeven()
+{
+    TestClinic c;
+    c.copyTemplates();
+    c.insert("spez",
+        { { "Sh_st", "027" }, { "Name_st", "терапия" }, { "K_V14", "27" }, { "Name_mz", "Терапия" },
+            { "Vr_sp", "врач-терапевт" }, { "Vr_dop", 1.5 }, { "SS_dop", 2.0 } });
+    c.insert("spez", { { "Sh_st", "001" }, { "Name_st", "Акушерство" }, { "K_V14", "1" } });
+    const QString path = printSpecialties(c.db(), c.startDir());
+    QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("спец.xlsx"));
+    Workbook wb = Workbook::openExisting(path);
+    QCOMPARE(rowTexts(wb, 7, 6), (QStringList { "Акушерство", "001", "", "", "", "" }));
+    QCOMPARE(rowTexts(wb, 8, 6), (QStringList { "терапия", "027", "Терапия", "врач-терапевт", "1.5", "2" }));
+    QCOMPARE(wb.cell(8, 5).typeId(), QMetaType::Double);
+}
+
+void TestPlainDirectories::specialtiesLoadAppends()
+{
+    TestClinic c;
+    c.insert("spez", { { "Sh_st", "027" }, { "Name_st", "терапия" }, { "K_V14", "27" } });
+    writeDbf(c.startDir() + "/sp_new.dbf",
+        { { "O_KOD", 'C', 5 }, { "O_NAME", 'C', 35 }, { "N_KOD", 'C', 15 }, { "N_NAME", 'C', 47 },
+            { "V015_CODE", 'C', 9 } },
+        { { { "O_KOD", "001" }, { "O_NAME", "акушерство" }, { "N_KOD", "1" },
+            { "N_NAME", "Акушерство и гинекология" }, { "V015_CODE", "2" } } });
+    QCOMPARE(loadSpecialties(c.db(), c.startDir()), 1);
+    QCOMPARE(
+        c.joined("SELECT Sh_st || '/' || Kod_vr || '/' || K_V14 || '/' || K_V15 FROM spez ORDER BY Sh_st"),
+        QStringLiteral("001/001/1/2,027//27/"));
 }
 
 QTEST_GUILESS_MAIN(TestPlainDirectories)
