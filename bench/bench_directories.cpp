@@ -4,6 +4,7 @@
 // beside the bare indexed select, and the war veterans load of 50,000 people
 // beside decoding the same file and one prepared insert per row.
 #include "common/BenchReport.h"
+#include "db/Catalogue.h"
 #include "db/ClinicDatabase.h"
 #include "directories/DirectoryLoads.h"
 #include "directories/EditableRows.h"
@@ -148,6 +149,33 @@ int main(int argc, char **argv)
         5);
     printRow(QStringLiteral("TFRegSt opened, first rows shown"), timeMs(openRegistry, 5),
         QStringLiteral("SELECT its first page"), floorOpen);
+
+    {
+        // A cell of a row deep in the grid typed and posted, beside the bare update of that row.
+        EditableRows rows(
+            std::make_unique<TableRowSource>(*db, Catalogue::table(QStringLiteral("registrat")), QString(),
+                QVariantList(), QStringList { QStringLiteral("SNPOL"), QStringLiteral("NubKar") }),
+            { EditColumn::of(QStringLiteral("SNPOL")), EditColumn::of(QStringLiteral("Pasp")) });
+        const int deep = rows.rowCount() * 3 / 4;
+        const QVariant id = rows.id(deep);
+        int n = 0;
+        const double floorPost = timeMs(
+            [&] {
+                WriteTransaction t(*db);
+                db->exec(QStringLiteral("UPDATE registrat SET Pasp = ? WHERE %1 = ?").arg(db->rowIdentity()),
+                    { QString::number(++n), id });
+                t.commit();
+            },
+            5);
+        const double post = timeMs(
+            [&] {
+                rows.setData(rows.index(deep, 1), QString::number(++n));
+                sum += rows.post();
+            },
+            5);
+        printRow(QStringLiteral("registry row typed and posted"), post,
+            QStringLiteral("bare UPDATE of the row"), floorPost);
+    }
 
     struct Search
     {

@@ -210,6 +210,33 @@ void TableRowSource::remove(const QVariant &id)
     t.commit();
 }
 
+std::optional<int> TableRowSource::positionOf(const QVariant &id) const
+{
+    const QString list = (m_orderBy + QStringList { m_db.rowIdentity() }).join(QStringLiteral(", "));
+    const std::optional<QSqlRecord> row
+        = m_db.firstRow(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                            .arg(list, quotedName(m_table.name), m_db.rowIdentity()),
+            { id });
+    if (!row)
+        return -1;
+    QVariantList params = m_params;
+    QStringList marks;
+    for (int i = 0; i < row->count(); ++i) {
+        if (row->value(i).isNull())
+            return std::nullopt;
+        params << row->value(i);
+        marks << QStringLiteral("?");
+    }
+    const QString before = QStringLiteral("(%1) < (%2)").arg(list, marks.join(QStringLiteral(", ")));
+    return m_db
+        .scalar(
+            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
+                .arg(quotedName(m_table.name),
+                    m_condition.isEmpty() ? before : QStringLiteral("(%1) AND %2").arg(m_condition, before)),
+            params)
+        .toInt();
+}
+
 void TableRowSource::refused(const Error &error, const QVariantList &values, const QVariant &id) const
 {
     auto key = std::find_if(m_table.indexes.cbegin(), m_table.indexes.cend(),
@@ -292,6 +319,11 @@ DbfRowSource::DbfRowSource(const QString &path, Accept accept)
 }
 
 DbfRowSource::~DbfRowSource() = default;
+
+std::optional<int> DbfRowSource::positionOf(const QVariant &id) const
+{
+    return int(m_records.indexOf(id.toUInt()));
+}
 
 QVariantList DbfRowSource::valuesOf(quint32 recno) const
 {
@@ -474,6 +506,10 @@ QString EditableRows::shown(int r, int column) const
 
 int EditableRows::rowOfId(const QVariant &id) const
 {
+    if (!m_inserting) {
+        if (const std::optional<int> position = m_source->positionOf(id))
+            return *position;
+    }
     const int limit = std::min(rowCount(), 50000);
     for (int r = 0; r < limit; ++r) {
         if (const StoredRow *found = row(r); found && found->id == id)

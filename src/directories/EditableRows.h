@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TableSet;
 
@@ -33,6 +34,8 @@ public:
     virtual QVariant insert(const QVariantList &values) = 0; // the new row's identity
     virtual void update(const QVariant &id, const QVariantList &values) = 0;
     virtual void remove(const QVariant &id) = 0;
+    // The position of a row in the source's order; none when the source cannot tell it cheaply.
+    virtual std::optional<int> positionOf(const QVariant &id) const = 0;
 };
 
 // The rows of a clinic table through the dialect's row identity (tables
@@ -53,6 +56,8 @@ public:
     QVariant insert(const QVariantList &values) override;
     void update(const QVariant &id, const QVariantList &values) override;
     void remove(const QVariant &id) override;
+    // Counted through the order's index; none when the row's key holds an absent value.
+    std::optional<int> positionOf(const QVariant &id) const override;
 
 private:
     [[noreturn]] void refused(const class Error &error, const QVariantList &values, const QVariant &id) const;
@@ -82,6 +87,7 @@ public:
     QVariant insert(const QVariantList &values) override;
     void update(const QVariant &id, const QVariantList &values) override;
     void remove(const QVariant &id) override;
+    std::optional<int> positionOf(const QVariant &id) const override;
 
 private:
     QVariantList valuesOf(quint32 recno) const;

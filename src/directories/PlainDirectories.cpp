@@ -205,25 +205,9 @@ std::unique_ptr<TableRowSource> registrySource(const TableSet &db, RegistryOrder
 
 int positionInOrder(const TableSet &db, const QString &table, const QStringList &orderBy, const QVariant &id)
 {
-    QStringList fields = orderBy;
-    fields << db.rowIdentity();
-    const QString list = fields.join(QStringLiteral(", "));
-    const std::optional<QSqlRecord> row = db.firstRow(
-        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(list, quotedName(table), db.rowIdentity()),
-        { id });
-    if (!row)
-        return -1;
-    QVariantList key;
-    QStringList marks;
-    for (int i = 0; i < row->count(); ++i) {
-        key << row->value(i);
-        marks << QStringLiteral("?");
-    }
-    return db
-        .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE (%2) < (%3)")
-                    .arg(quotedName(table), list, marks.join(QStringLiteral(", "))),
-            key)
-        .toInt();
+    return TableRowSource(db, Catalogue::table(table), QString(), QVariantList(), orderBy)
+        .positionOf(id)
+        .value_or(-1);
 }
 
 std::unique_ptr<TableRowSource> insurerSource(const TableSet &db, const QString &territory)
