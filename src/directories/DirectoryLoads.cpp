@@ -169,23 +169,30 @@ struct Veteran
 {
     QString series, number, ss, fam, im, ot, sex;
     QDate dr, ds;
+    QString key; // of Nerpen: FAm, Im, Ot, Dr
 };
 
 QList<Veteran> readVeterans(const QString &path, Feedback &feedback)
 {
     const DbfTable file(path);
     const QList<int> f = requireFields(file, { "SERIA", "NUMBER", "FAM", "IM", "OT", "W", "DR", "SS", "DS" });
+    const TableLayout &t = Catalogue::table(QStringLiteral("Nerpen"));
+    auto width = [&](const char *field) { return t.field(QLatin1String(field))->width; };
+    const int series = width("S_pol"), number = width("N_pol"), ss = width("SS"), fam = width("FAm"),
+              im = width("Im"), ot = width("Ot");
     QList<Veteran> rows;
+    rows.reserve(file.recordCount());
     QHash<QString, quint32> seen;
     file.forEach([&](const DbfRecord &r) {
-        Veteran v { r.text(f[0]).trimmed(), r.text(f[1]).trimmed(), r.text(f[7]).trimmed(), r.text(f[2]),
-            r.text(f[3]), r.text(f[4]), r.text(f[5]), r.date(f[6]), r.date(f[8]) };
+        Veteran v { r.text(f[0]).trimmed().left(series), r.text(f[1]).trimmed().left(number),
+            r.text(f[7]).trimmed().left(ss), r.text(f[2]).left(fam), r.text(f[3]).left(im),
+            r.text(f[4]).left(ot), r.text(f[5]).left(1), r.date(f[6]), r.date(f[8]), {} };
+        v.key = personKey(v.fam, v.im, v.ot, v.dr);
         if (!v.dr.isValid())
             badRecord(path, r.recno(), QStringLiteral("поле DR \"%1\" не является датой").arg(r.text(f[6])));
         if (!v.ds.isValid() && !r.text(f[8]).trimmed().isEmpty())
             badRecord(path, r.recno(), QStringLiteral("поле DS \"%1\" не является датой").arg(r.text(f[8])));
-        checkUnique(
-            seen, personKey(v.fam, v.im, v.ot, v.dr), path, r.recno(), QStringLiteral("FAM, IM, OT, DR"));
+        checkUnique(seen, v.key, path, r.recno(), QStringLiteral("FAM, IM, OT, DR"));
         rows << v;
         if (rows.size() % 5000 == 0)
             feedback.throwIfCancelled();
@@ -215,8 +222,6 @@ int loadVeterans(const TableSet &db, const QString &file, Feedback &feedback)
 {
     feedback.setPhase(QFileInfo(file).fileName());
     const QList<Veteran> rows = readVeterans(file, feedback);
-    const TableLayout &t = Catalogue::table(QStringLiteral("Nerpen"));
-    auto width = [&](const char *field) { return t.field(QLatin1String(field))->width; };
     WriteTransaction tx(db, { QStringLiteral("Nerpen") });
     const QSet<QString> present = personKeys(db, QStringLiteral("Nerpen"),
         { QStringLiteral("FAm"), QStringLiteral("Im"), QStringLiteral("Ot"), QStringLiteral("Dr") });
@@ -227,19 +232,16 @@ int loadVeterans(const TableSet &db, const QString &file, Feedback &feedback)
                                                    "Im, Ot, Dr) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     for (int i = 0; i < rows.size(); ++i) {
         const Veteran &v = rows[i];
-        const Veteran cut { v.series.left(width("S_pol")), v.number.left(width("N_pol")),
-            v.ss.left(width("SS")), v.fam.left(width("FAm")), v.im.left(width("Im")), v.ot.left(width("Ot")),
-            v.sex.left(1), v.dr, v.ds };
-        BoundStatement &s = present.contains(personKey(cut.fam, cut.im, cut.ot, cut.dr)) ? *update : *insert;
-        s.bindText(0, cut.series);
-        s.bindText(1, cut.number);
-        s.bindText(2, cut.ss);
-        s.bindText(3, cut.sex);
-        s.bindDate(4, cut.ds);
-        s.bindText(5, cut.fam);
-        s.bindText(6, cut.im);
-        s.bindText(7, cut.ot);
-        s.bindDate(8, cut.dr);
+        BoundStatement &s = !present.isEmpty() && present.contains(v.key) ? *update : *insert;
+        s.bindText(0, v.series);
+        s.bindText(1, v.number);
+        s.bindText(2, v.ss);
+        s.bindText(3, v.sex);
+        s.bindDate(4, v.ds);
+        s.bindText(5, v.fam);
+        s.bindText(6, v.im);
+        s.bindText(7, v.ot);
+        s.bindDate(8, v.dr);
         s.run();
         if (i % 2000 == 0) {
             feedback.throwIfCancelled();
