@@ -74,6 +74,7 @@ private Q_SLOTS:
     void navigationBarMovesAndPosts();
     void registrySearchByKeys();
     void holidayAddedShowsAtOnce();
+    void insurersFollowTheSelectedTerritory();
     void captionsAndColumnsOfTheWindows_data();
     void captionsAndColumnsOfTheWindows();
 };
@@ -229,6 +230,34 @@ void TestDirectoryWindows::holidayAddedShowsAtOnce()
         QCOMPARE(ok.texts, QStringList { "Удалить запись?" });
     }
     QCOMPARE(w->rows()->rowCount(), 1);
+}
+
+void TestDirectoryWindows::insurersFollowTheSelectedTerritory()
+{
+    TestClinic c;
+    c.insert("Terr", { { "Kod", "1101" }, { "Name", "г. Москва" } });
+    c.insert("Terr", { { "Kod", "1137" }, { "Name", "Нижнереченская обл." } });
+    c.insert("Compan", { { "Kod_ter", "1101" }, { "Kod_Kom", "0101" }, { "Name", "Московская СМО" } });
+    c.insert("Compan", { { "Kod_ter", "1137" }, { "Kod_Kom", "2778" }, { "Name", "Первая СМО" } });
+    c.insert("Compan", { { "Kod_ter", "1137" }, { "Kod_Kom", "2779" }, { "Name", "Вторая СМО" } });
+    auto w = openWindow<TFStrCom>(c, "TFStrCom");
+    QVERIFY(w);
+    QCOMPARE(w->insurers()->shownRows(), (QList<QStringList> { { "0101", "Московская СМО" } }));
+    w->grid()->setFocus();
+    key(Qt::Key_Down);
+    QCOMPARE(w->insurers()->rowCount(), 2);
+    QCOMPARE(w->insurers()->shown(0, 0), QStringLiteral("2778"));
+
+    // A new insurer belongs to the selected territory.
+    w->insurersGrid()->setFocus();
+    key(Qt::Key_Insert);
+    typeFocused("2989");
+    key(Qt::Key_Return);
+    typeFocused("Третья");
+    key(Qt::Key_Return);
+    QVERIFY(w->insurersGrid()->post());
+    QCOMPARE(c.joined("SELECT Kod_Kom FROM Compan WHERE Kod_ter = '1137' ORDER BY Kod_Kom"),
+        QStringLiteral("2778,2779,2989"));
 }
 
 void TestDirectoryWindows::captionsAndColumnsOfTheWindows_data()
