@@ -8,6 +8,9 @@
 #include "checks/ui/PrOshBU.h"
 #include "checks/ui/PrOshU.h"
 #include "db/ui/IndeU.h"
+#include "directories/ui/DirectoryWindow.h"
+#include "directories/ui/RegStU.h"
+#include "directories/ui/SpSpezU.h"
 #include "directories/ui/SpUslBU.h"
 #include "directories/ui/SpUslPlU.h"
 #include "directories/ui/SpUslU.h"
@@ -73,6 +76,24 @@ const QHash<QString, Creator> &creators()
         { QStringLiteral("TFSpUslPl"), [](QWidget *p) { return new TFSpUslPl(p); } },
         { QStringLiteral("TFSpUslVe"), [](QWidget *p) { return new TFSpUslVe(p); } },
         { QStringLiteral("TFSpZastr"), [](QWidget *p) { return new TFSpZastr(p); } },
+        { QStringLiteral("TFSpSpez"), [](QWidget *p) { return new TFSpSpez(p); } },
+        { QStringLiteral("TFStrCom"), [](QWidget *p) { return new TFStrCom(p); } },
+        { QStringLiteral("TFUch"), [](QWidget *p) { return new TFUch(p); } },
+        { QStringLiteral("TFDLpu"), [](QWidget *p) { return new TFDLpu(p); } },
+        { QStringLiteral("TFDStrax"), [](QWidget *p) { return new TFDStrax(p); } },
+        { QStringLiteral("TFParernt"), [](QWidget *p) { return new TFParernt(p); } },
+        { QStringLiteral("TFM_work"), [](QWidget *p) { return new TFM_work(p); } },
+        { QStringLiteral("TFPeriod"), [](QWidget *p) { return new TFPeriod(p); } },
+        { QStringLiteral("TFSp_okf"), [](QWidget *p) { return new TFSp_okf(p); } },
+        { QStringLiteral("TFSp_pere"), [](QWidget *p) { return new TFSp_pere(p); } },
+        { QStringLiteral("TFNPD_Fin"), [](QWidget *p) { return new TFNPD_Fin(p); } },
+        { QStringLiteral("TSp_MES_Mod"), [](QWidget *p) { return new TSp_MES_Mod(p); } },
+        { QStringLiteral("TFTar_NE"), [](QWidget *p) { return new TFTar_NE(p); } },
+        { QStringLiteral("TFSpPolz"), [](QWidget *p) { return new TFSpPolz(p); } },
+        { QStringLiteral("TFSpPraz"), [](QWidget *p) { return new TFSpPraz(p); } },
+        { QStringLiteral("TFRegSt"), [](QWidget *p) { return new TFRegSt(p); } },
+        { QStringLiteral("TFSpNerP"), [](QWidget *p) { return new TFSpNerP(p); } },
+        { QStringLiteral("TFSpRabot"), [](QWidget *p) { return new TFSpRabot(p); } },
     };
     return all;
 }

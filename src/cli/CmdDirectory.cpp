@@ -106,3 +106,311 @@ const CommandRegistrar showCommand({ QStringLiteral("directory tariffs show"), k
     { QStringLiteral("--kind") }, {}, runShow });
 
 } // namespace
+
+// ---------------------------------------------------------------- the plain directories
+
+#include "db/Catalogue.h"
+#include "directories/DirectoryLoads.h"
+#include "directories/EditableRows.h"
+#include "directories/PlainDirectories.h"
+
+namespace {
+
+void printRows(QTextStream &out, const EditableRows &rows)
+{
+    QStringList head;
+    for (int c = 0; c < rows.columnCount(); ++c) {
+        if (!rows.columns()[c].hidden)
+            head << rows.headerData(c, Qt::Horizontal).toString();
+    }
+    out << head.join(QLatin1Char('\t')) << "\n";
+    for (const QStringList &row : rows.shownRows())
+        out << row.join(QLatin1Char('\t')) << "\n";
+}
+
+int runDirectoryShow(CommandContext &c, const CommandArgs &args)
+{
+    const QStringList words = args.positional();
+    if (words.size() != 2 || words[1] != QLatin1String("show"))
+        throw Error(QStringLiteral("Использование: directory NAME show"));
+    auto db = ClinicDatabase::open(c.config);
+    const PlainDirectory &d = plainDirectory(words[0]);
+    if (words[0].compare(QLatin1String("insurers"), Qt::CaseInsensitive) == 0) {
+        const auto rows = insurerRows(*db, args.value(QStringLiteral("--territory")));
+        printRows(c.out, *rows);
+        return 0;
+    }
+    const auto rows = openDirectoryRows(*db, c.config.dbDir(), d.window);
+    if (!d.label.isEmpty())
+        c.out << d.label << "\n";
+    printRows(c.out, *rows);
+    return 0;
+}
+
+QDate dayOf(const CommandArgs &args)
+{
+    const QStringList words = args.positional();
+    const QDate day = words.isEmpty() ? QDate() : QDate::fromString(words[0], QStringLiteral("dd.MM.yyyy"));
+    if (!day.isValid())
+        throw Error(QStringLiteral("Задайте день: ДД.ММ.ГГГГ"));
+    return day;
+}
+
+QString onlyFile(const CommandArgs &args)
+{
+    if (args.positional().size() != 1)
+        throw Error(QStringLiteral("Задайте файл .dbf"));
+    return QDir::current().absoluteFilePath(args.positional()[0]);
+}
+
+// The search of a person window from the options, each field as the window
+// leaves it (the rules of the window given).
+template<typename Rules> PersonSearch searchOf(const CommandArgs &args, Rules rules)
+{
+    PersonSearch s;
+    if (args.has(QStringLiteral("--surname"))) {
+        s.by = SearchBy::Name;
+        s.first = rules.first(s.by, args.value(QStringLiteral("--surname")));
+        s.second = rules.second(s.by, args.value(QStringLiteral("--name")));
+    } else if (args.has(QStringLiteral("--series")) || args.has(QStringLiteral("--number"))) {
+        s.by = SearchBy::Policy;
+        s.first = rules.first(s.by, args.value(QStringLiteral("--series")));
+        s.second = rules.second(s.by, args.value(QStringLiteral("--number")));
+        if (!s.first.isEmpty())
+            s.first = rules.series(s.first, s.second);
+    } else if (args.has(QStringLiteral("--card"))) {
+        s.by = SearchBy::Card;
+        s.first = args.value(QStringLiteral("--card"));
+    } else if (args.has(QStringLiteral("--snils"))) {
+        s.by = SearchBy::Snils;
+        s.first = args.value(QStringLiteral("--snils"));
+    } else {
+        throw Error(QStringLiteral(
+            "Задайте поиск: --surname Ф [--name И] | --series С --number Н | --card К | --snils С"));
+    }
+    return s;
+}
+
+QString ruled(const QString &text, const std::function<QString(const QString &)> &rule)
+{
+    return text.isEmpty() ? text : rule(text);
+}
+
+struct RegistryRules
+{
+    QString first(SearchBy by, const QString &t) const
+    {
+        return ruled(t, [&](const QString &x) { return RegistrySearch::leaveFirst(by, x); });
+    }
+    QString second(SearchBy by, const QString &t) const
+    {
+        return ruled(t, [&](const QString &x) { return RegistrySearch::leaveSecond(by, x); });
+    }
+    QString series(const QString &s, const QString &n) const { return RegistrySearch::leaveSeries(s, n); }
+};
+
+struct VeteranRules
+{
+    QString first(SearchBy by, const QString &t) const
+    {
+        return ruled(t, [&](const QString &x) { return VeteranSearch::leaveFirst(by, x); });
+    }
+    QString second(SearchBy by, const QString &t) const
+    {
+        return ruled(t, [&](const QString &x) { return VeteranSearch::leaveSecond(by, x); });
+    }
+    QString series(const QString &s, const QString &n) const { return VeteranSearch::leaveSeries(s, n); }
+};
+
+struct WorkerRules
+{
+    QString first(SearchBy, const QString &t) const { return ruled(t, WorkerSearch::leaveName); }
+    QString second(SearchBy by, const QString &t) const
+    {
+        const QString upper = ruled(t, WorkerSearch::leaveName);
+        return by == SearchBy::Policy
+            ? ruled(upper, [](const QString &x) { return VeteranSearch::leaveSecond(SearchBy::Policy, x); })
+            : upper;
+    }
+    QString series(const QString &s, const QString &n) const { return VeteranSearch::leaveSeries(s, n); }
+};
+
+// Prints the row found as its window's grid shows it (or "не найдено").
+void printFound(CommandContext &c, TableSet &db, const QString &window, const std::optional<QVariant> &id)
+{
+    if (!id) {
+        c.out << "не найдено\n";
+        return;
+    }
+    const auto rows = openDirectoryRows(db, c.config.dbDir(), window);
+    const int row = rows->rowOfId(*id);
+    QStringList texts;
+    for (int col = 0; col < rows->columnCount(); ++col) {
+        if (!rows->columns()[col].hidden)
+            texts << rows->shown(row, col);
+    }
+    c.out << texts.join(QLatin1Char('\t')) << "\n";
+}
+
+int runSpecialties(CommandContext &c, const CommandArgs &args)
+{
+    auto db = ClinicDatabase::open(c.config);
+    const QString what = args.positional().value(0);
+    if (what == QLatin1String("show")) {
+        printRows(c.out, *openDirectoryRows(*db, c.config.dbDir(), QStringLiteral("TFSpSpez")));
+        return 0;
+    }
+    if (what == QLatin1String("print")) {
+        c.out << QDir::toNativeSeparators(printSpecialties(*db, c.config.startDir(), c.progress)) << "\n";
+        return 0;
+    }
+    if (what == QLatin1String("load")) {
+        c.out << loadSpecialties(*db, QDir::currentPath(), c.progress) << "\n";
+        return 0;
+    }
+    throw Error(QStringLiteral("Использование: directory specialties print|load"));
+}
+
+int runTerritoriesLoad(CommandContext &c, const CommandArgs &)
+{
+    auto db = ClinicDatabase::open(c.config);
+    c.out << loadTerritories(*db, c.config.dbDir(), c.progress) << "\n" << firstTerritory(*db) << "\n";
+    return 0;
+}
+
+int runInsurersLoad(CommandContext &c, const CommandArgs &)
+{
+    auto db = ClinicDatabase::open(c.config);
+    c.out << loadInsurers(*db, c.config.dbDir(), c.progress) << "\n";
+    return 0;
+}
+
+int runHolidays(CommandContext &c, const CommandArgs &args, bool add)
+{
+    auto db = ClinicDatabase::open(c.config);
+    const QDate day = dayOf(args);
+    if (add)
+        addHoliday(*db, day);
+    else
+        deleteHoliday(*db, day);
+    printRows(c.out, *openDirectoryRows(*db, c.config.dbDir(), QStringLiteral("TFSpPraz")));
+    return 0;
+}
+
+int runRegistryFind(CommandContext &c, const CommandArgs &args)
+{
+    auto db = ClinicDatabase::open(c.config);
+    const PersonSearch s = searchOf(args, RegistryRules {});
+    const std::optional<QVariant> id = RegistrySearch::find(*db, s);
+    if (id) {
+        auto text = [&](const char *field) {
+            return Stored::toText(db->scalar(QStringLiteral("SELECT %1 FROM registrat WHERE %2 = ?")
+                                                 .arg(QLatin1String(field), db->rowIdentity()),
+                { *id }));
+        };
+        c.out << "полис " << text("SNPOL") << " " << text("Family") << " " << text("Name") << " "
+              << text("Father") << " № амб.карты " << text("NubKar") << "\n";
+    }
+    printFound(c, *db, QStringLiteral("TFRegSt"), id);
+    return 0;
+}
+
+int runRegistryFix(CommandContext &c, const CommandArgs &)
+{
+    auto db = ClinicDatabase::open(c.config);
+    c.out << fixNonResidentPolicies(*db, c.progress) << "\nВсе\n";
+    return 0;
+}
+
+int runVeterans(CommandContext &c, const CommandArgs &args, const QString &what)
+{
+    auto db = ClinicDatabase::open(c.config);
+    if (what == QLatin1String("load")) {
+        loadVeterans(*db, onlyFile(args), c.progress);
+        c.out << veteransCountText(*db) << "\n";
+    } else if (what == QLatin1String("clear")) {
+        clearVeterans(*db);
+        c.out << "справочник пустой\n";
+    } else {
+        printFound(
+            c, *db, QStringLiteral("TFSpNerP"), VeteranSearch::find(*db, searchOf(args, VeteranRules {})));
+    }
+    return 0;
+}
+
+int runWorkers(CommandContext &c, const CommandArgs &args, const QString &what)
+{
+    auto db = ClinicDatabase::open(c.config);
+    if (what == QLatin1String("load")) {
+        loadWorkers(*db, onlyFile(args), c.progress);
+        c.out << workersCountText(*db) << "\n";
+    } else {
+        printFound(
+            c, *db, QStringLiteral("TFSpRabot"), WorkerSearch::find(*db, searchOf(args, WorkerRules {})));
+    }
+    return 0;
+}
+
+const QStringList searchOptions
+    = { QStringLiteral("--surname"), QStringLiteral("--name"), QStringLiteral("--series"),
+          QStringLiteral("--number"), QStringLiteral("--card"), QStringLiteral("--snils") };
+
+const CommandRegistrar directoryShow(
+    { QStringLiteral("directory"), QStringLiteral("NAME show [--territory КОД]"),
+        QStringLiteral("строки сетки окна справочника NAME: класс окна (например TFUch) или его короткое "
+                       "имя; неизвестное имя выводит список имён"),
+        { QStringLiteral("--territory") }, {}, runDirectoryShow });
+
+const CommandRegistrar specialtiesCommand({ QStringLiteral("directory specialties"),
+    QStringLiteral("print|load"),
+    QStringLiteral(
+        "печать справочника специальностей (Отчеты/спец.xlsx) или дозагрузка из sp_new.dbf текущей папки"),
+    {}, {}, runSpecialties });
+
+const CommandRegistrar territoriesCommand({ QStringLiteral("directory territories load"), QString(),
+    QStringLiteral("заменить справочник территорий строками TERR.DBF из IBDBase"), {}, {},
+    runTerritoriesLoad });
+
+const CommandRegistrar insurersCommand({ QStringLiteral("directory insurers load"), QString(),
+    QStringLiteral("заменить справочник страховых компаний строками COMPANY.DBF из IBDBase"), {}, {},
+    runInsurersLoad });
+
+const CommandRegistrar holidaysAdd({ QStringLiteral("directory holidays add"), QStringLiteral("ДД.ММ.ГГГГ"),
+    QStringLiteral("добавить день переноса в справочник праздников"), {}, {},
+    [](CommandContext &c, const CommandArgs &a) { return runHolidays(c, a, true); } });
+
+const CommandRegistrar holidaysDelete({ QStringLiteral("directory holidays delete"),
+    QStringLiteral("ДД.ММ.ГГГГ"), QStringLiteral("удалить день переноса из справочника праздников"), {}, {},
+    [](CommandContext &c, const CommandArgs &a) { return runHolidays(c, a, false); } });
+
+const CommandRegistrar registryFind({ QStringLiteral("directory registry find"),
+    QStringLiteral("(--surname Ф [--name И] | --series С --number Н | --card К)"),
+    QStringLiteral("найти человека в регистратуре"), searchOptions, {}, runRegistryFind });
+
+const CommandRegistrar registryFix({ QStringLiteral("directory registry fix-policies"), QString(),
+    QStringLiteral("проверка полиса иногородних: убрать ведущие нули серии и номера"), {}, {},
+    runRegistryFix });
+
+const CommandRegistrar veteransLoad({ QStringLiteral("directory veterans load"), QStringLiteral("FILE"),
+    QStringLiteral("загрузить участников ВОВ из файла .dbf"), {}, {},
+    [](CommandContext &c, const CommandArgs &a) { return runVeterans(c, a, QStringLiteral("load")); } });
+
+const CommandRegistrar veteransClear({ QStringLiteral("directory veterans clear"), QString(),
+    QStringLiteral("очистить список участников ВОВ"), {}, {},
+    [](CommandContext &c, const CommandArgs &a) { return runVeterans(c, a, QStringLiteral("clear")); } });
+
+const CommandRegistrar veteransFind({ QStringLiteral("directory veterans find"),
+    QStringLiteral("(--surname Ф [--name И] | --series С --number Н | --snils 000-000-000 00)"),
+    QStringLiteral("найти участника ВОВ"), searchOptions, {},
+    [](CommandContext &c, const CommandArgs &a) { return runVeterans(c, a, QStringLiteral("find")); } });
+
+const CommandRegistrar workersLoad({ QStringLiteral("directory workers load"), QStringLiteral("FILE"),
+    QStringLiteral("загрузить работающих граждан из файла .dbf"), {}, {},
+    [](CommandContext &c, const CommandArgs &a) { return runWorkers(c, a, QStringLiteral("load")); } });
+
+const CommandRegistrar workersFind({ QStringLiteral("directory workers find"),
+    QStringLiteral("(--surname Ф [--name И] | --series С --number Н | --snils 000-000-000 00)"),
+    QStringLiteral("найти работающего гражданина"), searchOptions, {},
+    [](CommandContext &c, const CommandArgs &a) { return runWorkers(c, a, QStringLiteral("find")); } });
+
+} // namespace

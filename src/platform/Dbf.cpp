@@ -61,7 +61,7 @@ QByteArrayView trimmedRight(QByteArrayView bytes)
         if (const quint64 flags = nonBlankBytes(qFromLittleEndian<quint64>(p + n - 8)))
             return bytes.first(endOfLastNonBlank(n - 8, flags));
     }
-    quint64 head = 0; // the first n bytes; the others read as NULs
+    quint64 head = 0;        // the first n bytes; the others read as NULs
     if (bytes.size() >= 8) { // one word over the field's start, the bytes already seen dropped
         head = qFromLittleEndian<quint64>(p) & ((quint64(1) << (8 * n)) - 1);
     } else {
@@ -377,13 +377,8 @@ QList<quint32> DbfTable::select(const std::function<bool(const DbfRecord &)> &ac
     return found;
 }
 
-void DbfTable::setValue(quint32 recno, int field, const QVariant &value)
+QFile &DbfTable::writeFile()
 {
-    if (recno < 1 || recno > m_count)
-        throw Error(
-            QStringLiteral("В файле %1 нет записи %2").arg(QDir::toNativeSeparators(m_path)).arg(recno));
-    const DbfField &f = m_fields.at(field);
-    const QByteArray bytes = formatValue(f, value, *m_codec);
     if (!m_writeFile) {
         auto file = std::make_unique<QFile>(m_path);
         if (!file->open(QIODevice::ReadWrite | QIODevice::Unbuffered))
@@ -391,10 +386,57 @@ void DbfTable::setValue(quint32 recno, int field, const QVariant &value)
                             .arg(QDir::toNativeSeparators(m_path), file->errorString()));
         m_writeFile = std::move(file);
     }
-    const qint64 pos = m_headerLength + qint64(recno - 1) * m_recordLength + f.offset;
-    if (!m_writeFile->seek(pos) || m_writeFile->write(bytes) != bytes.size())
-        throw Error(QStringLiteral("Не удалось записать поле %1 в файл %2: %3")
-                        .arg(f.name, QDir::toNativeSeparators(m_path), m_writeFile->errorString()));
+    return *m_writeFile;
+}
+
+void DbfTable::writeAt(qint64 pos, QByteArrayView bytes, const QString &what)
+{
+    QFile &file = writeFile();
+    if (!file.seek(pos) || file.write(bytes.data(), bytes.size()) != bytes.size())
+        throw Error(QStringLiteral("Не удалось записать %1 в файл %2: %3")
+                        .arg(what, QDir::toNativeSeparators(m_path), file.errorString()));
+}
+
+void DbfTable::setValue(quint32 recno, int field, const QVariant &value)
+{
+    if (recno < 1 || recno > m_count)
+        throw Error(
+            QStringLiteral("В файле %1 нет записи %2").arg(QDir::toNativeSeparators(m_path)).arg(recno));
+    const DbfField &f = m_fields.at(field);
+    const QByteArray bytes = formatValue(f, value, *m_codec);
+    writeAt(m_headerLength + qint64(recno - 1) * m_recordLength + f.offset, bytes,
+        QStringLiteral("поле %1").arg(f.name));
+}
+
+quint32 DbfTable::appendRecord(const QVariantList &values)
+{
+    if (m_count == 0xFFFFFFFFu)
+        fail(QStringLiteral("слишком много записей"));
+    QByteArray record(m_recordLength, ' ');
+    for (int i = 0; i < m_fields.size() && i < values.size(); ++i) {
+        const DbfField &f = m_fields[i];
+        const QByteArray bytes = f.type == 'C' ? m_codec->encode(values[i].toString()).left(f.length)
+                                               : formatValue(f, values[i], *m_codec);
+        std::memcpy(record.data() + f.offset, bytes.constData(), bytes.size());
+    }
+    record.append('\x1A');
+    const quint32 recno = m_count + 1;
+    // The record and the end mark first, the count last: a failure between leaves the file as it was.
+    writeAt(m_headerLength + qint64(m_count) * m_recordLength, record, QStringLiteral("запись"));
+    char count[4];
+    putU32(count, recno);
+    writeAt(4, QByteArrayView(count, 4), QStringLiteral("заголовок"));
+    m_count = recno;
+    return recno;
+}
+
+void DbfTable::setDeleted(quint32 recno, bool deleted)
+{
+    if (recno < 1 || recno > m_count)
+        throw Error(
+            QStringLiteral("В файле %1 нет записи %2").arg(QDir::toNativeSeparators(m_path)).arg(recno));
+    writeAt(m_headerLength + qint64(recno - 1) * m_recordLength, deleted ? "*" : " ",
+        QStringLiteral("отметку удаления"));
 }
 
 // ---------------------------------------------------------------- DbfWriter

@@ -90,9 +90,16 @@ public:
 
     // Rewrites one field of one record; no other byte of the file changes.
     void setValue(quint32 recno, int field, const QVariant &value);
+    // Appends a record with the values of the fields in order (missing ones
+    // blank) and counts it in the header; returns its number.
+    quint32 appendRecord(const QVariantList &values);
+    // Sets or clears the deletion mark of a record in place.
+    void setDeleted(quint32 recno, bool deleted);
 
 private:
     void readAt(qint64 pos, char *dst, qint64 size) const;
+    QFile &writeFile();
+    void writeAt(qint64 pos, QByteArrayView bytes, const QString &what);
     void readHeader(std::optional<CodePage> page);
     [[noreturn]] void fail(const QString &problem) const;
 
