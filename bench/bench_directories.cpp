@@ -7,7 +7,7 @@
 #include "db/Catalogue.h"
 #include "db/ClinicDatabase.h"
 #include "directories/DirectoryLoads.h"
-#include "directories/EditableRows.h"
+#include "platform/EditableRows.h"
 #include "directories/ui/RegStU.h"
 #include "platform/Config.h"
 #include "platform/Dbf.h"

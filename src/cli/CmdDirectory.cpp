@@ -111,7 +111,7 @@ const CommandRegistrar showCommand({ QStringLiteral("directory tariffs show"), k
 
 #include "db/Catalogue.h"
 #include "directories/DirectoryLoads.h"
-#include "directories/EditableRows.h"
+#include "platform/EditableRows.h"
 #include "directories/PlainDirectories.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "directories/EditableRows.h"
+#include "platform/EditableRows.h"
 
 #include <QString>
 #include <QStringList>

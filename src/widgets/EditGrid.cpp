@@ -1,6 +1,6 @@
 #include "widgets/EditGrid.h"
 
-#include "directories/EditableRows.h"
+#include "platform/EditableRows.h"
 #include "widgets/Fields.h"
 
 #include <QHBoxLayout>

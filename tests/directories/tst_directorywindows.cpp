@@ -3,7 +3,7 @@
 #include "ModalAnswerer.h"
 #include "TestKit.h"
 #include "app/WindowFactory.h"
-#include "directories/EditableRows.h"
+#include "platform/EditableRows.h"
 #include "directories/ui/DirectoryWindow.h"
 #include "directories/ui/RegStU.h"
 #include "directories/ui/SpSpezU.h"

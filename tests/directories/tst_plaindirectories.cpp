@@ -4,7 +4,7 @@
 #include "WorkbookRows.h"
 #include "db/Catalogue.h"
 #include "directories/DirectoryLoads.h"
-#include "directories/EditableRows.h"
+#include "platform/EditableRows.h"
 #include "directories/PlainDirectories.h"
 #include "platform/Error.h"
 #include "platform/Money.h"

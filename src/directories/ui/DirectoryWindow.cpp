@@ -1,7 +1,7 @@
 #include "directories/ui/DirectoryWindow.h"
 
 #include "db/ClinicDatabase.h"
-#include "directories/EditableRows.h"
+#include "platform/EditableRows.h"
 #include "directories/PlainDirectories.h"
 #include "platform/Error.h"
 #include "platform/TableSet.h"

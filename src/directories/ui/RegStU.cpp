@@ -1,7 +1,7 @@
 #include "directories/ui/RegStU.h"
 
 #include "db/Catalogue.h"
-#include "directories/EditableRows.h"
+#include "platform/EditableRows.h"
 #include "directories/PlainDirectories.h"
 #include "platform/TableSet.h"
 #include "widgets/EditGrid.h"

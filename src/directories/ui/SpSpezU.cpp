@@ -1,7 +1,7 @@
 #include "directories/ui/SpSpezU.h"
 
 #include "directories/DirectoryLoads.h"
-#include "directories/EditableRows.h"
+#include "platform/EditableRows.h"
 #include "directories/PlainDirectories.h"
 #include "platform/TableSet.h"
 #include "widgets/EditGrid.h"

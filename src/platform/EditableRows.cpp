@@ -1,4 +1,4 @@
-#include "directories/EditableRows.h"
+#include "platform/EditableRows.h"
 
 #include "platform/Dbf.h"
 #include "platform/Error.h"
