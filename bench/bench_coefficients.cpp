@@ -22,9 +22,10 @@ namespace {
 qint64 passOverLines(const TableSet &db, const Period &period)
 {
     const auto line = db.cursor(
-        QStringLiteral("SELECT u.\"K_vr\", u.\"K_usl\", u.\"Kol\", p.\"Nub_k\" FROM \"stat\" p JOIN \"usl_od\" u ON"
-                       " p.\"Iden\" = u.\"Iden\" WHERE p.\"D_zapol\" >= ? AND p.\"D_zapol\" <= ? AND p.\"Vid_o\" = '1'"
-                       " ORDER BY u.\"K_vr\""),
+        QStringLiteral(
+            "SELECT u.\"K_vr\", u.\"K_usl\", u.\"Kol\", p.\"Nub_k\" FROM \"stat\" p JOIN \"usl_od\" u ON"
+            " p.\"Iden\" = u.\"Iden\" WHERE p.\"D_zapol\" >= ? AND p.\"D_zapol\" <= ? AND p.\"Vid_o\" = '1'"
+            " ORDER BY u.\"K_vr\""),
         { Stored::date(period.from), Stored::date(period.to) });
     qint64 lines = 0, sum = 0;
     while (line->next()) {
@@ -50,7 +51,8 @@ int main(int argc, char **argv)
     qint64 lines = 0;
     const double floor = timeMs([&] { lines = passOverLines(*db, period); }, 3);
     StaffCoefficientsRun run;
-    const double job = timeMs([&] { run = staffCoefficients(*db, start, start, period, Feedback::none()); }, 3);
+    const double job
+        = timeMs([&] { run = staffCoefficients(*db, start, start, period, Feedback::none()); }, 3);
     QTextStream(stdout) << QStringLiteral("%1 coupons, %2 OMS lines, %3 employees, %4 lines listed\n")
                                .arg(month.coupons)
                                .arg(lines)

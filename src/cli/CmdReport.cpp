@@ -18,9 +18,9 @@ int runCoefficients(CommandContext &c, const CommandArgs &args)
     return 0;
 }
 
-const CommandRegistrar coefficientsCommand({ QStringLiteral("report coefficients"),
-    QStringLiteral("[--from ДД.ММ.ГГГГ] [--to ДД.ММ.ГГГГ]"),
-    QStringLiteral("коэффициенты работы сотрудников (Отчеты/коэфф.xlsx, врачи.prn в текущем каталоге)"),
-    { QStringLiteral("--from"), QStringLiteral("--to") }, {}, runCoefficients });
+const CommandRegistrar coefficientsCommand(
+    { QStringLiteral("report coefficients"), QStringLiteral("[--from ДД.ММ.ГГГГ] [--to ДД.ММ.ГГГГ]"),
+        QStringLiteral("коэффициенты работы сотрудников (Отчеты/коэфф.xlsx, врачи.prn в текущем каталоге)"),
+        { QStringLiteral("--from"), QStringLiteral("--to") }, {}, runCoefficients });
 
 } // namespace

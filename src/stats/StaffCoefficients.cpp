@@ -1,11 +1,11 @@
 #include "stats/StaffCoefficients.h"
 
+#include "platform/Clock.h"
 #include "platform/Config.h"
 #include "platform/Feedback.h"
 #include "platform/Listing.h"
 #include "platform/RowCursor.h"
 #include "platform/TableSet.h"
-#include "platform/Clock.h"
 #include "reports/Workbook.h"
 
 #include <QHash>
@@ -51,9 +51,10 @@ struct ServiceTimes
 QHash<qint64, ServiceTimes> loadServiceTimes(const TableSet &db, const Period &period)
 {
     QHash<qint64, ServiceTimes> times;
-    const auto row = db.cursor(QStringLiteral("SELECT \"Kod_usl\", \"Vrvr\", \"Vrss\" FROM \"fysb\" WHERE \"Da_n\" <= ?"
-                                              " AND (\"Da_k\" >= ? OR \"Da_k\" IS NULL) ORDER BY \"Kod_usl\", \"Da_n\""),
-        { Stored::date(period.from), Stored::date(period.to) });
+    const auto row
+        = db.cursor(QStringLiteral("SELECT \"Kod_usl\", \"Vrvr\", \"Vrss\" FROM \"fysb\" WHERE \"Da_n\" <= ?"
+                                   " AND (\"Da_k\" >= ? OR \"Da_k\" IS NULL) ORDER BY \"Kod_usl\", \"Da_n\""),
+            { Stored::date(period.from), Stored::date(period.to) });
     while (row->next()) {
         qint64 code = 0;
         if (!readServiceCode(trimmed(row->text(0)), code) || times.contains(code))
@@ -137,8 +138,8 @@ public:
         const int row = firstRow + m_rows++;
         m_book.setCell(row, 1, e.name);
         m_book.setCell(row, 2, work.code);
-        const EmployeeCoefficients k = employeeCoefficients(e.group, work.doctorMinutes, work.nurseMinutes,
-            e.normHours, e.doctorAllowance, e.nurseAllowance);
+        const EmployeeCoefficients k = employeeCoefficients(
+            e.group, work.doctorMinutes, work.nurseMinutes, e.normHours, e.doctorAllowance, e.nurseAllowance);
         setCoefficient(row, 3, k.doctor);
         setCoefficient(row, 4, k.nurse);
         m_book.setQuantity(row, 7, work.doctorMinutes / 60);
@@ -208,9 +209,10 @@ StaffCoefficientsRun staffCoefficients(const TableSet &db, const QString &startD
     CoefficientsReport report(startDir, listingDir, period);
     feedback.setPhase(QStringLiteral("Услуги"));
     const auto line = db.cursor(
-        QStringLiteral("SELECT u.\"K_vr\", u.\"K_usl\", u.\"Kol\", p.\"Nub_k\" FROM \"stat\" p JOIN \"usl_od\" u ON"
-                       " p.\"Iden\" = u.\"Iden\" WHERE p.\"D_zapol\" >= ? AND p.\"D_zapol\" <= ? AND p.\"Vid_o\" = '1'"
-                       " ORDER BY u.\"K_vr\""),
+        QStringLiteral(
+            "SELECT u.\"K_vr\", u.\"K_usl\", u.\"Kol\", p.\"Nub_k\" FROM \"stat\" p JOIN \"usl_od\" u ON"
+            " p.\"Iden\" = u.\"Iden\" WHERE p.\"D_zapol\" >= ? AND p.\"D_zapol\" <= ? AND p.\"Vid_o\" = '1'"
+            " ORDER BY u.\"K_vr\""),
         { Stored::date(period.from), Stored::date(period.to) });
     EmployeeWork work;
     bool started = false;

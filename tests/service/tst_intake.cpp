@@ -17,15 +17,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
-#include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -51,16 +51,16 @@ qint64 coupon(TestClinic &clinic, const QString &card, const QString &fam, const
 // Terr|Company|Mkod|Sn_pol|K_SUM of a coupon.
 QString answerFields(TestClinic &clinic, qint64 iden)
 {
-    return clinic.joined(
-        "SELECT Terr || '|' || Company || '|' || Mkod || '|' || Sn_pol || '|' || K_SUM FROM stat WHERE Iden = ?",
+    return clinic.joined("SELECT Terr || '|' || Company || '|' || Mkod || '|' || Sn_pol || '|' || K_SUM FROM "
+                         "stat WHERE Iden = ?",
         { iden });
 }
 
 QString allAnswerFields(TestClinic &clinic)
 {
-    return clinic.joined(
-        "SELECT Iden || ':' || Terr || '|' || Company || '|' || Mkod || '|' || Sn_pol || '|' || K_SUM FROM stat "
-        "ORDER BY Iden",
+    return clinic.joined("SELECT Iden || ':' || Terr || '|' || Company || '|' || Mkod || '|' || Sn_pol || "
+                         "'|' || K_SUM FROM stat "
+                         "ORDER BY Iden",
         {}, ";");
 }
 
@@ -81,8 +81,8 @@ void writeAnswer(const QString &zipPath, const QList<QVariantMap> &rows, const Q
     QTemporaryDir dir;
     {
         auto set = TableSet::create(dir.path());
-        const TableLayout layout = layoutFields.isEmpty() ? Catalogue::table("stat")
-                                                          : Catalogue::layout("stat", layoutFields);
+        const TableLayout layout
+            = layoutFields.isEmpty() ? Catalogue::table("stat") : Catalogue::layout("stat", layoutFields);
         set->createTable(layout, false);
         RowInserter insert(*set, layout);
         for (const QVariantMap &row : rows)
@@ -109,7 +109,8 @@ QString readListing(const QString &path)
 QList<DbfField> mekFields()
 {
     return { { "OGRN", 'C', 15 }, { "NUB_K", 'C', 10 }, { "FAM", 'C', 40 }, { "IM", 'C', 40 },
-        { "OT", 'C', 40 }, { "DR", 'D', 8 }, { "D_OS", 'C', 7 }, { "D_ZA", 'D', 8 }, { "S_SUM", 'N', 12, 2 } };
+        { "OT", 'C', 40 }, { "DR", 'D', 8 }, { "D_OS", 'C', 7 }, { "D_ZA", 'D', 8 },
+        { "S_SUM", 'N', 12, 2 } };
 }
 
 struct MekRow
@@ -194,10 +195,14 @@ void TestIntake::localSpelling_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("local");
-    QTest::newRow("plain") << "ИВАНОВА" << "Иванова";
-    QTest::newRow("double") << "ИВАНОВА-ПЕТРОВА" << "Иванова-Петрова";
-    QTest::newRow("only the first dash") << "АБ-ВГ-ДЕ" << "Аб-Вг-де";
-    QTest::newRow("blank") << "" << "";
+    QTest::newRow("plain") << "ИВАНОВА"
+                           << "Иванова";
+    QTest::newRow("double") << "ИВАНОВА-ПЕТРОВА"
+                            << "Иванова-Петрова";
+    QTest::newRow("only the first dash") << "АБ-ВГ-ДЕ"
+                                         << "Аб-Вг-де";
+    QTest::newRow("blank") << ""
+                           << "";
 }
 
 void TestIntake::localSpelling()
@@ -216,8 +221,7 @@ void TestIntake::centralAnswerMatchesLocalSpelling()
     const qint64 lower = coupon(clinic, "101", "Иванова-петрова");
     const qint64 upper = coupon(clinic, "101", "ИВАНОВА-ПЕТРОВА");
     const QString zip = answerPath(clinic, "pol110001i_cs.zip");
-    writeAnswer(zip,
-        { answerRow({ { "Fam", "ИВАНОВА-ПЕТРОВА" }, { "Im", "АННА" }, { "Ot", "ПЕТРОВНА" } }) });
+    writeAnswer(zip, { answerRow({ { "Fam", "ИВАНОВА-ПЕТРОВА" }, { "Im", "АННА" }, { "Ot", "ПЕТРОВНА" } }) });
     const IntakeRun run = acceptIdentification(clinic.db(), zip, clinic.startDir());
     QCOMPARE(run.rows, 1);
     QCOMPARE(run.coupons, 1);
@@ -234,13 +238,30 @@ void TestIntake::answerBranches_data()
     QTest::addColumn<QString>("kSum");
     QTest::addColumn<QString>("expected"); // Terr|Company|Mkod|Sn_pol|K_SUM
 
-    QTest::newRow("insurer named") << "1102" << "0601" << "" << "1102|0601|110002|ЕН 777|1102,0601/0";
-    QTest::newRow("no valid insurer") << "1102" << "1024" << "" << "1102|0501|110001|П 1|1102,1024/0";
-    QTest::newRow("local insurer empties the mark") << "1137" << "2779" << "" << "1137|2779|110002|ЕН 777|";
-    QTest::newRow("central service empties the mark")
-        << "1102" << "0601" << "ЦС" << "1102|0601|110002|ЕН 777|";
-    QTest::newRow("no insurer: the coupon's own") << "1102" << "" << "" << "1101|0501|110001|П 1|1101,0501/0";
-    QTest::newRow("no insurer, local: left alone") << "1137" << "" << "" << "1101|0501|110001|П 1|старое";
+    QTest::newRow("insurer named") << "1102"
+                                   << "0601"
+                                   << ""
+                                   << "1102|0601|110002|ЕН 777|1102,0601/0";
+    QTest::newRow("no valid insurer") << "1102"
+                                      << "1024"
+                                      << ""
+                                      << "1102|0501|110001|П 1|1102,1024/0";
+    QTest::newRow("local insurer empties the mark") << "1137"
+                                                    << "2779"
+                                                    << ""
+                                                    << "1137|2779|110002|ЕН 777|";
+    QTest::newRow("central service empties the mark") << "1102"
+                                                      << "0601"
+                                                      << "ЦС"
+                                                      << "1102|0601|110002|ЕН 777|";
+    QTest::newRow("no insurer: the coupon's own") << "1102"
+                                                  << ""
+                                                  << ""
+                                                  << "1101|0501|110001|П 1|1101,0501/0";
+    QTest::newRow("no insurer, local: left alone") << "1137"
+                                                   << ""
+                                                   << ""
+                                                   << "1101|0501|110001|П 1|старое";
 }
 
 void TestIntake::answerBranches()
@@ -267,7 +288,8 @@ void TestIntake::blankPatronymicAndLocalWithoutCode()
     TestClinic clinic;
     const qint64 iden = coupon(clinic, "101", "Жукова");
     const QString zip = answerPath(clinic, "pol110001i.zip");
-    writeAnswer(zip, { answerRow({ { "Ot", "" }, { "Terr", "1137" }, { "Company", "2779" }, { "Mkod", "" } }) });
+    writeAnswer(
+        zip, { answerRow({ { "Ot", "" }, { "Terr", "1137" }, { "Company", "2779" }, { "Mkod", "" } }) });
     acceptIdentification(clinic.db(), zip, clinic.startDir());
     QCOMPARE(answerFields(clinic, iden), "1137|2779||ЕН 777|");
     const QString listing = readListing(clinic.startDir() + "/идентификация.prn");
@@ -288,10 +310,13 @@ void TestIntake::badAnswerChangesNothing_data()
     QTest::newRow("base folder") << "base/pol110001i.zip" << full
                                  << "Вы скопировали в каталог BASE, невозможно разархивировать";
     QTest::newRow("missing") << "" << full << "Отсутствует файл (";
-    QTest::newRow("no set") << "pol110001i.zip" << "" << "нет набора таблиц veldora.sqlite";
+    QTest::newRow("no set") << "pol110001i.zip"
+                            << ""
+                            << "нет набора таблиц veldora.sqlite";
     QTest::newRow("no K_SUM") << "pol110001i.zip" << QString(full).remove("; K_SUM T32")
                               << "в таблице stat нет поля K_SUM";
-    QTest::newRow("birth date not a date") << "pol110001i.zip" << full << "строка 2: поле Dr не дата (31.02.1961)";
+    QTest::newRow("birth date not a date")
+        << "pol110001i.zip" << full << "строка 2: поле Dr не дата (31.02.1961)";
 }
 
 void TestIntake::badAnswerChangesNothing()
@@ -356,7 +381,8 @@ void TestIntake::registryRecordOfTheCard()
         { answerRow({ { "Nub_k", "102" }, { "Fam", "ОРЛОВА" }, { "Im", "ОЛЬГА" }, { "Ot", "ИВАНОВНА" },
               { "Sn_pol", "ЕН 888" } }),
             answerRow({ { "Fam", "ЖУКОВА" }, { "Im", "АННА" }, { "Ot", "ПЕТРОВНА" } }),
-            answerRow({ { "Nub_k", "103" }, { "Fam", "ЛЕБЕДЕВА" }, { "Im", "АННА" }, { "Ot", "ПЕТРОВНА" } }) });
+            answerRow(
+                { { "Nub_k", "103" }, { "Fam", "ЛЕБЕДЕВА" }, { "Im", "АННА" }, { "Ot", "ПЕТРОВНА" } }) });
     const IntakeRun run = acceptIdentification(clinic.db(), zip, clinic.startDir());
     QCOMPARE(run.coupons, 3);
     QCOMPARE(run.registry, 1);
@@ -445,7 +471,8 @@ void TestIntake::badMekChangesNothing()
     coupon(clinic, "101", "Жукова");
     QTemporaryDir folder;
     if (present)
-        writeMek(folder.path(), { { clinicOgrn, "101", "Жукова", "10" }, { clinicOgrn, "101", "Жукова", amount } });
+        writeMek(folder.path(),
+            { { clinicOgrn, "101", "Жукова", "10" }, { clinicOgrn, "101", "Жукова", amount } });
     try {
         acceptMek(clinic.db(), folder.path(), clinic.startDir());
         QFAIL("accepted");
@@ -475,7 +502,8 @@ void TestIntake::fieldsFromPolicy()
             { "ОРЛОВА", "ОЛЬГА", "", "05.03.1961", "", "77", {} } });
     QCOMPARE(fillFromPolicy(clinic.db(), clinic.dbDir()), 2);
     auto fields = [&](qint64 iden) {
-        return clinic.joined("SELECT Ss || '|' || Gs || '|' || Adres || '|' || Soc FROM stat WHERE Iden = ?", { iden });
+        return clinic.joined(
+            "SELECT Ss || '|' || Gs || '|' || Adres || '|' || Soc FROM stat WHERE Iden = ?", { iden });
     };
     QCOMPARE(fields(found), "123-456-789 01|1|кировский,Самара,Ленина,5,,12|3");
     QCOMPARE(fields(empty), "111-222-333 44|1|Самара,Ленина|1");
@@ -488,13 +516,20 @@ void TestIntake::socialGroup_data()
 {
     QTest::addColumn<QString>("socium");
     QTest::addColumn<QString>("soc");
-    QTest::newRow("01") << "01" << "3";
-    QTest::newRow("05") << "05" << "2";
-    QTest::newRow("06") << "06" << "2";
-    QTest::newRow("09") << "09" << "5";
-    QTest::newRow("00") << "00" << "4";
-    QTest::newRow("10") << "10" << "4";
-    QTest::newRow("other: unchanged") << "07" << "1";
+    QTest::newRow("01") << "01"
+                        << "3";
+    QTest::newRow("05") << "05"
+                        << "2";
+    QTest::newRow("06") << "06"
+                        << "2";
+    QTest::newRow("09") << "09"
+                        << "5";
+    QTest::newRow("00") << "00"
+                        << "4";
+    QTest::newRow("10") << "10"
+                        << "4";
+    QTest::newRow("other: unchanged") << "07"
+                                      << "1";
 }
 
 void TestIntake::socialGroup()
@@ -527,8 +562,9 @@ void writeRegistrySet(const QString &folder)
 QStringList registryRows(const QString &folder)
 {
     auto set = TableSet::open(folder);
-    QSqlQuery q = set->exec("SELECT NubKar || ':' || Family || ',' || Name || ',' || Father || ',' || Sex || ',' || "
-                            "Pasp || ',' || coalesce(Dr, '') || ',' || Snils FROM registrat ORDER BY NubKar");
+    QSqlQuery q
+        = set->exec("SELECT NubKar || ':' || Family || ',' || Name || ',' || Father || ',' || Sex || ',' || "
+                    "Pasp || ',' || coalesce(Dr, '') || ',' || Snils FROM registrat ORDER BY NubKar");
     QStringList rows;
     while (q.next())
         rows << q.value(0).toString();
@@ -559,7 +595,8 @@ void TestIntake::commandLine()
     QCOMPARE(run.out, "Строк ответа: 1, изменено статталонов: 1, записей регистратуры: 0\nВсе\n");
     run = runCli(clinic.startDir(), { "service", "accept-identification", "BASE/x.zip" });
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.contains("Вы скопировали в каталог BASE, невозможно разархивировать"), qPrintable(run.err));
+    QVERIFY2(
+        run.err.contains("Вы скопировали в каталог BASE, невозможно разархивировать"), qPrintable(run.err));
     run = runCli(clinic.startDir(), { "service", "accept-mek", "--folder", "." });
     QVERIFY2(run.err.contains("Отсутствует файл с МЭКами (mek.dbf)"), qPrintable(run.err));
     writeMek(clinic.startDir(), { { clinicOgrn, "101", "Жукова", "5" } });
@@ -609,7 +646,8 @@ void TestIntake::windows()
         "несколько записей, то могут вылетать ошибки ");
     QCOMPARE(TFPIden::answerFilter("110001 "), "pol110001*i.zip (pol110001*i*.zip)");
     iden_window.show();
-    const ShownMessage refused = nextMessage([&] { iden_window.accept(clinic.startDir() + "/BASE/pol110001i.zip"); });
+    const ShownMessage refused
+        = nextMessage([&] { iden_window.accept(clinic.startDir() + "/BASE/pol110001i.zip"); });
     QCOMPARE(refused.title, "Ошибка");
     QCOMPARE(refused.text, "Вы скопировали в каталог BASE, невозможно разархивировать");
     const QString zip = answerPath(clinic, "pol110001i.zip");

@@ -1,9 +1,9 @@
 // The staff work coefficients: minutes of doctor and nurse services set
 // against the norm hours, the listing of unknown employees and codes, the
 // workbook read back, the window's period test and the command line.
+#include "JobDriver.h"
 #include "LibreOffice.h"
 #include "TestKit.h"
-#include "JobDriver.h"
 #include "WorkbookRows.h"
 #include "platform/Clock.h"
 #include "platform/Feedback.h"
@@ -73,25 +73,27 @@ private:
     QString m_oldCurrent;
 };
 
-void TestCoefficients::employee(
-    const QString &code, const QString &name, const QString &group, const QString &specialty, double normHours)
+void TestCoefficients::employee(const QString &code, const QString &name, const QString &group,
+    const QString &specialty, double normHours)
 {
     m_clinic->insert(QStringLiteral("ffiov"),
-        { { "ShFiov", code }, { "Fiovi", name }, { "Grypp", group }, { "Spez", specialty }, { "Nnv", normHours } });
+        { { "ShFiov", code }, { "Fiovi", name }, { "Grypp", group }, { "Spez", specialty },
+            { "Nnv", normHours } });
 }
 
-void TestCoefficients::service(const QString &code, double doctorMinutes, double nurseMinutes, const QDate &from)
+void TestCoefficients::service(
+    const QString &code, double doctorMinutes, double nurseMinutes, const QDate &from)
 {
     m_clinic->insert(QStringLiteral("fysb"),
         { { "Kod_usl", code }, { "Da_n", from }, { "Vrvr", doctorMinutes }, { "Vrss", nurseMinutes } });
 }
 
-void TestCoefficients::lines(
-    const QString &card, const QString &employee, const QString &serviceCode, int count, const QString &payment)
+void TestCoefficients::lines(const QString &card, const QString &employee, const QString &serviceCode,
+    int count, const QString &payment)
 {
     CouponBuilder(m_clinic->db())
-        .patient(QStringLiteral("Иванов"), QStringLiteral("Иван"), QStringLiteral("Иванович"), QStringLiteral("М"),
-            QDate(1970, 1, 1))
+        .patient(QStringLiteral("Иванов"), QStringLiteral("Иван"), QStringLiteral("Иванович"),
+            QStringLiteral("М"), QDate(1970, 1, 1))
         .card(card)
         .visit(march(4), QStringLiteral("J06.9"))
         .filled(march(5))
@@ -103,8 +105,8 @@ void TestCoefficients::lines(
 
 StaffCoefficientsRun TestCoefficients::run()
 {
-    return staffCoefficients(
-        m_clinic->db(), m_clinic->startDir(), m_clinic->startDir(), Period { march(1), march(31) }, Feedback::none());
+    return staffCoefficients(m_clinic->db(), m_clinic->startDir(), m_clinic->startDir(),
+        Period { march(1), march(31) }, Feedback::none());
 }
 
 void TestCoefficients::init()
@@ -114,16 +116,19 @@ void TestCoefficients::init()
     m_clinic->copyTemplates();
     m_clinic->insert(QStringLiteral("spez"),
         { { "Sh_st", "027" }, { "K_V14", "1" }, { "Vr_dop", 25.0 }, { "SS_dop", 10.0 } });
-    employee(QStringLiteral("9001"), QStringLiteral("Терапевт Т.Т."), QStringLiteral("1"), QStringLiteral("027"), 8);
-    employee(QStringLiteral("9002"), QStringLiteral("Сестра С.С."), QStringLiteral("2"), QStringLiteral("027"), 10);
-    employee(QStringLiteral("9003"), QStringLiteral("Новый Н.Н."), QStringLiteral("1"), QStringLiteral("027"), 0);
+    employee(QStringLiteral("9001"), QStringLiteral("Терапевт Т.Т."), QStringLiteral("1"),
+        QStringLiteral("027"), 8);
+    employee(QStringLiteral("9002"), QStringLiteral("Сестра С.С."), QStringLiteral("2"),
+        QStringLiteral("027"), 10);
+    employee(
+        QStringLiteral("9003"), QStringLiteral("Новый Н.Н."), QStringLiteral("1"), QStringLiteral("027"), 0);
     // A doctor service (odd code) of 20 minutes, a nurse service (even) of 30;
     // an older row of the same code and a row ending inside the period are not read.
     service(QStringLiteral("1027001"), 20, 5, QDate(2024, 1, 1));
     service(QStringLiteral("1027001"), 99, 99, QDate(2024, 2, 1));
     service(QStringLiteral("1027002"), 7, 30, QDate(2024, 1, 1));
-    m_clinic->insert(QStringLiteral("fysb"), { { "Kod_usl", "1027003" }, { "Da_n", QDate(2024, 1, 1) },
-                                                 { "Da_k", march(15) }, { "Vrvr", 40.0 } });
+    m_clinic->insert(QStringLiteral("fysb"),
+        { { "Kod_usl", "1027003" }, { "Da_n", QDate(2024, 1, 1) }, { "Da_k", march(15) }, { "Vrvr", 40.0 } });
     m_oldCurrent = QDir::currentPath();
     QDir::setCurrent(m_clinic->startDir());
 }
@@ -143,17 +148,19 @@ void TestCoefficients::rows_data()
     QTest::addColumn<QStringList>("cells"); // columns 1 to 9 as shown
     // 30 doctor services of 20 minutes, Nnv 8, Vr_dop 25: (2 + 10) / 8.
     QTest::newRow("doctor") << "9001" << 30 << 0
-                            << QStringList { "Терапевт Т.Т.", "9001", "1.50", "", "50.00", "", "10.00", "0.00", "8.00" };
+                            << QStringList { "Терапевт Т.Т.", "9001", "1.50", "", "50.00", "", "10.00",
+                                   "0.00", "8.00" };
     // A doctor's nurse services: S / 60 / Nnv, no allowance.
     QTest::newRow("doctor with nurse services")
         << "9001" << 0 << 24
         << QStringList { "Терапевт Т.Т.", "9001", "", "1.50", "", "50.00", "0.00", "12.00", "8.00" };
     // A nurse: (SS_dop x Nnv / 100 + S / 60) / Nnv = (1 + 10) / 10; her doctor services D / 60 / Nnv.
     QTest::newRow("nurse") << "9002" << 15 << 20
-                           << QStringList { "Сестра С.С.", "9002", "0.50", "1.10", "", "10.00", "5.00", "10.00",
-                                  "10.00" };
+                           << QStringList { "Сестра С.С.", "9002", "0.50", "1.10", "", "10.00", "5.00",
+                                  "10.00", "10.00" };
     QTest::newRow("no norm hours") << "9003" << 6 << 2
-                                   << QStringList { "Новый Н.Н.", "9003", "", "", "", "", "2.00", "1.00", "0.00" };
+                                   << QStringList { "Новый Н.Н.", "9003", "", "", "", "", "2.00", "1.00",
+                                          "0.00" };
 }
 
 void TestCoefficients::rows()
@@ -166,13 +173,15 @@ void TestCoefficients::rows()
         lines(QStringLiteral("100"), employee, QStringLiteral("1027001"), doctorServices);
     if (nurseServices > 0)
         lines(QStringLiteral("101"), employee, QStringLiteral("1027002"), nurseServices);
-    lines(QStringLiteral("102"), employee, QStringLiteral("1027001"), 50, QStringLiteral("2")); // budget: not counted
+    lines(QStringLiteral("102"), employee, QStringLiteral("1027001"), 50,
+        QStringLiteral("2")); // budget: not counted
 
     const StaffCoefficientsRun result = run();
     QCOMPARE(result.employees, 1);
     QCOMPARE(result.workbookPath, QDir(m_clinic->startDir()).filePath(QStringLiteral("Отчеты/коэфф.xlsx")));
     Workbook book = Workbook::openExisting(result.workbookPath);
-    QCOMPARE(book.cellText(1, 1), QStringLiteral("Коэффициенты выполненных работ сотрудниками от  \"02.04.2024\""));
+    QCOMPARE(book.cellText(1, 1),
+        QStringLiteral("Коэффициенты выполненных работ сотрудниками от  \"02.04.2024\""));
     QCOMPARE(book.cellText(2, 1), QStringLiteral("                за период с 01.03.2024 по 31.03.2024"));
     QCOMPARE(rowCells(book, 7), cells);
     QVERIFY(rowTexts(book, 8, 9).join(QString()).isEmpty());
@@ -197,7 +206,8 @@ void TestCoefficients::listing()
     rest.sort();
     QCOMPARE(rest,
         QStringList({ "1027003 не найдена в спр. услуг карта 203", "12A не найдена в спр. услуг карта 202",
-            "7777 не найден в справочнике врачей  карта 200", "7777 не найден в справочнике врачей  карта 201" }));
+            "7777 не найден в справочнике врачей  карта 200",
+            "7777 не найден в справочнике врачей  карта 201" }));
     Workbook book = Workbook::openExisting(result.workbookPath);
     QCOMPARE(rowTexts(book, 7, 9).mid(0, 2), QStringList({ "Терапевт Т.Т.", "9001" }));
     QCOMPARE(rowCells(book, 7).value(6), QStringLiteral("1.00"));
@@ -238,7 +248,8 @@ void TestCoefficients::window()
     w.computeButton()->click();
     QVERIFY(waitForJob(&w));
     QVERIFY(w.messageLabel()->text().isEmpty());
-    Workbook book = Workbook::openExisting(QDir(m_clinic->startDir()).filePath(QStringLiteral("Отчеты/коэфф.xlsx")));
+    Workbook book
+        = Workbook::openExisting(QDir(m_clinic->startDir()).filePath(QStringLiteral("Отчеты/коэфф.xlsx")));
     QCOMPARE(rowCells(book, 7).value(2), QStringLiteral("1.50"));
 }
 

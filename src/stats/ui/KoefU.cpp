@@ -42,7 +42,7 @@ void TFKoef::compute()
     m_message->clear();
     m_runner->start<StaffCoefficientsRun>(
         config(),
-        [startDir = config().startDir(), listingDir = QDir::currentPath(), period](
-            TableSet &db, Feedback &feedback) { return staffCoefficients(db, startDir, listingDir, period, feedback); },
+        [startDir = config().startDir(), listingDir = QDir::currentPath(), period](TableSet &db,
+            Feedback &feedback) { return staffCoefficients(db, startDir, listingDir, period, feedback); },
         [](const StaffCoefficientsRun &run) { openWorkbook(run.workbookPath); });
 }
