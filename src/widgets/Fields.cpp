@@ -12,6 +12,8 @@
 #include <QButtonGroup>
 #include <QFocusEvent>
 #include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -530,6 +532,17 @@ void addPeriodRow(QGridLayout *grid, int row, DateField *from, DateField *to)
     grid->addWidget(from, row, 1);
     grid->addWidget(new QLabel(QStringLiteral("по"), owner), row, 2);
     grid->addWidget(to, row, 3);
+}
+
+QGroupBox *periodBox(QWidget *owner, DateField *from, DateField *to)
+{
+    auto *box = new QGroupBox(QStringLiteral("За период"), owner);
+    auto *dates = new QHBoxLayout(box);
+    dates->addWidget(new QLabel(QStringLiteral("С"), box));
+    dates->addWidget(from);
+    dates->addWidget(new QLabel(QStringLiteral("по"), box));
+    dates->addWidget(to);
+    return box;
 }
 
 // ---- the catch site --------------------------------------------------------

@@ -9,6 +9,7 @@
 
 class QButtonGroup;
 class QGridLayout;
+class QGroupBox;
 class QRadioButton;
 class QStandardItemModel;
 class GridQuery;
@@ -86,6 +87,8 @@ private:
 // The period row of an operation window: "За период" from "по" to, in the
 // first four columns of a grid row.
 void addPeriodRow(QGridLayout *grid, int row, DateField *from, DateField *to);
+// The period as a framed group "За период": "С" from "по" to, in one line.
+QGroupBox *periodBox(QWidget *owner, DateField *from, DateField *to);
 
 // A lookup list of code and text that drops down when the operator enters it.
 // The open list highlights the list's value (nothing when it has none), so

@@ -43,13 +43,7 @@ TFReeSFB::TFReeSFB(QWidget *parent)
         m_modes->addButton(b, id++);
     }
     layout->addWidget(modeBox);
-    auto *period = new QGroupBox(QStringLiteral("За период"), this);
-    auto *dates = new QHBoxLayout(period);
-    dates->addWidget(new QLabel(QStringLiteral("С"), period));
-    dates->addWidget(m_from);
-    dates->addWidget(new QLabel(QStringLiteral("по"), period));
-    dates->addWidget(m_to);
-    layout->addWidget(period);
+    layout->addWidget(periodBox(this, m_from, m_to));
     layout->addWidget(m_make);
     layout->addWidget(m_progress);
     layout->addWidget(m_message);
@@ -84,9 +78,6 @@ void TFReeSFB::ReestFormir()
         [this](const LocalRegisterOutcome &outcome) {
             m_make->setText(makeCaption);
             m_message->setText(writtenMessage(outcome));
-            for (const QString &path : { outcome.registerPath, outcome.invoicePath }) {
-                if (!path.isEmpty())
-                    openWorkbook(path);
-            }
+            openWorkbooks({ outcome.registerPath, outcome.invoicePath });
         });
 }

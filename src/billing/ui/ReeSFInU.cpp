@@ -46,13 +46,7 @@ TFReeSFIn::TFReeSFIn(QWidget *parent)
         m_modes->addButton(b, id++);
     }
     layout->addWidget(m_modeBox);
-    auto *period = new QGroupBox(QStringLiteral("За период"), this);
-    auto *dates = new QHBoxLayout(period);
-    dates->addWidget(new QLabel(QStringLiteral("С"), period));
-    dates->addWidget(m_from);
-    dates->addWidget(new QLabel(QStringLiteral("по"), period));
-    dates->addWidget(m_to);
-    layout->addWidget(period);
+    layout->addWidget(periodBox(this, m_from, m_to));
     layout->addWidget(m_all);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_make);
@@ -112,10 +106,7 @@ void TFReeSFIn::make(bool xml)
             m_result->setText(QStringLiteral("Записано в папку ")
                 + QDir::toNativeSeparators(QFileInfo(written).absolutePath()));
             m_message->setText(outcome.message);
-            for (const QString &path : { outcome.registerPath, outcome.invoicePath }) {
-                if (!path.isEmpty())
-                    openWorkbook(path);
-            }
+            openWorkbooks({ outcome.registerPath, outcome.invoicePath });
         });
 }
 

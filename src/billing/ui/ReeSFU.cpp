@@ -60,13 +60,7 @@ TFReeSF::TFReeSF(QWidget *parent)
     layout->addWidget(radioGroup(this, m_modes, { m_patientRegister, m_invoice, m_cases }));
     auto *scopes = new QButtonGroup(this);
     layout->addWidget(radioGroup(this, scopes, { m_allInsurers, m_oneInsurer }));
-    auto *period = new QGroupBox(QStringLiteral("За период"), this);
-    auto *dates = new QHBoxLayout(period);
-    dates->addWidget(new QLabel(QStringLiteral("С"), period));
-    dates->addWidget(m_from);
-    dates->addWidget(new QLabel(QStringLiteral("по"), period));
-    dates->addWidget(m_to);
-    layout->addWidget(period);
+    layout->addWidget(periodBox(this, m_from, m_to));
     layout->addWidget(m_insurers);
     layout->addWidget(m_make);
     layout->addWidget(m_progress);
@@ -149,10 +143,7 @@ void TFReeSF::make()
         [this](const LocalRegisterOutcome &outcome) {
             m_make->setText(makeCaption);
             m_message->setText(writtenMessage(outcome));
-            for (const QString &path : { outcome.registerPath, outcome.invoicePath }) {
-                if (!path.isEmpty())
-                    openWorkbook(path);
-            }
+            openWorkbooks({ outcome.registerPath, outcome.invoicePath });
         });
 }
 

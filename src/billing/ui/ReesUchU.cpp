@@ -36,13 +36,7 @@ TFReesUch::TFReesUch(QWidget *parent)
     m_sections->setParent(modeBox);
     modes->addWidget(m_sections);
     layout->addWidget(modeBox);
-    auto *period = new QGroupBox(QStringLiteral("За период"), this);
-    auto *dates = new QHBoxLayout(period);
-    dates->addWidget(new QLabel(QStringLiteral("С"), period));
-    dates->addWidget(m_from);
-    dates->addWidget(new QLabel(QStringLiteral("по"), period));
-    dates->addWidget(m_to);
-    layout->addWidget(period);
+    layout->addWidget(periodBox(this, m_from, m_to));
     layout->addWidget(m_make);
     layout->addWidget(m_progress);
     layout->addWidget(m_message);
