@@ -79,10 +79,10 @@ public:
     // The row to write on next, moving to a new page past the page's last row.
     int take(int rows = 1)
     {
-        if (m_row + rows - 1 > m_request.pageRows) {
+        if (!m_request.budget && m_row + rows - 1 > m_request.pageRows) {
             ++m_page;
-            m_book.selectOrAddSheet(m_page == 1 ? QStringLiteral("продолжение")
-                                                : QStringLiteral("продолжение %1").arg(m_page));
+            m_book.selectOrAddSheet(
+                m_page == 1 ? QStringLiteral("продолжение") : QStringLiteral("продолжение %1").arg(m_page));
             writeTitles();
             // the template's sheets have their headings; a sheet added takes those of the first
             writeHeadings(m_page == 1 ? headingsOf(m_request.kind) : m_headings);
@@ -157,11 +157,15 @@ struct Row
 class RowReader
 {
 public:
-    RowReader(const TableSet &db, ServicesCategory category, const QString &order)
-        : m_query(db.exec(QStringLiteral("SELECT \"Pos\", \"Kod_usl_mz\", \"Naim\", \"Kd_sp_usl\", \"Kod_VS\","
-                                         " \"Kd_sp\", \"Nub_k\", \"Mkod\", \"Kol\", \"Stoim\", \"Opl\", \"YET\","
-                                         " \"Pr_tr\", \"prvrs\" FROM \"temp_rus\"")
-            + categoryCondition(category) + QStringLiteral(" ORDER BY ") + order))
+    // The budget's work table reads Vrem for the labour units and has no staff kind.
+    RowReader(const TableSet &db, ServicesCategory category, const QString &order, bool budget)
+        : m_query(
+            db.exec(QStringLiteral("SELECT \"Pos\", \"Kod_usl_mz\", \"Naim\", \"Kd_sp_usl\", \"Kod_VS\","
+                                   " \"Kd_sp\", \"Nub_k\", \"Mkod\", \"Kol\", \"Stoim\", \"Opl\", %1,"
+                                   " \"Pr_tr\", %2 FROM \"temp_rus\"")
+                        .arg(budget ? QStringLiteral("\"Vrem\"") : QStringLiteral("\"YET\""),
+                            budget ? QStringLiteral("1") : QStringLiteral("\"prvrs\""))
+                + categoryCondition(category) + QStringLiteral(" ORDER BY ") + order))
     {
     }
     bool next(Row &r)
@@ -231,7 +235,8 @@ struct Sums
 struct KindRules
 {
     ServicesKind kind;
-    bool all = false; // the category "По всем вместе"
+    bool all = false;    // the category "По всем вместе"
+    bool budget = false; // units are the sum of Vrem over every row, written as numbers
 
     bool lineByLine() const { return kind == ServicesKind::ByServiceWithCards; }
     bool byStaff() const { return kind == ServicesKind::ByStaff; }
@@ -249,7 +254,9 @@ struct KindRules
     }
     QString outerKey(const Row &r) const
     {
-        return kind == ServicesKind::ByStaff ? r.staff : kind == ServicesKind::BySpecialty ? r.specialty : QString();
+        return kind == ServicesKind::ByStaff    ? r.staff
+            : kind == ServicesKind::BySpecialty ? r.specialty
+                                                : QString();
     }
     // The labour units a row adds to its register: those of paid rows, and by
     // staff member those of nurse rows too.
@@ -257,6 +264,8 @@ struct KindRules
     {
         if (r.units <= 0)
             return 0;
+        if (budget)
+            return r.units;
         return r.paid || (byStaff() && r.staffKind == 2) ? r.units : 0;
     }
 };
@@ -267,9 +276,9 @@ public:
     RegisterWriter(Workbook &book, Pages &pages, const TableSet &db, const ServicesRegisterRequest &request)
         : m_book(book)
         , m_pages(pages)
-        , m_rules { request.kind, request.category == ServicesCategory::All }
+        , m_rules { request.kind, request.category == ServicesCategory::All, request.budget }
         , m_staff(db)
-        , m_reader(db, request.category, m_rules.order())
+        , m_reader(db, request.category, m_rules.order(), request.budget)
     {
         m_more = m_reader.next(m_row);
     }
@@ -296,9 +305,15 @@ private:
             outer = plus(outer, writePosGroup(key));
         const int row = m_pages.takeAfterGap();
         const bool staff = m_rules.byStaff();
-        m_book.setCell(row, 1, staff ? QStringLiteral("Итого по специалисту") : QStringLiteral("Итого по специальности"));
+        m_book.setCell(row, 1,
+            staff ? QStringLiteral("Итого по специалисту") : QStringLiteral("Итого по специальности"));
         m_book.setCell(row, 4, staff ? m_staff.codeAndName(key) : key);
         m_book.setCell(row, 5, outer.count);
+        if (m_rules.budget) {
+            m_book.setCell(row, 6, rounded2(outer.units));
+            m_book.setCell(row, 7, outer.cost.toDouble());
+            return;
+        }
         const QString word = staff || m_rules.all ? QStringLiteral("ует ") : QStringLiteral("ует");
         m_book.setCell(row, 6, word + unitsText(rounded2(outer.units)));
         m_book.setCell(row, 7, outer.cost.toDouble());
@@ -330,8 +345,11 @@ private:
     Sums take(const Row &r, Sums &paid)
     {
         const Sums sums { r.count, r.cost, m_rules.unitsOf(r), 1 };
-        if (r.paid) {
+        if (m_rules.budget)
             m_units += sums.units;
+        if (r.paid) {
+            if (!m_rules.budget)
+                m_units += sums.units;
             paid = plus(paid, sums);
         }
         m_more = m_reader.next(m_row);
@@ -350,6 +368,11 @@ private:
         m_book.setCell(row, 6, r.count);
         m_book.setCell(row, 7, 0);
         m_book.setCell(row, 8, r.cost.toDouble());
+        if (m_rules.budget) {
+            m_book.setCell(row, 7, r.units);
+            m_book.setCell(row, 9, r.card);
+            return take(r, paid);
+        }
         m_book.setCell(row, 9, r.card + QStringLiteral("код прик.") + r.mkod);
         m_book.setCell(row, 10, r.units);
         m_book.setCell(row, 11, 0);
@@ -382,6 +405,11 @@ private:
         }
         m_book.setCell(row, 6, sums.count);
         const double units = rounded2(m_rules.kind == ServicesKind::ByService ? allUnits : sums.units);
+        if (m_rules.budget) {
+            m_book.setCell(row, 7, units);
+            m_book.setCell(row, 8, sums.cost.toDouble());
+            return sums;
+        }
         if (m_rules.byStaff() || (m_rules.kind == ServicesKind::BySpecialty && m_rules.all))
             m_book.setCell(row, 7, QStringLiteral("ует ") + unitsText(units));
         else
@@ -401,6 +429,11 @@ private:
             lineByLine ? QStringLiteral("Общее количество посещений")
                        : QStringLiteral("Общее количество оплаченных посещений"));
         m_book.setCell(row, 2, visits.count);
+        if (m_rules.budget) {
+            m_book.setCell(row, 3, visits.cost.toDouble());
+            m_book.setCell(row, 4, rounded2(visits.units));
+            return;
+        }
         if (!m_rules.byStaff())
             m_book.setCell(row, 3, visits.cost.toDouble());
         if (lineByLine && !m_rules.all)
@@ -418,12 +451,22 @@ private:
         const double units = rounded2(m_units);
         if (!m_rules.hasOuterGroup()) {
             const int row = m_pages.take();
-            m_book.setCell(row, 4, (m_rules.lineByLine() ? QStringLiteral("УЕТ ") : QStringLiteral("ует ")) + unitsText(units));
+            if (m_rules.budget) {
+                m_book.setCell(row, 4, units);
+                return;
+            }
+            m_book.setCell(row, 4,
+                (m_rules.lineByLine() ? QStringLiteral("УЕТ ") : QStringLiteral("ует ")) + unitsText(units));
             return;
         }
         const int row = m_pages.takeAfterGap();
         m_book.setCell(row, 1, QStringLiteral("Всего посещений"));
         m_book.setCell(row, 2, m_visits.count);
+        if (m_rules.budget) {
+            m_book.setCell(row, 3, m_visits.cost.toDouble());
+            m_book.setCell(row, 4, units);
+            return;
+        }
         if (m_rules.byStaff() && m_rules.all) {
             m_book.setCell(row, 3, QStringLiteral("ует ") + unitsText(units));
         } else {
@@ -436,6 +479,8 @@ private:
 
     void setBold(int row, char last)
     {
+        if (m_rules.budget)
+            return;
         m_book.setFont(QStringLiteral("A%1:").arg(row) + QLatin1Char(last) + QString::number(row),
             XlsxFontSpec { QStringLiteral("Times New Roman"), 10, true });
     }
@@ -456,7 +501,7 @@ private:
     RowReader m_reader;
     Row m_row;
     bool m_more = false;
-    Sums m_visits;     // the paid rows of every group "П"
+    Sums m_visits;      // the paid rows of every group "П"
     double m_units = 0; // the labour units of the paid rows so far
 };
 
@@ -498,8 +543,8 @@ VisitRegister emergencyRegister()
 {
     const QString home = QStringLiteral("неотложная помощь");
     const QString reception = QStringLiteral("неотложная помощь в приемном покое");
-    return { QStringLiteral("РЕЕСТР оказанных посещений неотложной помощи от \""), QStringLiteral("render_neot.xls"),
-        false,
+    return { QStringLiteral("РЕЕСТР оказанных посещений неотложной помощи от \""),
+        QStringLiteral("render_neot.xls"), false,
         { { emergencyClasses + QStringLiteral(" AND ") + paid, home, 0 },
             { receptionClass + QStringLiteral(" AND ") + paid, reception, 1, true } },
         { home, reception } };
@@ -514,20 +559,21 @@ VisitRegister preventiveRegister()
         { { preventiveClasses + QStringLiteral(" AND ") + paid, preventive, 0 },
             { QStringLiteral("\"Mkr_U\" = 'П/С' AND \"YET\" > 0 AND ") + paid, oneOff, 1 },
             // paid visits of no other set, in no case, of no labour units
-            { paid + QStringLiteral(" AND NOT ") + emergencyClasses + QStringLiteral(" AND NOT ") + receptionClass
-                    + QStringLiteral(" AND NOT ") + preventiveClasses
+            { paid + QStringLiteral(" AND NOT ") + emergencyClasses + QStringLiteral(" AND NOT ")
+                    + receptionClass + QStringLiteral(" AND NOT ") + preventiveClasses
                     + QStringLiteral(" AND \"Obrac\" IS NULL AND \"YET\" = 0"),
                 oneOff, 1 } },
         { preventive, oneOff } };
 }
 
-void writeVisitHeadings(Workbook &book, const VisitRegister &kind, const QString &clinicName, const QDate &from,
-    const QDate &to)
+void writeVisitHeadings(
+    Workbook &book, const VisitRegister &kind, const QString &clinicName, const QDate &from, const QDate &to)
 {
     book.selectSheet(QStringLiteral("Счет"));
     book.setCell(1, 1, kind.title + dateText(Clock::today()) + QLatin1Char('"'));
     book.setCell(2, 1,
-        QStringLiteral("                за период с ") + dateText(from) + QStringLiteral(" по ") + dateText(to));
+        QStringLiteral("                за период с ") + dateText(from) + QStringLiteral(" по ")
+            + dateText(to));
     book.setCell(3, 1, QStringLiteral("врачами по ЛПУ ") + clinicName);
     const double widths[] = { 5, 15, 35, 15, 15, 35, 15, 15, 15 };
     for (int c = 0; c < 9; ++c)
@@ -544,12 +590,13 @@ void writeVisitHeadings(Workbook &book, const VisitRegister &kind, const QString
 QString writeVisitRegister(const TableSet &db, const QString &startDir, const QDate &from, const QDate &to,
     const VisitRegister &kind)
 {
-    Workbook book = Workbook::fromTemplate(startDir, QStringLiteral("render.xls"), QStringLiteral("Отчеты"),
-        kind.outputName);
+    Workbook book = Workbook::fromTemplate(
+        startDir, QStringLiteral("render.xls"), QStringLiteral("Отчеты"), kind.outputName);
     const ClinicData clinic = ClinicData::load(db);
     writeVisitHeadings(book, kind, clinic.shortName, from, to);
-    const QString columns = QStringLiteral("SELECT \"Nub_k\", \"POLIS\", \"Diag_os\", \"Kod_usl_mz\", \"Naim\","
-                                           " \"Spez\", \"Stoim\", \"Data_ok\", \"YET\" FROM \"temp_rus\" WHERE ");
+    const QString columns
+        = QStringLiteral("SELECT \"Nub_k\", \"POLIS\", \"Diag_os\", \"Kod_usl_mz\", \"Naim\","
+                         " \"Spez\", \"Stoim\", \"Data_ok\", \"YET\" FROM \"temp_rus\" WHERE ");
     QList<BlockTotals> totals(kind.blocks.size());
     int row = 6;
     for (const VisitSet &set : kind.sets) {
@@ -599,12 +646,14 @@ QString writeVisitRegister(const TableSet &db, const QString &startDir, const QD
 
 } // namespace
 
-QString writeEmergencyRegister(const TableSet &db, const QString &startDir, const QDate &from, const QDate &to)
+QString writeEmergencyRegister(
+    const TableSet &db, const QString &startDir, const QDate &from, const QDate &to)
 {
     return writeVisitRegister(db, startDir, from, to, emergencyRegister());
 }
 
-QString writePreventiveRegister(const TableSet &db, const QString &startDir, const QDate &from, const QDate &to)
+QString writePreventiveRegister(
+    const TableSet &db, const QString &startDir, const QDate &from, const QDate &to)
 {
     return writeVisitRegister(db, startDir, from, to, preventiveRegister());
 }
@@ -615,12 +664,14 @@ QString servicesRegisterName(ServicesKind kind, ServicesCategory category)
         { "персоналнр.xls", "персоналгр.xls", "персонал.xls", "персоналвсе.xls" },
         { "спецнр.xls", "спецгр.xls", "спец.xls", "спецвсе.xls" },
         { "услугинр.xls", "услугирг.xls", "услуги.xls", "услугивсе.xls" },
-        { "услуги по пролечнр.xls", "услуги по пролечгр.xls", "услуги по пролеч.xls", "услуги по пролечвсе.xls" },
+        { "услуги по пролечнр.xls", "услуги по пролечгр.xls", "услуги по пролеч.xls",
+            "услуги по пролечвсе.xls" },
     };
     return QString::fromUtf8(names[int(kind)][int(category)]);
 }
 
-QString writeServicesRegister(const TableSet &db, const QString &startDir, const ServicesRegisterRequest &request)
+QString writeServicesRegister(
+    const TableSet &db, const QString &startDir, const ServicesRegisterRequest &request)
 {
     Workbook book = Workbook::fromTemplate(startDir, QStringLiteral("render.xls"), QStringLiteral("Отчеты"),
         servicesRegisterName(request.kind, request.category));

@@ -19,13 +19,19 @@ struct ServicesRegisterRequest
     QDate from;
     QDate to;
     int pageRows = 60000; // a row number past this goes on to the next sheet, from row 6
+    // The budget's register: one sheet, no fonts, the sum of Vrem where the
+    // OMS register shows labour units, and fewer columns.
+    bool budget = false;
 };
 
 // Writes the register from template "render" into <startDir>/Отчеты; returns its path.
-QString writeServicesRegister(const TableSet &db, const QString &startDir, const ServicesRegisterRequest &request);
+QString writeServicesRegister(
+    const TableSet &db, const QString &startDir, const ServicesRegisterRequest &request);
 
 // The register of emergency-care visits ("render_neot.xls" in <startDir>/Отчеты); returns its path.
-QString writeEmergencyRegister(const TableSet &db, const QString &startDir, const QDate &from, const QDate &to);
+QString writeEmergencyRegister(
+    const TableSet &db, const QString &startDir, const QDate &from, const QDate &to);
 
 // The register of preventive visits ("render_prof.xlsx" in <startDir>/Отчеты); returns its path.
-QString writePreventiveRegister(const TableSet &db, const QString &startDir, const QDate &from, const QDate &to);
+QString writePreventiveRegister(
+    const TableSet &db, const QString &startDir, const QDate &from, const QDate &to);
