@@ -618,6 +618,13 @@ QString writeByOrganisations(
 
 } // namespace
 
+RegisterSelection paidStaffLineSelection(const PaidListingRequest &request, bool doctors)
+{
+    const QString staff = doctors ? QStringLiteral("K_vr") : QStringLiteral("K_SS");
+    return { lineSelect(staff, QStringLiteral("JOIN"), QStringLiteral("U.\"%1\", U.\"K_usl_mz\"").arg(staff)),
+        { Stored::date(request.from), Stored::date(request.to), request.payment } };
+}
+
 QString writePaidListing(
     const TableSet &db, const QString &startDir, const PaidListingRequest &request, Feedback &feedback)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "billing/RegisterSelection.h"
+
 #include <QDate>
 #include <QString>
 
@@ -29,6 +31,9 @@ int cardCategory(const QString &card);
 
 // The contracted employer's name, Options/PaidEmployer of veldora.ini; empty when absent.
 QString paidEmployerName(const QString &iniPath);
+
+// The lines the listing by doctors reads, of doctors or of nurses, in its order.
+RegisterSelection paidStaffLineSelection(const PaidListingRequest &request, bool doctors);
 
 // Writes the listing into <startDir>/Все ("render.xlsx" or "Реестр.xlsx") and,
 // for doctors and patients, "ошибки.prn" in the current folder; returns the
