@@ -420,6 +420,7 @@ QString writeByDoctors(const TableSet &db, const QString &startDir, const PaidLi
     writeHeadings(book,
         { "Врач/м.сестра", "Услуги", "Пациент", "Дата оказания", "Диагноз", "Сроки", "", "Дата обращения", "",
             "Возраст", "Дата ввода", "МЭС", "место работы", "" });
+    book.setColumnWidth(11, 11); // a date fits its column when printed
     book.save();
     DoctorListing listing(book, books, feedback);
     listing.pass(db, request, true);
