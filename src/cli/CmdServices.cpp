@@ -40,8 +40,7 @@ int runServices(CommandContext &c, const CommandArgs &args)
         throw Error(servicesMissingDatesMessage());
     auto db = ClinicDatabase::open(c.config);
     prepareServices(*db, c.config, period, c.progress);
-    c.out << "Собираем обращения\n"
-          << "Подготовка закончена\n";
+    c.out << "Собираем обращения\n" << "Подготовка закончена\n";
     const QString startDir = c.config.startDir();
     const QString path = emergency ? writeEmergencyRegister(*db, startDir, period.from, period.to)
         : preventive               ? writePreventiveRegister(*db, startDir, period.from, period.to)
@@ -55,8 +54,7 @@ const CommandRegistrar servicesCommand({ QStringLiteral("register services"),
                    "--emergency | --preventive)"),
     QStringLiteral("реестр оказанных услуг и посещений по ОМС (Отчеты; Osrend.prn в текущем каталоге; "
                    "--identified: только по идентифицированным)"),
-    { QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--kind"),
-        QStringLiteral("--category") },
+    { QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--kind"), QStringLiteral("--category") },
     { QStringLiteral("--identified"), QStringLiteral("--emergency"), QStringLiteral("--preventive") },
     runServices });
 

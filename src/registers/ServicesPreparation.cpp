@@ -28,12 +28,9 @@ RegisterSelection servicesLineSelection(const ServicesPeriod &period, bool docto
     const bool budget = funding == Funding::Budget;
     const QString staff = doctors ? QStringLiteral("K_vr") : QStringLiteral("K_SS");
     const QString sql = QStringLiteral(
-        "SELECT P.\"Terr\", P.\"Dr\", P.\"D_P_Usl\", P.\"W\", U.\"K_usl_mz\", P.\"D_os\", P.\"D_zapol\", "
-        "U.\"Kol\","
-        " U.\"Diag\", P.\"D_za\", P.\"Nub_k\", U.\"%1\", U.\"D_okaz\", P.\"Sn_pol\", P.\"Fam\", P.\"Im\", "
-        "P.\"Ot\","
-        " P.\"Iden\", U.\"Urov\", F.\"Spez\", P.\"Mkod\", U.\"pr_tr\", P.\"K_SUM\", U.\"Pr_stom\", "
-        "FS.\"Spez\""
+        "SELECT P.\"Terr\", P.\"Dr\", P.\"D_P_Usl\", P.\"W\", U.\"K_usl_mz\", P.\"D_os\", P.\"D_zapol\", U.\"Kol\","
+        " U.\"Diag\", P.\"D_za\", P.\"Nub_k\", U.\"%1\", U.\"D_okaz\", P.\"Sn_pol\", P.\"Fam\", P.\"Im\", P.\"Ot\","
+        " P.\"Iden\", U.\"Urov\", F.\"Spez\", P.\"Mkod\", U.\"pr_tr\", P.\"K_SUM\", U.\"Pr_stom\", FS.\"Spez\""
         " FROM \"stat\" P JOIN \"usl_od\" U ON P.\"Iden\" = U.\"Iden\""
         " JOIN \"ffiov\" F ON F.\"ShFiov\" = P.\"Sp1\""
         " LEFT JOIN \"ffiov\" FS ON FS.\"ShFiov\" = U.\"%1\""
@@ -53,8 +50,8 @@ namespace {
 // What a work row of temp_rus holds beyond a bill's work row.
 struct RowExtra
 {
-    QString name; // Naim
-    QString spez; // Spez
+    QString name;  // Naim
+    QString spez;  // Spez
     int prp = 0;
     int prr = 0;
     int staffKind = 1; // prvrs: 1 doctor, 2 nurse
@@ -80,8 +77,8 @@ QSet<QString> personList(const TableSet &db, const QString &sql)
     while (q.next()) {
         const QDate dr = Stored::toDate(q.value(3));
         if (dr.isValid()) // as an equality, an empty date matches nothing
-            persons.insert(personKey(
-                Stored::toText(q.value(0)), Stored::toText(q.value(1)), Stored::toText(q.value(2)), dr));
+            persons.insert(personKey(Stored::toText(q.value(0)), Stored::toText(q.value(1)),
+                Stored::toText(q.value(2)), dr));
     }
     return persons;
 }
@@ -233,8 +230,7 @@ void Preparation::doctorPass(const LinePricer &pricer, const PricingRules &rules
             if (text(c, local ? CMkod : CKSum).trimmed().isEmpty())
                 continue;
         }
-        const QString thisVisit
-            = text(c, CStaff).trimmed() + QLatin1Char('|') + c.date(CDOkaz).toString(Qt::ISODate);
+        const QString thisVisit = text(c, CStaff).trimmed() + QLatin1Char('|') + c.date(CDOkaz).toString(Qt::ISODate);
         if (thisVisit != visitKey) {
             visit.finish(m_table.rows);
             visitKey = thisVisit;
@@ -326,10 +322,9 @@ void PreparedServices::store(const TableSet &db) const
     auto insert = db.boundStatement(QStringLiteral(
         "INSERT INTO %1 (Id_st, Nub_k, Diag_os, Data_ok, Kod_usl_mz, Kol, Diag_S, Pos, Vrem, Spez, Kd_sp,"
         " Kd_sp_usl, Stoim, Naim, Opl, Prp, Prr, Pos_m, St_m, St_ych, YET, Mkod, Pr_tr, prvrs, Mkr_U, POLIS,"
-        " Kod_VS, Obrac, St_ob, Urov, Vozr, Kod_usl) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, "
-        "?,"
+        " Kod_VS, Obrac, St_ob, Urov, Vozr, Kod_usl) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?,"
         " 0, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '')")
-                                        .arg(quotedName(layout.name)));
+                                                  .arg(quotedName(layout.name)));
     BoundStatement &s = *insert;
     for (qsizetype i = 0; i < table.rows.size(); ++i) {
         const WorkRow &r = table.rows[i];
@@ -399,8 +394,7 @@ PreparedServices Preparation::run()
     }
     // The emergency tariff file is read only by a clinic with round-the-clock reception.
     const std::optional<Money> emergency = m_clinic.hasEmergencyReception()
-        ? std::optional<Money>(
-            emergencyAmount(readEmergencyTariff(m_config.dbDir(), m_period.from, m_period.to)))
+        ? std::optional<Money>(emergencyAmount(readEmergencyTariff(m_config.dbDir(), m_period.from, m_period.to)))
         : std::nullopt;
     PricingRules rules;
     rules.keepXray = true;

@@ -81,8 +81,8 @@ public:
     {
         if (!m_request.budget && m_row + rows - 1 > m_request.pageRows) {
             ++m_page;
-            m_book.selectOrAddSheet(
-                m_page == 1 ? QStringLiteral("продолжение") : QStringLiteral("продолжение %1").arg(m_page));
+            m_book.selectOrAddSheet(m_page == 1 ? QStringLiteral("продолжение")
+                                                : QStringLiteral("продолжение %1").arg(m_page));
             writeTitles();
             // the template's sheets have their headings; a sheet added takes those of the first
             writeHeadings(m_page == 1 ? headingsOf(m_request.kind) : m_headings);
@@ -159,13 +159,12 @@ class RowReader
 public:
     // The budget's work table reads Vrem for the labour units and has no staff kind.
     RowReader(const TableSet &db, ServicesCategory category, const QString &order, bool budget)
-        : m_query(
-            db.exec(QStringLiteral("SELECT \"Pos\", \"Kod_usl_mz\", \"Naim\", \"Kd_sp_usl\", \"Kod_VS\","
-                                   " \"Kd_sp\", \"Nub_k\", \"Mkod\", \"Kol\", \"Stoim\", \"Opl\", %1,"
-                                   " \"Pr_tr\", %2 FROM \"temp_rus\"")
-                        .arg(budget ? QStringLiteral("\"Vrem\"") : QStringLiteral("\"YET\""),
-                            budget ? QStringLiteral("1") : QStringLiteral("\"prvrs\""))
-                + categoryCondition(category) + QStringLiteral(" ORDER BY ") + order))
+        : m_query(db.exec(QStringLiteral("SELECT \"Pos\", \"Kod_usl_mz\", \"Naim\", \"Kd_sp_usl\", \"Kod_VS\","
+                                         " \"Kd_sp\", \"Nub_k\", \"Mkod\", \"Kol\", \"Stoim\", \"Opl\", %1,"
+                                         " \"Pr_tr\", %2 FROM \"temp_rus\"")
+                              .arg(budget ? QStringLiteral("\"Vrem\"") : QStringLiteral("\"YET\""),
+                                  budget ? QStringLiteral("1") : QStringLiteral("\"prvrs\""))
+            + categoryCondition(category) + QStringLiteral(" ORDER BY ") + order))
     {
     }
     bool next(Row &r)
@@ -254,9 +253,7 @@ struct KindRules
     }
     QString outerKey(const Row &r) const
     {
-        return kind == ServicesKind::ByStaff    ? r.staff
-            : kind == ServicesKind::BySpecialty ? r.specialty
-                                                : QString();
+        return kind == ServicesKind::ByStaff ? r.staff : kind == ServicesKind::BySpecialty ? r.specialty : QString();
     }
     // The labour units a row adds to its register: those of paid rows, and by
     // staff member those of nurse rows too.
@@ -305,8 +302,7 @@ private:
             outer = plus(outer, writePosGroup(key));
         const int row = m_pages.takeAfterGap();
         const bool staff = m_rules.byStaff();
-        m_book.setCell(row, 1,
-            staff ? QStringLiteral("Итого по специалисту") : QStringLiteral("Итого по специальности"));
+        m_book.setCell(row, 1, staff ? QStringLiteral("Итого по специалисту") : QStringLiteral("Итого по специальности"));
         m_book.setCell(row, 4, staff ? m_staff.codeAndName(key) : key);
         m_book.setCell(row, 5, outer.count);
         if (m_rules.budget) {
@@ -455,8 +451,7 @@ private:
                 m_book.setCell(row, 4, units);
                 return;
             }
-            m_book.setCell(row, 4,
-                (m_rules.lineByLine() ? QStringLiteral("УЕТ ") : QStringLiteral("ует ")) + unitsText(units));
+            m_book.setCell(row, 4, (m_rules.lineByLine() ? QStringLiteral("УЕТ ") : QStringLiteral("ует ")) + unitsText(units));
             return;
         }
         const int row = m_pages.takeAfterGap();
@@ -501,7 +496,7 @@ private:
     RowReader m_reader;
     Row m_row;
     bool m_more = false;
-    Sums m_visits;      // the paid rows of every group "П"
+    Sums m_visits;     // the paid rows of every group "П"
     double m_units = 0; // the labour units of the paid rows so far
 };
 
@@ -543,8 +538,8 @@ VisitRegister emergencyRegister()
 {
     const QString home = QStringLiteral("неотложная помощь");
     const QString reception = QStringLiteral("неотложная помощь в приемном покое");
-    return { QStringLiteral("РЕЕСТР оказанных посещений неотложной помощи от \""),
-        QStringLiteral("render_neot.xls"), false,
+    return { QStringLiteral("РЕЕСТР оказанных посещений неотложной помощи от \""), QStringLiteral("render_neot.xls"),
+        false,
         { { emergencyClasses + QStringLiteral(" AND ") + paid, home, 0 },
             { receptionClass + QStringLiteral(" AND ") + paid, reception, 1, true } },
         { home, reception } };
@@ -559,21 +554,20 @@ VisitRegister preventiveRegister()
         { { preventiveClasses + QStringLiteral(" AND ") + paid, preventive, 0 },
             { QStringLiteral("\"Mkr_U\" = 'П/С' AND \"YET\" > 0 AND ") + paid, oneOff, 1 },
             // paid visits of no other set, in no case, of no labour units
-            { paid + QStringLiteral(" AND NOT ") + emergencyClasses + QStringLiteral(" AND NOT ")
-                    + receptionClass + QStringLiteral(" AND NOT ") + preventiveClasses
+            { paid + QStringLiteral(" AND NOT ") + emergencyClasses + QStringLiteral(" AND NOT ") + receptionClass
+                    + QStringLiteral(" AND NOT ") + preventiveClasses
                     + QStringLiteral(" AND \"Obrac\" IS NULL AND \"YET\" = 0"),
                 oneOff, 1 } },
         { preventive, oneOff } };
 }
 
-void writeVisitHeadings(
-    Workbook &book, const VisitRegister &kind, const QString &clinicName, const QDate &from, const QDate &to)
+void writeVisitHeadings(Workbook &book, const VisitRegister &kind, const QString &clinicName, const QDate &from,
+    const QDate &to)
 {
     book.selectSheet(QStringLiteral("Счет"));
     book.setCell(1, 1, kind.title + dateText(Clock::today()) + QLatin1Char('"'));
     book.setCell(2, 1,
-        QStringLiteral("                за период с ") + dateText(from) + QStringLiteral(" по ")
-            + dateText(to));
+        QStringLiteral("                за период с ") + dateText(from) + QStringLiteral(" по ") + dateText(to));
     book.setCell(3, 1, QStringLiteral("врачами по ЛПУ ") + clinicName);
     const double widths[] = { 5, 15, 35, 15, 15, 35, 15, 15, 15 };
     for (int c = 0; c < 9; ++c)
@@ -590,13 +584,12 @@ void writeVisitHeadings(
 QString writeVisitRegister(const TableSet &db, const QString &startDir, const QDate &from, const QDate &to,
     const VisitRegister &kind)
 {
-    Workbook book = Workbook::fromTemplate(
-        startDir, QStringLiteral("render.xls"), QStringLiteral("Отчеты"), kind.outputName);
+    Workbook book = Workbook::fromTemplate(startDir, QStringLiteral("render.xls"), QStringLiteral("Отчеты"),
+        kind.outputName);
     const ClinicData clinic = ClinicData::load(db);
     writeVisitHeadings(book, kind, clinic.shortName, from, to);
-    const QString columns
-        = QStringLiteral("SELECT \"Nub_k\", \"POLIS\", \"Diag_os\", \"Kod_usl_mz\", \"Naim\","
-                         " \"Spez\", \"Stoim\", \"Data_ok\", \"YET\" FROM \"temp_rus\" WHERE ");
+    const QString columns = QStringLiteral("SELECT \"Nub_k\", \"POLIS\", \"Diag_os\", \"Kod_usl_mz\", \"Naim\","
+                                           " \"Spez\", \"Stoim\", \"Data_ok\", \"YET\" FROM \"temp_rus\" WHERE ");
     QList<BlockTotals> totals(kind.blocks.size());
     int row = 6;
     for (const VisitSet &set : kind.sets) {
@@ -646,14 +639,12 @@ QString writeVisitRegister(const TableSet &db, const QString &startDir, const QD
 
 } // namespace
 
-QString writeEmergencyRegister(
-    const TableSet &db, const QString &startDir, const QDate &from, const QDate &to)
+QString writeEmergencyRegister(const TableSet &db, const QString &startDir, const QDate &from, const QDate &to)
 {
     return writeVisitRegister(db, startDir, from, to, emergencyRegister());
 }
 
-QString writePreventiveRegister(
-    const TableSet &db, const QString &startDir, const QDate &from, const QDate &to)
+QString writePreventiveRegister(const TableSet &db, const QString &startDir, const QDate &from, const QDate &to)
 {
     return writeVisitRegister(db, startDir, from, to, preventiveRegister());
 }
@@ -664,14 +655,12 @@ QString servicesRegisterName(ServicesKind kind, ServicesCategory category)
         { "персоналнр.xls", "персоналгр.xls", "персонал.xls", "персоналвсе.xls" },
         { "спецнр.xls", "спецгр.xls", "спец.xls", "спецвсе.xls" },
         { "услугинр.xls", "услугирг.xls", "услуги.xls", "услугивсе.xls" },
-        { "услуги по пролечнр.xls", "услуги по пролечгр.xls", "услуги по пролеч.xls",
-            "услуги по пролечвсе.xls" },
+        { "услуги по пролечнр.xls", "услуги по пролечгр.xls", "услуги по пролеч.xls", "услуги по пролечвсе.xls" },
     };
     return QString::fromUtf8(names[int(kind)][int(category)]);
 }
 
-QString writeServicesRegister(
-    const TableSet &db, const QString &startDir, const ServicesRegisterRequest &request)
+QString writeServicesRegister(const TableSet &db, const QString &startDir, const ServicesRegisterRequest &request)
 {
     Workbook book = Workbook::fromTemplate(startDir, QStringLiteral("render.xls"), QStringLiteral("Отчеты"),
         servicesRegisterName(request.kind, request.category));

@@ -25,13 +25,10 @@ struct ServicesRegisterRequest
 };
 
 // Writes the register from template "render" into <startDir>/Отчеты; returns its path.
-QString writeServicesRegister(
-    const TableSet &db, const QString &startDir, const ServicesRegisterRequest &request);
+QString writeServicesRegister(const TableSet &db, const QString &startDir, const ServicesRegisterRequest &request);
 
 // The register of emergency-care visits ("render_neot.xls" in <startDir>/Отчеты); returns its path.
-QString writeEmergencyRegister(
-    const TableSet &db, const QString &startDir, const QDate &from, const QDate &to);
+QString writeEmergencyRegister(const TableSet &db, const QString &startDir, const QDate &from, const QDate &to);
 
 // The register of preventive visits ("render_prof.xlsx" in <startDir>/Отчеты); returns its path.
-QString writePreventiveRegister(
-    const TableSet &db, const QString &startDir, const QDate &from, const QDate &to);
+QString writePreventiveRegister(const TableSet &db, const QString &startDir, const QDate &from, const QDate &to);

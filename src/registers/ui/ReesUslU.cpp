@@ -72,23 +72,19 @@ TFReesUsl::TFReesUsl(QWidget *parent)
         request.category = ServicesCategory(m_categories->currentIndex());
         request.from = m_period.from;
         request.to = m_period.to;
-        write([request](const TableSet &db,
-                  const QString &startDir) { return writeServicesRegister(db, startDir, request); },
-            m_register);
+        write([request](const TableSet &db, const QString &startDir) {
+            return writeServicesRegister(db, startDir, request);
+        }, m_register);
     });
     connect(m_emergency, &QPushButton::clicked, this, [this] {
-        write(
-            [period = m_period](const TableSet &db, const QString &startDir) {
-                return writeEmergencyRegister(db, startDir, period.from, period.to);
-            },
-            m_emergency);
+        write([period = m_period](const TableSet &db, const QString &startDir) {
+            return writeEmergencyRegister(db, startDir, period.from, period.to);
+        }, m_emergency);
     });
     connect(m_preventive, &QPushButton::clicked, this, [this] {
-        write(
-            [period = m_period](const TableSet &db, const QString &startDir) {
-                return writePreventiveRegister(db, startDir, period.from, period.to);
-            },
-            m_preventive);
+        write([period = m_period](const TableSet &db, const QString &startDir) {
+            return writePreventiveRegister(db, startDir, period.from, period.to);
+        }, m_preventive);
     });
     resize(560, 400);
 }
@@ -97,8 +93,7 @@ TFReesUsl::~TFReesUsl() = default;
 
 void TFReesUsl::enableRegisters(bool enabled)
 {
-    for (QWidget *w :
-        std::initializer_list<QWidget *> { m_kinds, m_categories, m_register, m_emergency, m_preventive })
+    for (QWidget *w : std::initializer_list<QWidget *> { m_kinds, m_categories, m_register, m_emergency, m_preventive })
         w->setEnabled(enabled);
 }
 
@@ -116,8 +111,9 @@ void TFReesUsl::prepare()
     const Config settings = config();
     m_runner->start<PreparedServices>(
         settings,
-        [settings, period](
-            TableSet &db, Feedback &feedback) { return collectServices(db, settings, period, feedback); },
+        [settings, period](TableSet &db, Feedback &feedback) {
+            return collectServices(db, settings, period, feedback);
+        },
         [this, period](const PreparedServices &rows) { prepared(period, rows); });
 }
 

@@ -55,6 +55,6 @@ private:
     QLabel *m_message;
     ProgressPanel *m_progress;
     JobRunner *m_runner;
-    ServicesPeriod m_period; // of the rows prepared
-    PreparedServices m_rows; // stored anew on the connection of each register's job
+    ServicesPeriod m_period;  // of the rows prepared
+    PreparedServices m_rows;  // stored anew on the connection of each register's job
 };
