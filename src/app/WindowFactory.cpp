@@ -20,7 +20,9 @@
 #include "entry/ui/VvStU.h"
 #include "exports/ui/VigrBU.h"
 #include "exports/ui/VigrU.h"
+#include "registers/ui/ReesUslRU.h"
 #include "registers/ui/ReesUslU.h"
+#include "registers/ui/ReesUslbU.h"
 #include "review/ui/PrArxU.h"
 #include "review/ui/PrStU.h"
 #include "rmis/ui/XMLU.h"
@@ -48,6 +50,8 @@ const QHash<QString, Creator> &creators()
         { QStringLiteral("TFReeSFB"), [](QWidget *p) { return new TFReeSFB(p); } },
         { QStringLiteral("TFReesUch"), [](QWidget *p) { return new TFReesUch(p); } },
         { QStringLiteral("TFReesUsl"), [](QWidget *p) { return new TFReesUsl(p); } },
+        { QStringLiteral("TFReesUslB"), [](QWidget *p) { return new TFReesUslB(p); } },
+        { QStringLiteral("TFReesUslR"), [](QWidget *p) { return new TFReesUslR(p); } },
         { QStringLiteral("TFIvArx"), [](QWidget *p) { return new TFIvArx(p); } },
         { QStringLiteral("TFOutArx"), [](QWidget *p) { return new TFOutArx(p); } },
         { QStringLiteral("TFCopy"), [](QWidget *p) { return new TFCopy(p); } },

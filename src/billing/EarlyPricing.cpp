@@ -31,7 +31,8 @@ std::optional<EarlyLine> EarlyLinePricer::price(
     const ServiceLine &line, const QDate &rendered, const PatientVisit &patient) const
 {
     const QString code = line.serviceCode.trimmed();
-    if (!serviceAdmitted(code, patient.mainDiagnosis, patient.sex, m_clinic.contract))
+    if (m_rules.contractServices
+        && !serviceAdmitted(code, patient.mainDiagnosis, patient.sex, m_clinic.contract))
         return std::nullopt;
     const TariffRow *t = m_tariffs.find(code);
     if (!t)
@@ -44,6 +45,8 @@ std::optional<EarlyLine> EarlyLinePricer::price(
     e.dentalTariff = t->isDental();
     // The budget prices from every row of its tariff, OMS or not.
     if (m_rules.funding == Funding::Oms && !t->isPriceable())
+        return e;
+    if (m_rules.visitTariffsOnly && t->pos != QLatin1String("+"))
         return e;
     const QString letter = levelLetter(line.level);
     const QString licensed = e.visitLine ? t->specialty : line.doctorSpecialty;
@@ -67,13 +70,16 @@ void VisitCount::add(const EarlyCoupon &coupon)
     sum += coupon.sum;
 }
 
-void EarlyVisit::add(const EarlyLine &line)
+bool EarlyVisit::add(const EarlyLine &line)
 {
     if (!line.price)
-        return;
+        return false;
     const bool setsFirst = !m_price && (m_anyFirstLine || !line.visitLine);
-    if ((line.visitLine && line.ofDoctor) || setsFirst)
+    if ((line.visitLine && line.ofDoctor) || setsFirst) {
         m_price = line.price;
+        return true;
+    }
+    return false;
 }
 
 EarlyPricingWalk::EarlyPricingWalk(const EarlyLinePricer &pricer, SelectionCouponReader &reader)

@@ -26,6 +26,10 @@ struct EarlyPricingRules
     bool dentalByTariff = false;
     // Visits of patients younger than this count as visits of small children.
     int infantsUnder = 3;
+    // The contract's services (B03.001.004 and the like) are tested.
+    bool contractServices = true;
+    // Only rows of a visit tariff (Pos "+") are priced; the others are taken unpriced.
+    bool visitTariffsOnly = false;
 };
 
 // A line as the earlier pricing takes it.
@@ -68,7 +72,8 @@ public:
         : m_anyFirstLine(anyFirstLineSetsVisit)
     {
     }
-    void add(const EarlyLine &line);
+    // True when the line sets (or replaces) the visit's price.
+    bool add(const EarlyLine &line);
     const std::optional<Money> &price() const { return m_price; }
 
 private:

@@ -13,13 +13,14 @@ bool payable(const QVariant &mark)
 
 } // namespace
 
-DiagnosisBook DiagnosisBook::load(const TableSet &db, Funding funding)
+DiagnosisBook DiagnosisBook::load(const TableSet &db, Funding funding, int babiesUpTo)
 {
     const QString columns = funding == Funding::Oms ? QStringLiteral("\"Oms\", \"Oms_vz\", \"Oms_d\"")
                                                     : QStringLiteral("\"Bud\", \"B_vz\", \"B_d\"");
     QSqlQuery q
         = db.exec(QStringLiteral("SELECT \"Code\", %1, \"D_0\", \"M\", \"F\" FROM \"nozolog\"").arg(columns));
     DiagnosisBook book;
+    book.m_babiesUpTo = babiesUpTo;
     while (q.next()) {
         Marks m;
         m.all = payable(q.value(1));
@@ -47,7 +48,7 @@ bool DiagnosisBook::MKB(
         return false;
     if (age >= 1 && age <= 17 && !m.children)
         return false;
-    if (age == 0 && !m.babies)
+    if (age <= m_babiesUpTo && !m.babies)
         return false;
     if (sex == QStringLiteral("М") && !m.men)
         return false;

@@ -17,8 +17,8 @@ class DiagnosisBook
 public:
     DiagnosisBook() = default;
     // Reads Oms, Oms_vz, Oms_d for OMS and Bud, B_vz, B_d for the budget;
-    // M, F and D_0 for both.
-    static DiagnosisBook load(const TableSet &db, Funding funding = Funding::Oms);
+    // M, F and D_0 for both. D_0 holds for ages 0 to babiesUpTo.
+    static DiagnosisBook load(const TableSet &db, Funding funding = Funding::Oms, int babiesUpTo = 0);
 
     // True when the diagnosis may be paid for this patient: sex "М" or "Ж",
     // the age taken on the visit date.
@@ -35,4 +35,5 @@ private:
         bool women = true;
     };
     QHash<QString, Marks> m_codes;
+    int m_babiesUpTo = 0;
 };

@@ -28,6 +28,14 @@ QList<TableLayout> billingWorkTables()
                 "Obrac I; St_ob M; Urov T1; Vozr I"),
             { QStringLiteral("pk: Np"), QStringLiteral("ci karta: Pos;Kod_usl_mz;Nub_k"),
                 QStringLiteral("ci sp_usl: Kd_Sp;Pos;Kod_usl_mz"), QStringLiteral("ci vr_usl: Kod_VS;Pos;Kod_usl_mz") }),
+        // The budget register's work table, made under the name temp_rus on its own connection.
+        layout(QStringLiteral("temp_rusb"),
+            QStringLiteral(
+                "Np A; Nub_k T10; Diag_os T7; Data_ok D; Kod_VS T5; Kod_usl T8; Kol I; Diag_S T6; Pos T1; Vrem M;"
+                "Spez T40; Kd_sp T3; Kd_sp_usl T3; Stoim M; Naim T120; Opl T1; Prp I; Prr I; Kod_usl_mz T16;"
+                "Pos_m I; St_m M; St_ych M; YET F; Mkod T6; Pr_tr I"),
+            { QStringLiteral("pk: Np"), QStringLiteral("ci karta: Pos;Kod_usl_mz;Nub_k"),
+                QStringLiteral("ci sp_usl: Kd_Sp;Pos;Kod_usl_mz"), QStringLiteral("ci vr_usl: Kod_VS;Pos;Kod_usl_mz") }),
     };
 }
 

@@ -21,19 +21,11 @@
 #include <QHash>
 #include <QSet>
 
-namespace {
+using namespace ServicesColumn;
 
-// The columns both passes read, in this order; the staff column is K_vr for
-// doctors and K_SS for nurses.
-enum Column {
-    CTerr, CDr, CDPUsl, CW, CKUslMz, CDOs, CDZapol, CKol, CDiag, CDZa, CNubK, CStaff, CDOkaz, CSnPol, CFam, CIm,
-    COt, CIden, CUrov, CFirstSpez, CMkod, CPrTr, CKSum, CPrStom, CStaffSpez
-};
-
-} // namespace
-
-RegisterSelection servicesLineSelection(const ServicesPeriod &period, bool doctors)
+RegisterSelection servicesLineSelection(const ServicesPeriod &period, bool doctors, Funding funding)
 {
+    const bool budget = funding == Funding::Budget;
     const QString staff = doctors ? QStringLiteral("K_vr") : QStringLiteral("K_SS");
     const QString sql = QStringLiteral(
         "SELECT P.\"Terr\", P.\"Dr\", P.\"D_P_Usl\", P.\"W\", U.\"K_usl_mz\", P.\"D_os\", P.\"D_zapol\", U.\"Kol\","
@@ -42,11 +34,14 @@ RegisterSelection servicesLineSelection(const ServicesPeriod &period, bool docto
         " FROM \"stat\" P JOIN \"usl_od\" U ON P.\"Iden\" = U.\"Iden\""
         " JOIN \"ffiov\" F ON F.\"ShFiov\" = P.\"Sp1\""
         " LEFT JOIN \"ffiov\" FS ON FS.\"ShFiov\" = U.\"%1\""
-        " WHERE P.\"D_zapol\" >= ? AND P.\"D_zapol\" <= ? AND U.\"%1\" <> '' AND P.\"Vid_o\" = '1'"
+        " WHERE P.\"D_zapol\" >= ? AND P.\"D_zapol\" <= ? AND U.\"%1\" <> '' AND P.\"Vid_o\" = '%3'"
         " AND U.\"Diag\" <> '' AND P.\"D_os\" <> ''%2"
         " ORDER BY P.\"Nub_k\", P.\"D_za\", P.\"D_os\", U.\"%1\", U.\"D_okaz\", U.\"K_usl_mz\"")
                             .arg(staff,
-                                doctors ? QStringLiteral(" AND P.\"W\" <> '' AND U.\"O_s\" <> '3'") : QString());
+                                !doctors     ? QString()
+                                    : budget ? QStringLiteral(" AND P.\"W\" <> ''")
+                                             : QStringLiteral(" AND P.\"W\" <> '' AND U.\"O_s\" <> '3'"),
+                                budget ? QStringLiteral("2") : QStringLiteral("1"));
     return { sql, { Stored::date(period.from), Stored::date(period.to) } };
 }
 

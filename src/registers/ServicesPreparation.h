@@ -1,5 +1,6 @@
 #pragma once
 
+#include "billing/Mkb.h"
 #include "billing/RegisterSelection.h"
 
 #include <QDate>
@@ -22,9 +23,19 @@ struct ServicesPeriod
 
 QString servicesMissingDatesMessage();
 
+// The columns of servicesLineSelection, in this order; the staff column is
+// K_vr for doctors and K_SS for nurses.
+namespace ServicesColumn {
+enum Column {
+    CTerr, CDr, CDPUsl, CW, CKUslMz, CDOs, CDZapol, CKol, CDiag, CDZa, CNubK, CStaff, CDOkaz, CSnPol, CFam, CIm,
+    COt, CIden, CUrov, CFirstSpez, CMkod, CPrTr, CKSum, CPrStom, CStaffSpez
+};
+}
+
 // The period's doctor lines (or nurse lines) a preparation reads, in the
-// order it reads them.
-RegisterSelection servicesLineSelection(const ServicesPeriod &period, bool doctors); // "Заданы не все условия выбора"
+// order it reads them: OMS lines (payment kind "1", doctor lines of any line
+// kind but "3") or budget lines (payment kind "2").
+RegisterSelection servicesLineSelection(const ServicesPeriod &period, bool doctors, Funding funding = Funding::Oms);
 
 // The work rows of a preparation, held until a connection stores them: a
 // job prepares on its own connection, and each register is written on the

@@ -79,7 +79,7 @@ public:
     // The row to write on next, moving to a new page past the page's last row.
     int take(int rows = 1)
     {
-        if (m_row + rows - 1 > m_request.pageRows) {
+        if (!m_request.budget && m_row + rows - 1 > m_request.pageRows) {
             ++m_page;
             m_book.selectOrAddSheet(m_page == 1 ? QStringLiteral("продолжение")
                                                 : QStringLiteral("продолжение %1").arg(m_page));
@@ -157,10 +157,13 @@ struct Row
 class RowReader
 {
 public:
-    RowReader(const TableSet &db, ServicesCategory category, const QString &order)
+    // The budget's work table reads Vrem for the labour units and has no staff kind.
+    RowReader(const TableSet &db, ServicesCategory category, const QString &order, bool budget)
         : m_query(db.exec(QStringLiteral("SELECT \"Pos\", \"Kod_usl_mz\", \"Naim\", \"Kd_sp_usl\", \"Kod_VS\","
-                                         " \"Kd_sp\", \"Nub_k\", \"Mkod\", \"Kol\", \"Stoim\", \"Opl\", \"YET\","
-                                         " \"Pr_tr\", \"prvrs\" FROM \"temp_rus\"")
+                                         " \"Kd_sp\", \"Nub_k\", \"Mkod\", \"Kol\", \"Stoim\", \"Opl\", %1,"
+                                         " \"Pr_tr\", %2 FROM \"temp_rus\"")
+                              .arg(budget ? QStringLiteral("\"Vrem\"") : QStringLiteral("\"YET\""),
+                                  budget ? QStringLiteral("1") : QStringLiteral("\"prvrs\""))
             + categoryCondition(category) + QStringLiteral(" ORDER BY ") + order))
     {
     }
@@ -231,7 +234,8 @@ struct Sums
 struct KindRules
 {
     ServicesKind kind;
-    bool all = false; // the category "По всем вместе"
+    bool all = false;    // the category "По всем вместе"
+    bool budget = false; // units are the sum of Vrem over every row, written as numbers
 
     bool lineByLine() const { return kind == ServicesKind::ByServiceWithCards; }
     bool byStaff() const { return kind == ServicesKind::ByStaff; }
@@ -257,6 +261,8 @@ struct KindRules
     {
         if (r.units <= 0)
             return 0;
+        if (budget)
+            return r.units;
         return r.paid || (byStaff() && r.staffKind == 2) ? r.units : 0;
     }
 };
@@ -267,9 +273,9 @@ public:
     RegisterWriter(Workbook &book, Pages &pages, const TableSet &db, const ServicesRegisterRequest &request)
         : m_book(book)
         , m_pages(pages)
-        , m_rules { request.kind, request.category == ServicesCategory::All }
+        , m_rules { request.kind, request.category == ServicesCategory::All, request.budget }
         , m_staff(db)
-        , m_reader(db, request.category, m_rules.order())
+        , m_reader(db, request.category, m_rules.order(), request.budget)
     {
         m_more = m_reader.next(m_row);
     }
@@ -299,6 +305,11 @@ private:
         m_book.setCell(row, 1, staff ? QStringLiteral("Итого по специалисту") : QStringLiteral("Итого по специальности"));
         m_book.setCell(row, 4, staff ? m_staff.codeAndName(key) : key);
         m_book.setCell(row, 5, outer.count);
+        if (m_rules.budget) {
+            m_book.setCell(row, 6, rounded2(outer.units));
+            m_book.setCell(row, 7, outer.cost.toDouble());
+            return;
+        }
         const QString word = staff || m_rules.all ? QStringLiteral("ует ") : QStringLiteral("ует");
         m_book.setCell(row, 6, word + unitsText(rounded2(outer.units)));
         m_book.setCell(row, 7, outer.cost.toDouble());
@@ -330,8 +341,11 @@ private:
     Sums take(const Row &r, Sums &paid)
     {
         const Sums sums { r.count, r.cost, m_rules.unitsOf(r), 1 };
-        if (r.paid) {
+        if (m_rules.budget)
             m_units += sums.units;
+        if (r.paid) {
+            if (!m_rules.budget)
+                m_units += sums.units;
             paid = plus(paid, sums);
         }
         m_more = m_reader.next(m_row);
@@ -350,6 +364,11 @@ private:
         m_book.setCell(row, 6, r.count);
         m_book.setCell(row, 7, 0);
         m_book.setCell(row, 8, r.cost.toDouble());
+        if (m_rules.budget) {
+            m_book.setCell(row, 7, r.units);
+            m_book.setCell(row, 9, r.card);
+            return take(r, paid);
+        }
         m_book.setCell(row, 9, r.card + QStringLiteral("код прик.") + r.mkod);
         m_book.setCell(row, 10, r.units);
         m_book.setCell(row, 11, 0);
@@ -382,6 +401,11 @@ private:
         }
         m_book.setCell(row, 6, sums.count);
         const double units = rounded2(m_rules.kind == ServicesKind::ByService ? allUnits : sums.units);
+        if (m_rules.budget) {
+            m_book.setCell(row, 7, units);
+            m_book.setCell(row, 8, sums.cost.toDouble());
+            return sums;
+        }
         if (m_rules.byStaff() || (m_rules.kind == ServicesKind::BySpecialty && m_rules.all))
             m_book.setCell(row, 7, QStringLiteral("ует ") + unitsText(units));
         else
@@ -401,6 +425,11 @@ private:
             lineByLine ? QStringLiteral("Общее количество посещений")
                        : QStringLiteral("Общее количество оплаченных посещений"));
         m_book.setCell(row, 2, visits.count);
+        if (m_rules.budget) {
+            m_book.setCell(row, 3, visits.cost.toDouble());
+            m_book.setCell(row, 4, rounded2(visits.units));
+            return;
+        }
         if (!m_rules.byStaff())
             m_book.setCell(row, 3, visits.cost.toDouble());
         if (lineByLine && !m_rules.all)
@@ -418,12 +447,21 @@ private:
         const double units = rounded2(m_units);
         if (!m_rules.hasOuterGroup()) {
             const int row = m_pages.take();
+            if (m_rules.budget) {
+                m_book.setCell(row, 4, units);
+                return;
+            }
             m_book.setCell(row, 4, (m_rules.lineByLine() ? QStringLiteral("УЕТ ") : QStringLiteral("ует ")) + unitsText(units));
             return;
         }
         const int row = m_pages.takeAfterGap();
         m_book.setCell(row, 1, QStringLiteral("Всего посещений"));
         m_book.setCell(row, 2, m_visits.count);
+        if (m_rules.budget) {
+            m_book.setCell(row, 3, m_visits.cost.toDouble());
+            m_book.setCell(row, 4, units);
+            return;
+        }
         if (m_rules.byStaff() && m_rules.all) {
             m_book.setCell(row, 3, QStringLiteral("ует ") + unitsText(units));
         } else {
@@ -436,6 +474,8 @@ private:
 
     void setBold(int row, char last)
     {
+        if (m_rules.budget)
+            return;
         m_book.setFont(QStringLiteral("A%1:").arg(row) + QLatin1Char(last) + QString::number(row),
             XlsxFontSpec { QStringLiteral("Times New Roman"), 10, true });
     }

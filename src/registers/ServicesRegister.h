@@ -19,6 +19,9 @@ struct ServicesRegisterRequest
     QDate from;
     QDate to;
     int pageRows = 60000; // a row number past this goes on to the next sheet, from row 6
+    // The budget's register: one sheet, no fonts, the sum of Vrem where the
+    // OMS register shows labour units, and fewer columns.
+    bool budget = false;
 };
 
 // Writes the register from template "render" into <startDir>/Отчеты; returns its path.
