@@ -404,6 +404,45 @@ private slots:
         QVERIFY(rows.contains(QStringLiteral("|||Пролеченных больных|2")));
     }
 
+    // The two commands: the paths they print are the workbooks written; a
+    // missing choice is refused.
+    void commands()
+    {
+        TestClinic clinic;
+        fillBudget(clinic);
+        addBudgetMonth(clinic.db(), QStringLiteral("4"));
+        TestClinic paidClinic;
+        fillPaid(paidClinic);
+        addPaidMonth(paidClinic.db());
+        const QStringList period { QStringLiteral("--from"), QStringLiteral("01.03.2019"),
+            QStringLiteral("--to"), QStringLiteral("31.03.2019") };
+        CliRun run = runCli(clinic.startDir(),
+            QStringList { QStringLiteral("register"), QStringLiteral("services-budget"),
+                QStringLiteral("--kind"), QStringLiteral("3"), QStringLiteral("--category"),
+                QStringLiteral("0") }
+                + period);
+        QCOMPARE(run.exitCode, 0);
+        const QStringList said = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(said.value(0), QStringLiteral("Подготовка закончена"));
+        QVERIFY2(said.value(1).startsWith(QStringLiteral("Реестр: ")), qPrintable(run.out));
+        const QString budget = said.value(1).mid(8);
+        QCOMPARE(QFileInfo(budget).dir(), QDir(QDir(clinic.startDir()).filePath(QStringLiteral("Отчеты"))));
+        QVERIFY(QFile::exists(budget));
+        run = runCli(paidClinic.startDir(),
+            QStringList { QStringLiteral("register"), QStringLiteral("paid"), QStringLiteral("--payment"),
+                QStringLiteral("3"), QStringLiteral("--by"), QStringLiteral("patients") }
+                + period);
+        QCOMPARE(run.exitCode, 0);
+        const QString paid = QDir(paidClinic.startDir()).filePath(QStringLiteral("Все/Реестр.xlsx"));
+        QCOMPARE(run.out, QStringLiteral("Реестр: %1\n").arg(QDir::toNativeSeparators(paid)));
+        run = runCli(paidClinic.startDir(),
+            QStringList { QStringLiteral("register"), QStringLiteral("paid"), QStringLiteral("--payment"),
+                QStringLiteral("3") }
+                + period);
+        QVERIFY(run.exitCode != 0);
+        QVERIFY2(run.err.contains(paidMissingConditionsMessage()), qPrintable(run.err));
+    }
+
     // The budget window starts on the first items and writes only after a
     // preparation; the listing window insists on every choice.
     void windows()
