@@ -580,7 +580,7 @@ const CommandRegistrar staffPrint({ QStringLiteral("directory staff print"), ord
     { QStringLiteral("--order") }, {}, runStaffPrint });
 
 const CommandRegistrar staffExport({ QStringLiteral("directory staff export-district"), orderUsage,
-    QStringLiteral("выгрузить участковых врачей в таблицу ffiov каталога Отчеты"),
+    QStringLiteral("выгрузить участковых врачей в каталог Отчеты"),
     { QStringLiteral("--order") }, {}, runStaffExport });
 
 const CommandRegistrar staffLoad({ QStringLiteral("directory staff load"), QString(),
