@@ -50,19 +50,29 @@ qint64 checkedNumber(const DbfTable &file, const DbfRecord &r, int field)
     return qint64(*v);
 }
 
-// Visits the live records of the file in the order of the index built beside it.
-void inIndexOrder(const DbfTable &file, const QString &indexName, const QString &expression,
-    const std::function<void(const DbfRecord &)> &visit)
+// The live records of the file, each parsed once in file order, in the order
+// of the index built beside it.
+template<typename T>
+QList<T> inIndexOrder(const DbfTable &file, const QString &indexName, const QString &expression,
+    const std::function<T(const DbfRecord &)> &parse)
 {
     const QString path = QFileInfo(file.path()).dir().filePath(indexName);
     NtxIndex::build(path, file, expression);
-    const NtxIndex index(path);
-    index.forEach([&](QByteArrayView, quint32 recno) {
-        const DbfRecord r = file.record(recno);
+    std::vector<std::optional<T>> parsed(file.recordCount() + 1);
+    file.forEach([&](const DbfRecord &r) {
         if (!r.isDeleted())
-            visit(r);
+            parsed[r.recno()] = parse(r);
         return true;
     });
+    QList<T> ordered;
+    ordered.reserve(qsizetype(parsed.size()));
+    const NtxIndex index(path);
+    index.forEach([&](QByteArrayView, quint32 recno) {
+        if (recno < parsed.size() && parsed[recno])
+            ordered << *parsed[recno];
+        return true;
+    });
+    return ordered;
 }
 
 struct MesRecord
@@ -98,14 +108,11 @@ QList<Service> readServices(
     const DbfTable file = openSource(dir, name);
     const int id = file.requireField(u"G_ID"), code = file.requireField(u"KOD_USL"),
               flag = file.requireField(u"ZVEZDA"), count = file.requireField(u"COUNT_");
-    QList<Service> out;
-    inIndexOrder(file, indexName, QStringLiteral("G_ID+KOD_USL"), [&](const DbfRecord &r) {
-        out << Service { r.text(id), r.text(code), checkedNumber(file, r, count),
+    feedback.throwIfCancelled();
+    return inIndexOrder<Service>(file, indexName, QStringLiteral("G_ID+KOD_USL"), [&](const DbfRecord &r) {
+        return Service { r.text(id), r.text(code), checkedNumber(file, r, count),
             checkedNumber(file, r, flag) };
-        if (out.size() % 5000 == 0)
-            feedback.throwIfCancelled();
     });
-    return out;
 }
 
 SourceFiles readSources(const QString &dir, Feedback &feedback)
@@ -120,17 +127,27 @@ SourceFiles readSources(const QString &dir, Feedback &feedback)
     {
         const DbfTable file = openSource(dir, QStringLiteral("AmbMKB.dbf"));
         const int id = file.requireField(u"G_ID"), code = file.requireField(u"KOD_MKB");
-        inIndexOrder(file, QStringLiteral("Dimkb.ntx"), QStringLiteral("G_ID+KOD_MKB"),
-            [&](const DbfRecord &r) { s.codes[r.text(id)] << r.text(code); });
+        using Entry = std::pair<QString, QString>;
+        const QList<Entry> entries = inIndexOrder<Entry>(
+            file, QStringLiteral("Dimkb.ntx"), QStringLiteral("G_ID+KOD_MKB"), [&](const DbfRecord &r) {
+                return Entry { r.text(id), r.text(code) };
+            });
+        for (const Entry &e : entries)
+            s.codes[e.first] << e.second;
     }
     feedback.setPhase(QStringLiteral("nozolog.DBF"));
     {
         const DbfTable file = openSource(dir, QStringLiteral("nozolog.DBF"));
         const int code = file.requireField(u"CODE");
-        inIndexOrder(file, QStringLiteral("CODN.ntx"), QStringLiteral("CODE"), [&](const DbfRecord &r) {
-            s.nozologKeys << r.raw(code).toByteArray();
-            s.nozologCodes << r.text(code);
-        });
+        using Code = std::pair<QByteArray, QString>;
+        const QList<Code> codes = inIndexOrder<Code>(
+            file, QStringLiteral("CODN.ntx"), QStringLiteral("CODE"), [&](const DbfRecord &r) {
+                return Code { r.raw(code).toByteArray(), r.text(code) };
+            });
+        for (const Code &c : codes) {
+            s.nozologKeys << c.first;
+            s.nozologCodes << c.second;
+        }
     }
     feedback.setPhase(QStringLiteral("AmbMes.dbf"));
     {

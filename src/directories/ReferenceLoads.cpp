@@ -507,13 +507,14 @@ int markNightReception(const TableSet &db, Feedback &feedback)
             lines << QVariant(rows->integer(0));
     }
     feedback.setPhase(QStringLiteral("Признак ночного приема"));
-    std::unique_ptr<BoundStatement> update;
-    inWriteBatches(db, lines.size(), 2000, feedback, [&](qsizetype i) {
-        if (!update)
-            update = db.boundStatement(
-                QStringLiteral("UPDATE \"usl_od\" SET \"pr_tr\" = 1 WHERE %1 = ?").arg(db.rowIdentity()));
-        update->bindInteger(0, lines.at(i).toLongLong());
-        update->run();
+    // The lines in chunks of one statement each.
+    constexpr qsizetype chunk = 500;
+    const qsizetype chunks = (lines.size() + chunk - 1) / chunk;
+    inWriteBatches(db, chunks, 20, feedback, [&](qsizetype i) {
+        const QVariantList ids = lines.mid(i * chunk, chunk);
+        db.exec(QStringLiteral("UPDATE \"usl_od\" SET \"pr_tr\" = 1 WHERE %1 IN (%2)")
+                    .arg(db.rowIdentity(), QStringList(ids.size(), QStringLiteral("?")).join(u',')),
+            ids);
     });
     return int(lines.size());
 }
