@@ -73,7 +73,8 @@ TFSpVr::TFSpVr(QWidget *parent)
     layoutGrid()->addWidget(m_surname, 0, 0, 1, 4);
     auto *box = new QGroupBox(QStringLiteral("Текущий индекс по"), this);
     auto *boxLayout = new QHBoxLayout(box);
-    const QStringList items { "Фамилии", "Специальности", "Шифру" };
+    // Alt and the underlined letter choose an item: Tab reaches no item of a group none of which is chosen.
+    const QStringList items { "&Фамилии", "&Специальности", "&Шифру" };
     for (int i = 0; i < items.size(); ++i) {
         auto *item = new QRadioButton(items[i], box);
         m_orders->addButton(item, i);
@@ -188,8 +189,8 @@ TFSpMES::TFSpMES(QWidget *parent)
     : LoadingDirectoryWindow(QStringLiteral("TFSpMES"), parent)
     , m_treatmentGrid(new EditGrid(this))
     , m_diagnosisGrid(new EditGrid(this))
-    , m_byMkb(new QRadioButton(QStringLiteral("МКБ"), this))
-    , m_byMes(new QRadioButton(QStringLiteral("МЭС"), this))
+    , m_byMkb(new QRadioButton(QStringLiteral("&МКБ"), this))
+    , m_byMes(new QRadioButton(QStringLiteral("М&ЭС"), this))
     , m_searchLabel(new QLabel(this))
     , m_search(new QLineEdit(this))
 {
