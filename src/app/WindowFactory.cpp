@@ -9,6 +9,7 @@
 #include "checks/ui/PrOshU.h"
 #include "db/ui/IndeU.h"
 #include "directories/ui/DirectoryWindow.h"
+#include "directories/ui/ReferenceWindows.h"
 #include "directories/ui/RegStU.h"
 #include "directories/ui/SpSpezU.h"
 #include "directories/ui/SpUslBU.h"
@@ -98,6 +99,14 @@ const QHash<QString, Creator> &creators()
         { QStringLiteral("TFRegSt"), [](QWidget *p) { return new TFRegSt(p); } },
         { QStringLiteral("TFSpNerP"), [](QWidget *p) { return new TFSpNerP(p); } },
         { QStringLiteral("TFSpRabot"), [](QWidget *p) { return new TFSpRabot(p); } },
+        { QStringLiteral("TFSpVr"), [](QWidget *p) { return new TFSpVr(p); } },
+        { QStringLiteral("TFSpMES"), [](QWidget *p) { return new TFSpMES(p); } },
+        { QStringLiteral("TFNoz"), [](QWidget *p) { return new TFNoz(p); } },
+        { QStringLiteral("TFLPU"), [](QWidget *p) { return new TFLPU(p); } },
+        { QStringLiteral("TFSpLic"), [](QWidget *p) { return new TFSpLic(p); } },
+        { QStringLiteral("TFSp_st_obr"), [](QWidget *p) { return new TFSp_st_obr(p); } },
+        { QStringLiteral("TFSpTarFed"), [](QWidget *p) { return new TFSpTarFed(p); } },
+        { QStringLiteral("TFUsl_n"), [](QWidget *p) { return new TFUsl_n(p); } },
     };
     return all;
 }

@@ -111,8 +111,8 @@ const CommandRegistrar showCommand({ QStringLiteral("directory tariffs show"), k
 
 #include "db/Catalogue.h"
 #include "directories/DirectoryLoads.h"
-#include "platform/EditableRows.h"
 #include "directories/PlainDirectories.h"
+#include "platform/EditableRows.h"
 
 namespace {
 
@@ -412,5 +412,220 @@ const CommandRegistrar workersFind({ QStringLiteral("directory workers find"),
     QStringLiteral("(--surname Ф [--name И] | --series С --number Н | --snils 000-000-000 00)"),
     QStringLiteral("найти работающего гражданина"), searchOptions, {},
     [](CommandContext &c, const CommandArgs &a) { return runWorkers(c, a, QStringLiteral("find")); } });
+
+} // namespace
+
+// ---------------------------------------------------------------- staff, MES, ICD-10, clinics, licences,
+// costs
+
+#include "directories/MesDirectory.h"
+#include "directories/ReferenceLoads.h"
+#include "directories/StaffDirectory.h"
+#include "platform/Config.h"
+
+namespace {
+
+StaffOrder orderOf(const CommandArgs &args)
+{
+    return args.has(QStringLiteral("--order")) ? staffOrderNamed(args.value(QStringLiteral("--order")))
+                                               : StaffOrder::Name;
+}
+
+int runStaffPrint(CommandContext &c, const CommandArgs &args)
+{
+    auto db = ClinicDatabase::open(c.config);
+    c.out << QDir::toNativeSeparators(printStaff(*db, c.config.startDir(), orderOf(args), c.progress))
+          << "\n";
+    return 0;
+}
+
+int runStaffExport(CommandContext &c, const CommandArgs &args)
+{
+    auto db = ClinicDatabase::open(c.config);
+    const int rows = exportDistrictDoctors(
+        *db, joinPath(c.config.reportsDir(), QStringLiteral("Отчеты")), orderOf(args), c.progress);
+    for (const QString &label : districtExportLabels(rows))
+        c.out << label << "\n";
+    return 0;
+}
+
+int runStaffLoad(CommandContext &c, const CommandArgs &)
+{
+    auto db = ClinicDatabase::open(c.config);
+    c.out << loadStaff(*db, QDir::currentPath(), c.progress) << "\n";
+    return 0;
+}
+
+int runMesLoad(CommandContext &c, const CommandArgs &)
+{
+    auto db = ClinicDatabase::open(c.config);
+    const MesLoad load = loadMes(*db, c.config.dbDir(), QDir::currentPath(), c.progress);
+    for (const QString &line : load.present)
+        c.out << line << "\n";
+    c.out << "МЭС " << load.mes << ", услуг при лечении " << load.treatment << ", при диагностике "
+          << load.diagnosis << "\n";
+    return 0;
+}
+
+int runMesPrint(CommandContext &c, const CommandArgs &args)
+{
+    auto db = ClinicDatabase::open(c.config);
+    c.out << QDir::toNativeSeparators(
+        printMes(*db, c.config.startDir(), args.required(QStringLiteral("--id")),
+            leaveMesSearch(args.required(QStringLiteral("--mkb"))), c.progress))
+          << "\n";
+    return 0;
+}
+
+int runMesFind(CommandContext &c, const CommandArgs &args)
+{
+    const bool byMkb = args.has(QStringLiteral("--mkb"));
+    if (byMkb == args.has(QStringLiteral("--mes")))
+        throw Error(QStringLiteral("Задайте поиск: --mkb КОД или --mes КОД"));
+    const MesSearchBy by = byMkb ? MesSearchBy::Mkb : MesSearchBy::Mes;
+    const QString text
+        = leaveMesSearch(args.value(byMkb ? QStringLiteral("--mkb") : QStringLiteral("--mes")));
+    auto db = ClinicDatabase::open(c.config);
+    const std::optional<QVariant> id = findMes(*db, by, text);
+    if (!id) {
+        c.out << "не найдено\n";
+        return 0;
+    }
+    const std::optional<QSqlRecord> row
+        = db->firstRow(QStringLiteral("SELECT \"Mkb\", \"Mes\", \"Id\" FROM \"amb_mes\" WHERE %1 = ?")
+                           .arg(db->rowIdentity()),
+            { *id });
+    c.out << Stored::toText(row->value(0)) << "\t" << Stored::toText(row->value(1)) << "\t"
+          << Stored::toText(row->value(2)) << "\n";
+    return 0;
+}
+
+int runIcdLoad(CommandContext &c, const CommandArgs &)
+{
+    auto db = ClinicDatabase::open(c.config);
+    c.out << loadDiagnoses(*db, c.config.dbDir(), c.progress) << "\n";
+    return 0;
+}
+
+int runClinicsLoad(CommandContext &c, const CommandArgs &)
+{
+    auto db = ClinicDatabase::open(c.config);
+    c.out << loadClinics(*db, c.config.dbDir(), c.progress) << "\n";
+    return 0;
+}
+
+void printForeign(CommandContext &c, const ForeignRecordsLoad &load)
+{
+    if (!load.label.isEmpty())
+        c.out << load.label << "\n";
+    c.out << load.written << "\n";
+}
+
+int runLicencesLoad(CommandContext &c, const CommandArgs &)
+{
+    auto db = ClinicDatabase::open(c.config);
+    printForeign(c, loadLicences(*db, c.config.dbDir(), c.progress));
+    return 0;
+}
+
+int runCaseCostsLoad(CommandContext &c, const CommandArgs &args)
+{
+    auto db = ClinicDatabase::open(c.config);
+    const bool again = args.has(QStringLiteral("--again"));
+    const DatedLoadPlan plan = planCaseCostLoad(*db, c.config.dbDir(), startOf(args), c.progress);
+    if (plan.asks())
+        c.out << plan.question() << (again ? ": OK" : ": нет") << "\n";
+    const int appended = runDatedLoad(*db, plan, again, c.progress);
+    if (appended > 0 || !plan.asks())
+        c.out << appended << "\n";
+    const QStringList dates = loadedCaseCostDates(*db);
+    c.out << "Загружены справочники на дату\n" << dates[0] << "\n";
+    if (!dates[1].isEmpty())
+        c.out << dates[1] << "\n";
+    return 0;
+}
+
+int runCaseCostsPrint(CommandContext &c, const CommandArgs &args)
+{
+    auto db = ClinicDatabase::open(c.config);
+    c.out << QDir::toNativeSeparators(printCaseCosts(*db, c.config.startDir(), startOf(args), c.progress))
+          << "\n";
+    return 0;
+}
+
+int runModernisationLoad(CommandContext &c, const CommandArgs &args)
+{
+    auto db = ClinicDatabase::open(c.config);
+    if (!args.has(QStringLiteral("--date"))) {
+        printForeign(c, loadModernisationTariffs(*db, c.config.dbDir(), c.progress));
+        return 0;
+    }
+    printForeign(c,
+        loadModernisationTariffsOn(
+            *db, c.config.dbDir(), startOf(args), args.has(QStringLiteral("--again")), c.progress));
+    return 0;
+}
+
+int runNightReception(CommandContext &c, const CommandArgs &)
+{
+    auto db = ClinicDatabase::open(c.config);
+    c.out << markNightReception(*db, c.progress) << "\n";
+    return 0;
+}
+
+const QString orderUsage = QStringLiteral("[--order name|specialty|code]");
+
+const CommandRegistrar staffPrint({ QStringLiteral("directory staff print"), orderUsage,
+    QStringLiteral("печать справочника врачей и медицинских сестер (Отчеты/врачи.xlsx)"),
+    { QStringLiteral("--order") }, {}, runStaffPrint });
+
+const CommandRegistrar staffExport({ QStringLiteral("directory staff export-district"), orderUsage,
+    QStringLiteral("выгрузить участковых врачей в каталог Отчеты"),
+    { QStringLiteral("--order") }, {}, runStaffExport });
+
+const CommandRegistrar staffLoad({ QStringLiteral("directory staff load"), QString(),
+    QStringLiteral("заменить справочник врачей записями FFIOV текущей папки"), {}, {}, runStaffLoad });
+
+const CommandRegistrar mesLoad({ QStringLiteral("directory mes load"), QString(),
+    QStringLiteral("дозагрузить МЭСы из AmbMes, AmbMKB, AmbLech, AmbDiag и nozolog.DBF IBDBase (mes.prn)"),
+    {}, {}, runMesLoad });
+
+const CommandRegistrar mesPrint({ QStringLiteral("directory mes print"), QStringLiteral("--id ID --mkb КОД"),
+    QStringLiteral("печать МЭСа с его услугами (Отчеты/mesКОД.xlsx)"),
+    { QStringLiteral("--id"), QStringLiteral("--mkb") }, {}, runMesPrint });
+
+const CommandRegistrar mesFind(
+    { QStringLiteral("directory mes find"), QStringLiteral("(--mkb КОД | --mes КОД)"),
+        QStringLiteral("найти МЭС: ближайший код МКБ или точный код МЭС"),
+        { QStringLiteral("--mkb"), QStringLiteral("--mes") }, {}, runMesFind });
+
+const CommandRegistrar icdLoad({ QStringLiteral("directory icd load"), QString(),
+    QStringLiteral("заменить справочник нозологий записями nozolog.dbf IBDBase"), {}, {}, runIcdLoad });
+
+const CommandRegistrar clinicsLoad({ QStringLiteral("directory clinics load"), QString(),
+    QStringLiteral("загрузить справочник ЛПУ из mo_reestr.dbf IBDBase (строка кода заменяется)"), {}, {},
+    runClinicsLoad });
+
+const CommandRegistrar licencesLoad({ QStringLiteral("directory licences load"), QString(),
+    QStringLiteral("обновить лицензии клиники из license.dbf IBDBase"), {}, {}, runLicencesLoad });
+
+const CommandRegistrar caseCostsLoad(
+    { QStringLiteral("directory case-costs load"), QStringLiteral("--date ДД.ММ.ГГГГ [--again]"),
+        QStringLiteral("загрузить справочник стоимости обращений (obrc.DBF IBDBase) с даты"),
+        { QStringLiteral("--date") }, { QStringLiteral("--again") }, runCaseCostsLoad });
+
+const CommandRegistrar caseCostsPrint(
+    { QStringLiteral("directory case-costs print"), QStringLiteral("--date ДД.ММ.ГГГГ"),
+        QStringLiteral("печать справочника стоимости обращений (Отчеты/spobr.xlsx)"),
+        { QStringLiteral("--date") }, {}, runCaseCostsPrint });
+
+const CommandRegistrar modernisationLoad(
+    { QStringLiteral("directory modernisation load"), QStringLiteral("[--date ДД.ММ.ГГГГ [--again]]"),
+        QStringLiteral("загрузить тарифы за счет средств модернизации (f_tarif.dbf IBDBase)"),
+        { QStringLiteral("--date") }, { QStringLiteral("--again") }, runModernisationLoad });
+
+const CommandRegistrar nightReception({ QStringLiteral("directory night-reception mark"), QString(),
+    QStringLiteral("признак ночного приема услугам специальности D_LPU.pr_tr с 01.08.2014"), {}, {},
+    runNightReception });
 
 } // namespace

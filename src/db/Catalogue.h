@@ -57,6 +57,8 @@ const QList<TableLayout> &omsPeriodExportTables();
 const QList<TableLayout> &budgetPeriodExportTables();
 const QList<TableLayout> &otherPaymentPeriodExportTables();
 const QList<TableLayout> &allPaymentPeriodExportTables();
+// The district doctors the staff directory writes into the reports folder.
+TableLayout districtDoctorsTable();
 
 // The table sets of the RMIS exchange (CatalogueRmis.cpp), whose tables bear
 // the clinic's names with layouts of their own: the transfer tables the

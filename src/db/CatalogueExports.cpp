@@ -200,4 +200,12 @@ const QList<TableLayout> &allPaymentPeriodExportTables()
     return tables;
 }
 
+TableLayout districtDoctorsTable()
+{
+    return layout(QStringLiteral("ffiov"),
+        QStringLiteral(
+            "ShFiov T5; Fiovi T20; Grypp T1; Spez T3; Ny T2; Nnd F; Nnp F; Nnf F; Nnk F; Nnv F; Nns F;"
+            "Npr F; pr I; OGRN T15; K_V14 T15; K_V15 T9; K_RMIS T5; SS T15"));
+}
+
 } // namespace Catalogue

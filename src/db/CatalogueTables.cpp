@@ -160,6 +160,11 @@ void addMedicalTables(QList<TableLayout> &t)
     t << layout(QStringLiteral("amb_mes"),
         QStringLiteral("Id T32; Mkb T7; Mes T11; Sroki I; Kol_pos I; All_kol_p I; D_beg D; D_end D"),
         { QStringLiteral("ci! kdmkb: Mkb") });
+    // The services of a MES rendered for treatment and for diagnosis.
+    t << layout(QStringLiteral("usl_lec"), QStringLiteral("Id T32; Kod_us T8; Count I; Zvezda I"),
+        { QStringLiteral("ci lec_id: Id;Kod_us") });
+    t << layout(QStringLiteral("usl_diag"), QStringLiteral("Id T32; Kod_us T8; Count I; Zvezda I"),
+        { QStringLiteral("ci diag_id: Id;Kod_us") });
     t << layout(QStringLiteral("licen"),
         QStringLiteral("OGRN T14; NameSp T45; ShSp T3; Urov T1; Vozr T1; Kateg T1; D_na D; D_k D; Mz T1;"
                        "Voz_b T1; Urov_b T1"),

@@ -35,7 +35,8 @@ DatedLoadPlan planDatedLoad(const TableSet &db, const QString &dir, const Direct
     return plan;
 }
 
-int runDatedLoad(const TableSet &db, const DatedLoadPlan &plan, bool loadAgain, Feedback &feedback)
+int runDatedLoad(const TableSet &db, const DatedLoadPlan &plan, bool loadAgain, Feedback &feedback,
+    const RowFilter &accept)
 {
     if (plan.asks() && !loadAgain)
         return 0;
@@ -48,7 +49,7 @@ int runDatedLoad(const TableSet &db, const DatedLoadPlan &plan, bool loadAgain, 
         db.exec(QStringLiteral("DELETE FROM %1 WHERE \"Da_n\" = ?").arg(table(plan)),
             { Stored::date(plan.date) });
     const int appended = appendDirectoryRows(
-        db, plan.source, plan.rows, { { QStringLiteral("Da_n"), plan.date } }, feedback);
+        db, plan.source, plan.rows, { { QStringLiteral("Da_n"), plan.date } }, feedback, accept);
     feedback.throwIfCancelled();
     tx.commit();
     return appended;

@@ -31,5 +31,6 @@ DatedLoadPlan planDatedLoad(const TableSet &db, const QString &dir, const Direct
 // Da_k = D - 1, the rows of Da_n = D go when the plan asked and loadAgain
 // answers it, and the rows are appended with Da_n = D. When the plan asks and
 // loadAgain is false nothing is written. Returns the count appended.
-int runDatedLoad(
-    const TableSet &db, const DatedLoadPlan &plan, bool loadAgain, Feedback &feedback = Feedback::none());
+// Rows the filter refuses are not appended.
+int runDatedLoad(const TableSet &db, const DatedLoadPlan &plan, bool loadAgain,
+    Feedback &feedback = Feedback::none(), const RowFilter &accept = {});

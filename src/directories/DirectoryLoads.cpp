@@ -21,21 +21,6 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-// Replaces or extends a table by the checked rows of a directory file, in one transaction.
-int writeDirectory(
-    const TableSet &db, const DirectorySource &source, const QString &dir, bool replace, Feedback &feedback)
-{
-    feedback.setPhase(source.fileName);
-    const DirectoryRows rows = readDirectorySource(dir, source, feedback);
-    WriteTransaction t(db, { source.table });
-    if (replace)
-        db.exec(QStringLiteral("DELETE FROM %1").arg(quotedName(source.table)));
-    const int written = appendDirectoryRows(db, source, rows, {}, feedback);
-    feedback.throwIfCancelled();
-    t.commit();
-    return written;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- specialties, territories, insurers
@@ -77,7 +62,7 @@ int loadSpecialties(const TableSet &db, const QString &dir, Feedback &feedback)
             { QStringLiteral("N_NAME"), QStringLiteral("Name_new") },
             { QStringLiteral("V015_CODE"), QStringLiteral("K_V15") } },
         {}, {} };
-    return writeDirectory(db, source, dir, false, feedback);
+    return writeDirectorySource(db, source, dir, false, feedback);
 }
 
 int loadTerritories(const TableSet &db, const QString &dbDir, Feedback &feedback)
@@ -86,7 +71,7 @@ int loadTerritories(const TableSet &db, const QString &dbDir, Feedback &feedback
         { { QStringLiteral("KOD_T"), QStringLiteral("Kod") },
             { QStringLiteral("NAIM"), QStringLiteral("Name") } },
         {}, {} };
-    return writeDirectory(db, source, dbDir, true, feedback);
+    return writeDirectorySource(db, source, dbDir, true, feedback);
 }
 
 int loadInsurers(const TableSet &db, const QString &dbDir, Feedback &feedback)
@@ -96,7 +81,7 @@ int loadInsurers(const TableSet &db, const QString &dbDir, Feedback &feedback)
             { QStringLiteral("SHCOMPANY"), QStringLiteral("Kod_Kom") },
             { QStringLiteral("COMPANY"), QStringLiteral("Name") } },
         {}, {} };
-    return writeDirectory(db, source, dbDir, true, feedback);
+    return writeDirectorySource(db, source, dbDir, true, feedback);
 }
 
 QString firstTerritory(const TableSet &db)

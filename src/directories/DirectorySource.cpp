@@ -172,15 +172,16 @@ DirectoryRows readDirectorySource(const QString &dir, const DirectorySource &sou
     // The columns of the target's primary key that the file fills.
     QList<int> keyColumns;
     QStringList keyNames;
+    QStringList keyFields = source.key;
     for (const IndexDef &index : layout.indexes) {
-        if (!index.primary)
-            continue;
-        for (const QString &name : index.fields) {
-            const int c = rows.column(name);
-            if (c >= 0) {
-                keyColumns << c;
-                keyNames << source.fields[c].source;
-            }
+        if (index.primary && keyFields.isEmpty())
+            keyFields = index.fields;
+    }
+    for (const QString &name : keyFields) {
+        const int c = rows.column(name);
+        if (c >= 0) {
+            keyColumns << c;
+            keyNames << source.fields[c].source;
         }
     }
     QHash<QString, quint32> keys;
@@ -271,7 +272,7 @@ DirectoryRows readDirectorySource(const QString &dir, const DirectorySource &sou
 }
 
 int appendDirectoryRows(const TableSet &db, const DirectorySource &source, const DirectoryRows &rows,
-    const QList<std::pair<QString, QDate>> &dates, Feedback &feedback)
+    const QList<std::pair<QString, QDate>> &dates, Feedback &feedback, const RowFilter &accept)
 {
     QStringList columns;
     for (const FieldDef &f : rows.fields())
@@ -286,16 +287,34 @@ int appendDirectoryRows(const TableSet &db, const DirectorySource &source, const
     const int first = int(rows.fields().size());
     for (int i = 0; i < dates.size(); ++i)
         insert->bindDate(first + i, dates[i].second);
+    int written = 0;
     for (int row = 0; row < rows.count(); ++row) {
         if (row % 1000 == 0) {
             feedback.throwIfCancelled();
             feedback.setProgress(row, rows.count());
         }
+        if (accept && !accept(row))
+            continue;
         rows.bind(*insert, row);
         insert->run();
+        ++written;
     }
     feedback.setProgress(100);
-    return rows.count();
+    return written;
+}
+
+int writeDirectorySource(
+    const TableSet &db, const DirectorySource &source, const QString &dir, bool replace, Feedback &feedback)
+{
+    feedback.setPhase(source.fileName);
+    const DirectoryRows rows = readDirectorySource(dir, source, feedback);
+    WriteTransaction t(db, { source.table });
+    if (replace)
+        db.exec(QStringLiteral("DELETE FROM %1").arg(quotedName(source.table)));
+    const int written = appendDirectoryRows(db, source, rows, {}, feedback);
+    feedback.throwIfCancelled();
+    t.commit();
+    return written;
 }
 
 void clearDirectory(TableSet &db, const QString &table)

@@ -31,6 +31,8 @@ struct DirectorySource
     QStringList requiredFields;
     // A remark on a row about to be loaded, shown to the operator; empty for none.
     std::function<QString(const DirectoryRows &rows, int row)> remark;
+    // Target fields no two records may share; the target's primary key when empty.
+    QStringList key;
 };
 
 // The rows of a directory file read and checked whole before anything is
@@ -85,8 +87,16 @@ DirectoryRows readDirectorySource(
 
 // Appends the rows to the target table, each with the given values of
 // further fields, inside the caller's write transaction; returns the count.
+// Rows the filter refuses are left out.
+using RowFilter = std::function<bool(int row)>;
 int appendDirectoryRows(const TableSet &db, const DirectorySource &source, const DirectoryRows &rows,
-    const QList<std::pair<QString, QDate>> &dates = {}, Feedback &feedback = Feedback::none());
+    const QList<std::pair<QString, QDate>> &dates = {}, Feedback &feedback = Feedback::none(),
+    const RowFilter &accept = {});
+
+// Reads and checks the whole file, then replaces (or extends) the target by
+// its rows in one transaction; returns the count written.
+int writeDirectorySource(const TableSet &db, const DirectorySource &source, const QString &dir, bool replace,
+    Feedback &feedback = Feedback::none());
 
 // "Очистить справочник": empties the target table.
 void clearDirectory(TableSet &db, const QString &table);

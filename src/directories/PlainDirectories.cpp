@@ -164,6 +164,14 @@ const QList<PlainDirectory> &plainDirectories()
         { "TFRegSt", "Просмотр регистратуры", "registry", GridKind::EditAndBar, {} },
         { "TFSpNerP", "Участники ВОВ", "veterans", GridKind::Edit, {} },
         { "TFSpRabot", "Работающие граждане", "workers", GridKind::Edit, {} },
+        { "TFSpVr", "Справочник врачей и медицинских сестер", "staff", GridKind::EditAndBar, {} },
+        { "TFSpMES", "Справочник МЭСов", "mes", GridKind::Edit, {} },
+        { "TFNoz", "Справочник нозологий по МКБ 10", "icd", GridKind::Edit, {} },
+        { "TFLPU", "Справочник ЛПУ", "clinics", GridKind::Edit, {} },
+        { "TFSpLic", "Справочник лицензий", "licences", GridKind::Edit, {} },
+        { "TFSp_st_obr", "Справочник стоимости обращений", "case-costs", GridKind::View, {} },
+        { "TFSpTarFed", "Справочник тарифов за счет средств модернизации", "modernisation", GridKind::View,
+            {} },
     };
     return list;
 }
@@ -307,6 +315,55 @@ std::unique_ptr<EditableRows> openDirectoryRows(TableSet &db, const QString &dbD
             { col("S_pol"), col("N_pol"), col("Ss"), col("Fam"), col("Im"), col("Ot"), col("Sex"), col("Dr"),
                 col("D_obnov"), col("S_inn"), col("S_kpp") },
             workerOrders().byName);
+    } else if (w == "TFSpVr") {
+        rows = tableRows(db, "ffiov",
+            { col("ShFiov", "Код врача/сестры"), col("Fiovi", "Фамилия"), col("Grypp", "Врач-1/Сестра-2"),
+                EditColumn::lookedUp("Специальность", "Spez", namesOf(db, "spez", "Kod_vr", "Name_st")),
+                col("SS", "СНИЛС"), col("pr", "Участ.-1, фельдшер.-2, фельдшер на ФАП -3"),
+                EditColumn::lookedUp("Участок", "Ny", namesOf(db, "uchas", "Sh", "Name")),
+                col("Nnp", "В поликлинике"), col("Nnd", "На дому"), col("Nnf", "Профосмотры"),
+                col("Nnk", "Консультации"), col("Nnv", "Факт. время"), col("Nns", "По графику на ставку"),
+                col("K_V14", "Специальность по V14"), col("K_V15", "Специальность по V15"),
+                col("K_RMIS", "Код по ЕРМИС"), hidden("Spez"), hidden("Ny") },
+            { "Fiovi" });
+    } else if (w == "TFSpMES") {
+        rows = tableRows(db, "amb_mes",
+            { col("Mkb", "Код МКБ"), col("Mes", "Код МЭС"), col("Sroki", "Сроки лечения"),
+                col("Kol_pos", "Число посещений"), col("All_kol_p", "Общее число посещений"),
+                col("D_beg", "Дата начала МЭСа"), col("D_end", "Дата окончания МЭСа"), hidden("Id") },
+            { "Mkb" });
+    } else if (w == "TFNoz") {
+        rows = tableRows(db, "nozolog",
+            { col("Code", "Код МКБ"), col("Name", "Наименование"), col("Oms", "ОМС"),
+                col("Oms_vz", "ОМС взрос."), col("Oms_d", "ОМС дети"), col("M", "Мужчины"),
+                col("F", "Женщины"), col("Bud", "Бюджет"), col("B_vz", "Бюджет взрос."),
+                col("B_d", "Бюджет дети"), col("D_0", "Дети до 1 г.") },
+            { "Code" });
+    } else if (w == "TFLPU") {
+        rows = tableRows(db, "mo_reestr",
+            { col("KOD_MO", "Код ЛПУ"), col("NAME_F", "Наименование"), col("NAME_S", "Наименование"),
+                col("INN", "ИНН"), col("OGRN", "ОГРН"), col("KPP", "КПП"), col("ADRESS", "Адрес"),
+                col("F_RUK", "F_RUK"), col("N_RUK", "Имя рук."), col("O_RUK", "Отчество рук."),
+                hidden("IND_P"), hidden("PRAV_PR"), hidden("VED_PR"), hidden("POD_PR") },
+            { "KOD_MO" });
+    } else if (w == "TFSpLic") {
+        rows = tableRows(db, "licen",
+            { col("OGRN", "Код ОГРН"), col("NameSp", "Специальность"), col("ShSp", "Шифр специальности"),
+                col("Urov", "Уровень"), col("Vozr", "Возраст"), col("Kateg", "Категория"),
+                col("D_na", "Дата начала"), col("D_k", "Дата окончания"), col("Mz", "Муницип.заказ"),
+                col("Voz_b", "Возраст бюджет"), col("Urov_b", "Уровень бюджет") },
+            { "OGRN", "ShSp", "Urov", "D_na", "Mz" });
+    } else if (w == "TFSp_st_obr") {
+        Columns columns;
+        for (const FieldDef &f : Catalogue::table("sp_obr").fields)
+            columns << col(f.name);
+        rows = tableRows(db, "sp_obr", columns, { "Kod_sp", "Da_n" });
+    } else if (w == "TFSpTarFed") {
+        rows = tableRows(db, "f_tar",
+            { EditColumn::lookedUp("Наименование", "Sh_spez", namesOf(db, "spez", "Sh_st", "Name_st")),
+                col("St_d", "Стоимость дет."), col("St_v", "Стоимость взр."), col("Da_n", "Дата начала"),
+                col("Da_k", "Дата окончания"), hidden("Sh_spez"), hidden("OGRN") },
+            { "OGRN", "Sh_spez", "Da_n" });
     }
     rows->setReadOnly(d.grid == GridKind::View);
     return rows;

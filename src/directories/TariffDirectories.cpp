@@ -221,10 +221,16 @@ GridQuery tariffGrid(TariffKind kind)
 
 QStringList loadedTariffDates(const TableSet &db)
 {
+    return loadedDirectoryDates(db, QStringLiteral("fys"));
+}
+
+QStringList loadedDirectoryDates(const TableSet &db, const QString &table)
+{
     QString first;
     QString second;
     const std::unique_ptr<RowCursor> rows = db.cursor(
-        QStringLiteral("SELECT DISTINCT \"Da_n\" FROM \"fys\" WHERE \"Da_n\" IS NOT NULL ORDER BY \"Da_n\""));
+        QStringLiteral("SELECT DISTINCT \"Da_n\" FROM %1 WHERE \"Da_n\" IS NOT NULL ORDER BY \"Da_n\"")
+            .arg(quotedName(table)));
     while (rows->next()) {
         const QString entry = shortDate(rows->date(0)) + QStringLiteral("  ");
         if (first.size() > 244)

@@ -37,6 +37,8 @@ GridQuery tariffGrid(TariffKind kind);
 // blanks, in a first line until it holds more than 244 characters, the rest in
 // a second line (empty when there is none).
 QStringList loadedTariffDates(const TableSet &db);
+// The same over the Da_n of another dated table.
+QStringList loadedDirectoryDates(const TableSet &db, const QString &table);
 
 // "Печать": the rows with Da_n on or after the date, by Kod_usl and Da_n,
 // written from row 7 of "spfys" into <start>/Отчеты/spfys.xlsx in the kind's
