@@ -53,10 +53,6 @@ qint64 unitsOf(const Quantity &q)
     return std::llround(q.toDouble() * 10000);
 }
 
-// The selection: the lines of the local OMS coupons with an attachment code
-// and of every non-resident OMS coupon filled in the period, in the columns of
-// RegisterSelectionColumn (local service codes), then K_Mes; ordered by card,
-// visit date, main diagnosis, coupon, doctor, date rendered and service code.
 enum OwnColumn { SelKMes = SelFirstOwnColumn };
 
 QString selectionSql()
@@ -427,8 +423,8 @@ SingleChannelCollectRun collectSingleChannel(const TableSet &db, const QString &
             row.code(SelFam), row.code(SelIm), row.code(SelOt), row.date(SelDZa), row.text(SelNubK)));
         ++run.unidentified;
     };
-    const QList<CouponFigures> figures
-        = valuer.walk(*db.cursor(selectionSql(), selectionParams(period)), feedback);
+    const RegisterSelection selection = singleChannelSelection(period);
+    const QList<CouponFigures> figures = valuer.walk(*db.cursor(selection.sql, selection.params), feedback);
     feedback.throwIfCancelled();
 
     feedback.setPhase(QStringLiteral("Записываем"));
@@ -438,6 +434,11 @@ SingleChannelCollectRun collectSingleChannel(const TableSet &db, const QString &
     run.coupons = int(figures.size());
     feedback.setProgress(100);
     return run;
+}
+
+RegisterSelection singleChannelSelection(const Period &period)
+{
+    return { selectionSql(), selectionParams(period) };
 }
 
 SingleChannelSums singleChannelSums(const TableSet &db, const Period &period)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "billing/RegisterSelection.h"
 #include "platform/Money.h"
 #include "platform/Period.h"
 #include "platform/Quantity.h"
@@ -36,6 +37,12 @@ SingleChannelCollectRun collectSingleChannel(const TableSet &db, const QString &
 
 // What the window and the command say when the figures are written.
 QString singleChannelCollectSummary(const SingleChannelCollectRun &run);
+
+// The lines valued: of the local OMS coupons with an attachment code and of
+// every non-resident OMS coupon filled in the period, local service codes in
+// the columns of RegisterSelectionColumn, then K_Mes; ordered by card, visit
+// date, main diagnosis, coupon, doctor, date rendered and service code.
+RegisterSelection singleChannelSelection(const Period &period);
 
 // The sums of the rasch_odn rows that cover the period.
 struct SingleChannelSums
