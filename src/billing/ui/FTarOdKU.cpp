@@ -55,6 +55,9 @@ TFFTarOdK::TFFTarOdK(QWidget *parent)
     grid->addWidget(m_message, 3, 0, 1, 4);
     grid->addWidget(m_progress, 4, 0, 1, 4);
     m_progress->hide();
+    const QList<QWidget *> order { m_from, m_to, m_amount, m_collect, m_compute, m_list };
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
     m_amount->installEventFilter(this);
     connect(m_collect, &QPushButton::clicked, this, &TFFTarOdK::collect);
     connect(m_compute, &QPushButton::clicked, this, &TFFTarOdK::compute);
