@@ -1,5 +1,6 @@
 #include "app/WindowFactory.h"
 
+#include "billing/ui/FTarOdKU.h"
 #include "billing/ui/ReeSFBU.h"
 #include "billing/ui/ReeSFInU.h"
 #include "billing/ui/ReeSFU.h"
@@ -63,6 +64,7 @@ const QHash<QString, Creator> &creators()
         { QStringLiteral("TFZ_pol_polic"), [](QWidget *p) { return new TFZ_pol_polic(p); } },
         { QStringLiteral("TFReg"), [](QWidget *p) { return new TFReg(p); } },
         { QStringLiteral("TFKoef"), [](QWidget *p) { return new TFKoef(p); } },
+        { QStringLiteral("TFFTarOdK"), [](QWidget *p) { return new TFFTarOdK(p); } },
         { QStringLiteral("TFVV_ONKO"), [](QWidget *p) { return new TFVV_ONKO(p); } },
         { QStringLiteral("TFPrOsh"), [](QWidget *p) { return new TFPrOsh(p); } },
         { QStringLiteral("TFPrOshB"), [](QWidget *p) { return new TFPrOshB(p); } },

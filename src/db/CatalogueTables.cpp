@@ -149,6 +149,10 @@ void addTariffTables(QList<TableLayout> &t)
                        "Hd M; Hv M; Dd M; Dv M"));
     t << layout(
         QStringLiteral("f_tar"), QStringLiteral("Sh_spez T3; St_d M; St_v M; Da_n D; Da_k D; OGRN T15"));
+    // One row per coupon valued for the single-channel tariff of a period.
+    t << layout(QStringLiteral("rasch_odn"),
+        QStringLiteral("Iden_st I; Sum_st M; Kol_p I; Sum_mod M; Otp_n D; Otp_k D; Sum_od M; Sum_pp M; Kol_yet F"),
+        { QStringLiteral("ci rasch_otp: Otp_n;Otp_k") });
 }
 
 void addMedicalTables(QList<TableLayout> &t)
