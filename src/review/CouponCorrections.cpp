@@ -180,13 +180,18 @@ void deleteCoupon(TableSet &db, qint64 iden)
 {
     WriteTransaction tx(db);
     requireCoupon(db, iden);
+    deleteCouponRows(db, iden);
+    tx.commit();
+}
+
+void deleteCouponRows(const TableSet &db, qint64 iden)
+{
     const auto tables = Catalogue::couponTables();
     // Dependent rows first, the coupon last.
     for (auto t = tables.rbegin(); t != tables.rend(); ++t)
-        db.exec(QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\" = ?")
-                    .arg(QLatin1String(t->work), QLatin1String(t->link)),
+        db.execCached(QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\" = ?")
+                          .arg(QLatin1String(t->work), QLatin1String(t->link)),
             { iden });
-    tx.commit();
 }
 
 bool setResubmission(TableSet &db, qint64 iden, bool resubmit)

@@ -53,6 +53,9 @@ void setField(
 
 // Deletes the coupon with every dependent row of every table.
 void deleteCoupon(TableSet &db, qint64 iden);
+// The same within the caller's write transaction, for jobs that delete many
+// coupons: nothing happens when the coupon is not there.
+void deleteCouponRows(const TableSet &db, qint64 iden);
 
 // "Предъявить повторно" (only a coupon refused by MEK, St_Mek > 0) and
 // "Отказаться от повторного". Returns whether VIB changed.
