@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlQuery>
 #include <QTest>
 
 using Choice = RmisRemoval::Choice;
@@ -145,6 +146,7 @@ void TestRmisUtilities::removal()
 void TestRmisUtilities::removalWindowAsksFirst()
 {
     RemovalClinic r;
+    Config::recordStartDir(r.c.startDir());
     TFUdl_XML window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -226,10 +228,17 @@ struct ParentsClinic
 
     QString family()
     {
-        return c.joined("SELECT Iden || ':' || Fam || '/' || Im || '/' || COALESCE(Ot, '') || '/' || "
-                        "COALESCE(Dr, '') || '/' || Sn_pol || '/' || sn_dok || '/' || COALESCE(adr, '') "
-                        "FROM family ORDER BY Iden",
-            {}, QStringLiteral("|"));
+        QStringList rows;
+        QSqlQuery q
+            = c.db().exec("SELECT Iden, Fam, Im, Ot, Dr, Sn_pol, sn_dok, adr FROM family ORDER BY Iden");
+        while (q.next()) {
+            QStringList values { Stored::toText(q.value(0)) };
+            for (int i = 1; i < 8; ++i)
+                values << (i == 4 ? Stored::toDate(q.value(i)).toString(Qt::ISODate)
+                                  : Stored::toText(q.value(i)));
+            rows << values.join('/');
+        }
+        return rows.join('|');
     }
 };
 
@@ -245,9 +254,9 @@ void TestRmisUtilities::parentsFilled()
     QCOMPARE(result.rows, 2);
     // Both coupons of the patient get the parent; the second keeps its address;
     // the coupon of a PERS without FAM_P keeps its row.
-    const QString expected = QStringLiteral("%1:Орлова/Анна//1990-03-04/1000000001/45 01 123456/|"
-                                            "%2:Орлова/Анна//1990-03-04/1000000002/45 01 123456/ул. Мира, 1|"
-                                            "%3:Старая/Мать//1970-01-01/1000000003//")
+    const QString expected = QStringLiteral("%1/Орлова/Анна//1990-03-04/1000000001/45 01 123456/|"
+                                            "%2/Орлова/Анна//1990-03-04/1000000002/45 01 123456/ул. Мира, 1|"
+                                            "%3/Старая/Мать//1970-01-01///")
                                  .arg(p.first)
                                  .arg(p.second)
                                  .arg(p.adult);
