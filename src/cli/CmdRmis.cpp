@@ -117,7 +117,7 @@ int runParents(CommandContext &c, const CommandArgs &args)
 }
 
 const CommandRegistrar parentsCommand({ QStringLiteral("rmis parents fill"), QStringLiteral("ФАЙЛ"),
-    QStringLiteral("заполнить файл родителей (family) из файла персональных данных РМИС (l*.xml); печатает "
+    QStringLiteral("заполнить файл родителей из файла персональных данных РМИС (l*.xml); печатает "
                    "число записей"),
     {}, {}, runParents });
 

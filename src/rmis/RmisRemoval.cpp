@@ -12,7 +12,9 @@ namespace RmisRemoval {
 
 namespace {
 
-constexpr int LargestBatch = 2000;
+// Coupons deleted by one set of statements, and the most sets in one write.
+constexpr qsizetype CouponsPerStep = 100;
+constexpr int LargestBatch = 20;
 
 QString insurerOf(Choice choice)
 {
@@ -45,7 +47,7 @@ QList<qint64> chosenCoupons(const TableSet &db, Choice choice)
     const QString where = chosen(choice, params);
     QList<qint64> idens;
     const auto rows = db.cursor(
-        QStringLiteral("SELECT Iden FROM stat WHERE %1 ORDER BY D_zapol, Iden").arg(where), params);
+        QStringLiteral("SELECT Iden FROM stat WHERE %1 ORDER BY Iden").arg(where), params);
     while (rows->next())
         idens << rows->integer(0);
     return idens;
@@ -71,8 +73,13 @@ int remove(TableSet &db, Choice choice, Feedback &feedback)
 {
     feedback.setPhase(message(choice));
     const QList<qint64> idens = chosenCoupons(db, choice);
-    inWriteBatches(db, idens.size(), LargestBatch, feedback,
-        [&](qsizetype i) { CouponCorrections::deleteCouponRows(db, idens[i]); });
+    const std::span<const qint64> all(idens.constData(), idens.size());
+    const qsizetype steps = (idens.size() + CouponsPerStep - 1) / CouponsPerStep;
+    inWriteBatches(db, steps, LargestBatch, feedback, [&](qsizetype i) {
+        const qsizetype first = i * CouponsPerStep;
+        CouponCorrections::deleteCouponRows(
+            db, all.subspan(first, size_t(qMin(CouponsPerStep, idens.size() - first))));
+    });
     return int(idens.size());
 }
 

@@ -20,7 +20,7 @@ enum class Choice {
 // The message naming what the choice removes ("Удаляться добавления ЕРМИС ...").
 QString message(Choice choice);
 
-// Deletes the chosen coupons in the order they were filled, whole coupons in
+// Deletes the chosen coupons in the order they were saved, whole coupons in
 // short write transactions, with progress and cancel between them. Returns
 // how many were deleted. A failure or a cancel leaves every coupon whole:
 // those of the batches done are gone, the others are there with all their rows.
