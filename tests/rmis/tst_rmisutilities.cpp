@@ -7,16 +7,22 @@
 #include "rmis/RmisRemoval.h"
 #include "rmis/RmisWorkFolder.h"
 #include "rmis/StaffCodes.h"
+#include "rmis/ui/StaffCodeButtons.h"
 #include "rmis/ui/Udl_XMLU.h"
 #include "testkit/JobDriver.h"
 #include "testkit/ModalAnswerer.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 
 using Choice = RmisRemoval::Choice;
 
@@ -122,6 +128,7 @@ private Q_SLOTS:
     void staffCodesRecoded_data();
     void staffCodesRecoded();
     void staffCodeCommands();
+    void staffCodeButtons();
 };
 
 void TestRmisUtilities::removal_data()
@@ -485,6 +492,61 @@ void TestRmisUtilities::staffCodeCommands()
     run = runCli(s.c.startDir(), { "rmis", "staff-codes", "recode", s.path("emp_list_convert_110001.xml") });
     QCOMPARE(run.out, QStringLiteral("Изменено кодов ЕРМИС: 1\n"));
     QCOMPARE(s.codes(), QStringLiteral("B1,,A2,,,"));
+}
+
+namespace {
+
+// Answers the next file dialog with the file (cancels it when the path is
+// empty) and keeps its name filter.
+void answerFileDialog(const QString &path, QString *filter)
+{
+    QTimer::singleShot(100, [path, filter] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return answerFileDialog(path, filter);
+        *filter = dialog->nameFilters().join(u';');
+        if (path.isEmpty())
+            return dialog->reject();
+        auto *name = dialog->findChild<QLineEdit *>();
+        name->setText(path);
+        QTest::keyClick(name, Qt::Key_Return);
+        // The dialog takes the file once it has read its folder.
+        if (dialog->isVisible())
+            answerFileDialog(path, filter);
+    });
+}
+
+} // namespace
+
+void TestRmisUtilities::staffCodeButtons()
+{
+    StaffClinic s;
+    QWidget window;
+    const QString recodeFile = s.path("emp_list_convert_110001.xml");
+    writeFile(recodeFile, conversionFile({ { "old1", "N1" } }));
+    writeFile(s.path("e_other.xml"), employeeFile("V004", employee("X9", "76", "110002", "1", snils1)));
+    QString filter;
+
+    answerFileDialog({}, &filter);
+    QVERIFY(!StaffCodeButtons::recodeCodes(&window, s.c.config()));
+    QVERIFY(filter.contains("(emp_list_convert*.xml)"));
+    answerFileDialog(recodeFile, &filter);
+    QVERIFY(StaffCodeButtons::recodeCodes(&window, s.c.config()));
+    QCOMPARE(s.codes(), QStringLiteral("N1,,,,gone,"));
+
+    ModalAnswerer ok;
+    answerFileDialog(s.path("e_other.xml"), &filter);
+    QVERIFY(!StaffCodeButtons::loadCodes(&window, s.c.config()));
+    QVERIFY(filter.contains("(e*.xml)"));
+    QCOMPARE(ok.texts, QStringList { "В файле нет сотрудников ЛПУ 110001" });
+    QCOMPARE(s.codes(), QStringLiteral("N1,,,,gone,"));
+
+    std::unique_ptr<QPushButton> load(StaffCodeButtons::makeLoadButton(nullptr));
+    std::unique_ptr<QPushButton> recode(StaffCodeButtons::makeRecodeButton(nullptr));
+    QCOMPARE(load->text() + '|' + load->toolTip(),
+        QStringLiteral("Загрузить коды из РМИСа|Загрузка идет по СНИЛСу врача"));
+    QCOMPARE(recode->text() + '|' + recode->toolTip(),
+        QStringLiteral("Перекодировать коды ЕРМИС|Перекодирует заполненные коды ЕРМИС"));
 }
 
 QTEST_MAIN(TestRmisUtilities)
