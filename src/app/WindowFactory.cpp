@@ -27,6 +27,8 @@
 #include "registers/ui/ReesUslbU.h"
 #include "review/ui/PrArxU.h"
 #include "review/ui/PrStU.h"
+#include "rmis/ui/Rod_ERMISU.h"
+#include "rmis/ui/Udl_XMLU.h"
 #include "rmis/ui/XMLU.h"
 #include "service/ui/CopyU.h"
 #include "service/ui/DobStU.h"
@@ -78,6 +80,8 @@ const QHash<QString, Creator> &creators()
         { QStringLiteral("TFVigrNOMS"), [](QWidget *p) { return new TFVigrNOMS(p); } },
         { QStringLiteral("TFVigrVse"), [](QWidget *p) { return new TFVigrVse(p); } },
         { QStringLiteral("TFXML"), [](QWidget *p) { return new TFXML(p); } },
+        { QStringLiteral("TFUdl_XML"), [](QWidget *p) { return new TFUdl_XML(p); } },
+        { QStringLiteral("TFRod_ERMIS"), [](QWidget *p) { return new TFRod_ERMIS(p); } },
         { QStringLiteral("TFSpUsl"), [](QWidget *p) { return new TFSpUsl(p); } },
         { QStringLiteral("TFSpUslB"), [](QWidget *p) { return new TFSpUslB(p); } },
         { QStringLiteral("TFSpUslPl"), [](QWidget *p) { return new TFSpUslPl(p); } },

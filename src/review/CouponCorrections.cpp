@@ -180,13 +180,22 @@ void deleteCoupon(TableSet &db, qint64 iden)
 {
     WriteTransaction tx(db);
     requireCoupon(db, iden);
+    deleteCouponRows(db, std::span(&iden, 1));
+    tx.commit();
+}
+
+void deleteCouponRows(const TableSet &db, std::span<const qint64> idens)
+{
+    const QString keys = QStringLiteral("?,").repeated(idens.size()).chopped(1);
+    QVariantList params;
+    for (qint64 iden : idens)
+        params << iden;
     const auto tables = Catalogue::couponTables();
     // Dependent rows first, the coupon last.
     for (auto t = tables.rbegin(); t != tables.rend(); ++t)
-        db.exec(QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\" = ?")
-                    .arg(QLatin1String(t->work), QLatin1String(t->link)),
-            { iden });
-    tx.commit();
+        db.execCached(QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\" IN (%3)")
+                          .arg(QLatin1String(t->work), QLatin1String(t->link), keys),
+            params);
 }
 
 bool setResubmission(TableSet &db, qint64 iden, bool resubmit)

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 #include <QVariant>
+#include <span>
 
 class TableSet;
 struct EnteredService;
@@ -53,6 +54,9 @@ void setField(
 
 // Deletes the coupon with every dependent row of every table.
 void deleteCoupon(TableSet &db, qint64 iden);
+// The same for several coupons within the caller's write transaction, for
+// jobs that delete many: coupons that are not there are passed over.
+void deleteCouponRows(const TableSet &db, std::span<const qint64> idens);
 
 // "Предъявить повторно" (only a coupon refused by MEK, St_Mek > 0) and
 // "Отказаться от повторного". Returns whether VIB changed.
