@@ -9,7 +9,7 @@ class TableSet;
 // The RMIS codes of doctors and nurses (ffiov.K_RMIS), by which the
 // conversion of RMIS cases finds who rendered a service.
 //
-// The doctors directory window puts two buttons on them (rmis/ui/StaffCodeButtons.h):
+// The doctors directory window puts two buttons on them (directories/ui/StaffCodeButtons.h):
 //   "Загрузить коды из РМИСа" (hint loadHint()): the operator picks a file
 //     with loadFilter(); StaffCodes::load(); the grid shows the new codes;
 //   "Перекодировать коды ЕРМИС" (hint recodeHint()): the operator picks a

@@ -1,5 +1,7 @@
 #include "TestKit.h"
 #include "db/Catalogue.h"
+#include "directories/ui/ReferenceWindows.h"
+#include "directories/ui/StaffCodeButtons.h"
 #include "platform/CodePage.h"
 #include "platform/Dbf.h"
 #include "platform/Error.h"
@@ -7,7 +9,6 @@
 #include "rmis/RmisRemoval.h"
 #include "rmis/RmisWorkFolder.h"
 #include "rmis/StaffCodes.h"
-#include "rmis/ui/StaffCodeButtons.h"
 #include "rmis/ui/Udl_XMLU.h"
 #include "testkit/JobDriver.h"
 #include "testkit/ModalAnswerer.h"
@@ -541,8 +542,10 @@ void TestRmisUtilities::staffCodeButtons()
     QCOMPARE(ok.texts, QStringList { "В файле нет сотрудников ЛПУ 110001" });
     QCOMPARE(s.codes(), QStringLiteral("N1,,,,gone,"));
 
-    std::unique_ptr<QPushButton> load(StaffCodeButtons::makeLoadButton(nullptr));
-    std::unique_ptr<QPushButton> recode(StaffCodeButtons::makeRecodeButton(nullptr));
+    Config::recordStartDir(s.c.startDir());
+    TFSpVr staff;
+    const QPushButton *load = staff.rmisCodesButton();
+    const QPushButton *recode = staff.rmisRecodeButton();
     QCOMPARE(load->text() + '|' + load->toolTip(),
         QStringLiteral("Загрузить коды из РМИСа|Загрузка идет по СНИЛСу врача"));
     QCOMPARE(recode->text() + '|' + recode->toolTip(),

@@ -1,5 +1,8 @@
 #include "directories/ui/ReferenceWindows.h"
 
+#include "directories/ui/StaffCodeButtons.h"
+#include "rmis/StaffCodes.h"
+
 #include "db/Catalogue.h"
 #include "directories/MesDirectory.h"
 #include "directories/PlainDirectories.h"
@@ -86,9 +89,10 @@ TFSpVr::TFSpVr(QWidget *parent)
     m_print = addButton(QStringLiteral("Печать"), 0);
     m_export = addButton(QStringLiteral("Выгрузить участковых"), 1);
     m_load = addButton(QStringLiteral("Загрузить "), 2, false);
-    // Their operations come with the RMIS utilities.
-    m_rmisCodes = addButton(QStringLiteral("Загрузить коды из РМИСа"), 3);
-    m_rmisRecode = addButton(QStringLiteral("Перекодировать коды ЕРМИС"), 3);
+    m_rmisCodes = addButton(StaffCodes::loadCaption(), 3);
+    m_rmisCodes->setToolTip(StaffCodes::loadHint());
+    m_rmisRecode = addButton(StaffCodes::recodeCaption(), 3);
+    m_rmisRecode->setToolTip(StaffCodes::recodeHint());
     layoutGrid()->addWidget(m_rmisRecode, 5, 3);
     for (int i = 0; i < 2; ++i) {
         m_exported[i] = new QLabel(this);
@@ -100,6 +104,14 @@ TFSpVr::TFSpVr(QWidget *parent)
     connect(m_print, &QPushButton::clicked, this, &TFSpVr::print);
     connect(m_export, &QPushButton::clicked, this, &TFSpVr::exportDistrict);
     connect(m_load, &QPushButton::clicked, this, &TFSpVr::load);
+    connect(m_rmisCodes, &QPushButton::clicked, this, [this] {
+        if (StaffCodeButtons::loadCodes(this, config()))
+            reloadRows();
+    });
+    connect(m_rmisRecode, &QPushButton::clicked, this, [this] {
+        if (StaffCodeButtons::recodeCodes(this, config()))
+            reloadRows();
+    });
     showSurname(0);
 }
 

@@ -45,6 +45,8 @@ public:
     QPushButton *printButton() const { return m_print; }
     QPushButton *exportButton() const { return m_export; }
     QLabel *exportLabel(int i) const { return m_exported[i]; }
+    QPushButton *rmisCodesButton() const { return m_rmisCodes; }
+    QPushButton *rmisRecodeButton() const { return m_rmisRecode; }
 
 private:
     void showSurname(int row);

@@ -1,4 +1,4 @@
-#include "rmis/ui/StaffCodeButtons.h"
+#include "directories/ui/StaffCodeButtons.h"
 
 #include "db/ClinicDatabase.h"
 #include "platform/Config.h"
@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
-#include <QPushButton>
 
 namespace StaffCodeButtons {
 
@@ -23,14 +22,6 @@ QString chooseFile(QWidget *window, const QString &filter)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().first();
-}
-
-QPushButton *makeButton(QWidget *parent, const QString &caption, const QString &hint)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setToolTip(hint);
-    button->setAutoDefault(false);
-    return button;
 }
 
 } // namespace
@@ -51,16 +42,6 @@ bool recodeCodes(QWidget *window, const Config &config)
         const std::unique_ptr<TableSet> db = ClinicDatabase::open(config);
         StaffCodes::recode(*db, path, Feedback::none());
     });
-}
-
-QPushButton *makeLoadButton(QWidget *parent)
-{
-    return makeButton(parent, StaffCodes::loadCaption(), StaffCodes::loadHint());
-}
-
-QPushButton *makeRecodeButton(QWidget *parent)
-{
-    return makeButton(parent, StaffCodes::recodeCaption(), StaffCodes::recodeHint());
 }
 
 } // namespace StaffCodeButtons

@@ -1,7 +1,6 @@
 #pragma once
 
 class Config;
-class QPushButton;
 class QWidget;
 
 // The two buttons of the doctors directory that keep the staff's RMIS codes.
@@ -16,9 +15,5 @@ bool loadCodes(QWidget *window, const Config &config);
 // "Перекодировать коды ЕРМИС" (hint "Перекодирует заполненные коды ЕРМИС"):
 // "emp_list_convert*.xml".
 bool recodeCodes(QWidget *window, const Config &config);
-
-// The buttons with their captions and hints, for the window to connect.
-QPushButton *makeLoadButton(QWidget *parent);
-QPushButton *makeRecodeButton(QWidget *parent);
 
 } // namespace StaffCodeButtons
