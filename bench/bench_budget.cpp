@@ -54,27 +54,24 @@ void benchRun(const QString &name, const RegisterSelection &selection, const Tab
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir root;
-    const QString start = root.filePath(QStringLiteral("clinic"));
-    const DemoSummary demo = makeBenchDemo(start, argc, argv);
-    const DemoMonthSummary &month = demo.months.last();
+    const BenchMonth bench(argc, argv);
+    const DemoMonthSummary &month = bench.month();
+    const Config &config = bench.config();
+    TableSet &db = bench.db();
     QTextStream(stdout) << QStringLiteral("%1 coupons, %2 of the budget, %3 with a section\n")
                                .arg(month.coupons)
                                .arg(month.byPayment.value(QStringLiteral("2")))
                                .arg(month.withDistrict);
-    QDir::setCurrent(start);
-    const Config config = Config::read(start);
-    auto db = ClinicDatabase::open(config);
-    const Period period { month.from, month.to };
+    const Period period = bench.period();
     printHeader();
     for (const RegisterMode mode : { RegisterMode::PatientRegister, RegisterMode::Invoice }) {
         const BudgetRegisterRequest request { mode, period.from, period.to };
         benchRun(mode == RegisterMode::Invoice ? QStringLiteral("budget invoice")
                                                : QStringLiteral("budget register"),
-            budgetSelection(period), *db,
-            [&](Feedback &feedback) { return makeBudgetRegister(*db, config, request, feedback); });
+            budgetSelection(period), db,
+            [&](Feedback &feedback) { return makeBudgetRegister(db, config, request, feedback); });
     }
-    benchRun(QStringLiteral("register by sections"), sectionSelection(period), *db,
-        [&](Feedback &feedback) { return makeSectionRegister(*db, config, period, feedback); });
+    benchRun(QStringLiteral("register by sections"), sectionSelection(period), db,
+        [&](Feedback &feedback) { return makeSectionRegister(db, config, period, feedback); });
     return 0;
 }

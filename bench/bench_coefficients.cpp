@@ -40,19 +40,16 @@ qint64 passOverLines(const TableSet &db, const Period &period)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir root;
-    const QString start = root.filePath(QStringLiteral("clinic"));
-    const DemoSummary demo = makeBenchDemo(start, argc, argv);
-    const DemoMonthSummary &month = demo.months.last();
-    QDir::setCurrent(start);
-    const Config config = Config::read(start);
-    auto db = ClinicDatabase::open(config);
-    const Period period { month.from, month.to };
+    const BenchMonth bench(argc, argv);
+    const DemoMonthSummary &month = bench.month();
+    const QString start = bench.start();
+    TableSet &db = bench.db();
+    const Period period = bench.period();
     qint64 lines = 0;
-    const double floor = timeMs([&] { lines = passOverLines(*db, period); }, 3);
+    const double floor = timeMs([&] { lines = passOverLines(db, period); }, 3);
     StaffCoefficientsRun run;
     const double job
-        = timeMs([&] { run = staffCoefficients(*db, start, start, period, Feedback::none()); }, 3);
+        = timeMs([&] { run = staffCoefficients(db, start, start, period, Feedback::none()); }, 3);
     QTextStream(stdout) << QStringLiteral("%1 coupons, %2 OMS lines, %3 employees, %4 lines listed\n")
                                .arg(month.coupons)
                                .arg(lines)

@@ -29,8 +29,9 @@ const QString floorName = QStringLiteral("one SQL pass over the joined rows");
 QString exportedCoupons(const Period &period)
 {
     const QString format = QStringLiteral("yyyy-MM-dd");
-    return QStringLiteral("((\"D_zapol\" >= '%1' AND \"D_zapol\" <= '%2') OR \"VIB\" = 1) AND \"Vid_o\" = '1' "
-                          "AND \"Terr\" <> '1137' AND \"K_SUM\" LIKE '%,%' AND \"K_SUM\" LIKE '%/%'")
+    return QStringLiteral(
+        "((\"D_zapol\" >= '%1' AND \"D_zapol\" <= '%2') OR \"VIB\" = 1) AND \"Vid_o\" = '1' "
+        "AND \"Terr\" <> '1137' AND \"K_SUM\" LIKE '%,%' AND \"K_SUM\" LIKE '%/%'")
         .arg(period.from.toString(format), period.to.toString(format));
 }
 
@@ -71,15 +72,19 @@ void benchCaseMode(TableSet &db, const Config &config, const Period &period)
                                .arg(selected)
                                .arg(outcome.workRows)
                                .arg(outcome.coupons);
-    printRow(QStringLiteral("non-resident case mode: prices, cases, work table"), pricing, floorName, floor.wall);
-    printRow(QStringLiteral("non-resident case mode: register and invoice"), documents, floorName, floor.wall);
+    printRow(
+        QStringLiteral("non-resident case mode: prices, cases, work table"), pricing, floorName, floor.wall);
+    printRow(
+        QStringLiteral("non-resident case mode: register and invoice"), documents, floorName, floor.wall);
     printRow(QStringLiteral("non-resident case mode, whole run"), whole, floorName, floor.wall);
 }
 
 void benchExport(const TableSet &db, const Config &config, const Period &period, const QString &floorDir)
 {
     const double floor = timeMs(
-        [&] { insertSelect(db, floorDir, exportedCoupons(period), insurerExportLayouts(), couponRowTables()); },
+        [&] {
+            insertSelect(db, floorDir, exportedCoupons(period), insurerExportLayouts(), couponRowTables());
+        },
         3);
     NonResidentExportOutcome outcome;
     const double job = timeMs([&] { outcome = exportNonResidents(db, config, period); }, 3);
@@ -93,22 +98,18 @@ void benchExport(const TableSet &db, const Config &config, const Period &period,
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir root;
-    const QString start = root.filePath(QStringLiteral("clinic"));
-    const DemoSummary demo = makeBenchDemo(start, argc, argv);
-    const DemoMonthSummary &month = demo.months.last();
+    const BenchMonth bench(argc, argv);
+    const DemoMonthSummary &month = bench.month();
+    const Config &config = bench.config();
+    TableSet &db = bench.db();
     QTextStream(stdout) << QStringLiteral("%1 coupons, %2 non-resident, %3 of them identified\n")
                                .arg(month.coupons)
                                .arg(month.nonResident)
                                .arg(month.nonResidentIdentified);
-    QDir::setCurrent(start);
-    const Config config = Config::read(start);
-    auto db = ClinicDatabase::open(config);
-    const Period period { month.from, month.to };
-    const QString floorDir = root.filePath(QStringLiteral("floor"));
-    QDir().mkpath(floorDir);
+    const Period period = bench.period();
+    const QString floorDir = bench.folder(QStringLiteral("floor"));
     printHeader();
-    benchCaseMode(*db, config, period);
-    benchExport(*db, config, period, floorDir);
+    benchCaseMode(db, config, period);
+    benchExport(db, config, period, floorDir);
     return 0;
 }

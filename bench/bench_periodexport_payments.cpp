@@ -38,20 +38,17 @@ QString isoDate(const QDate &date)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir root;
-    const QString start = root.filePath(QStringLiteral("clinic"));
-    const DemoSummary demo = makeBenchDemo(start, argc, argv);
-    const DemoMonthSummary &month = demo.months.last();
+    const BenchMonth bench(argc, argv);
+    const DemoMonthSummary &month = bench.month();
+    const Config &config = bench.config();
+    TableSet &db = bench.db();
     QTextStream out(stdout);
     out << month.coupons << " coupons by payment kind:";
     for (auto it = month.byPayment.cbegin(); it != month.byPayment.cend(); ++it)
         out << " '" << it.key() << "' " << it.value();
     out << "\n";
     out.flush();
-    QDir::setCurrent(start);
-    const Config config = Config::read(start);
-    auto db = ClinicDatabase::open(config);
-    const Period period { month.from, month.to };
+    const Period period = bench.period();
     const QString inPeriod = QStringLiteral("\"D_zapol\" >= '%1' AND \"D_zapol\" <= '%2' AND ")
                                  .arg(isoDate(period.from), isoDate(period.to));
     const QList<Measured> measured {
@@ -63,18 +60,17 @@ int main(int argc, char **argv)
             QStringLiteral("\"D_P_Usl\" >= '%1'").arg(isoDate(billingCutoff(period.from))),
             Catalogue::allPaymentPeriodExportTables() },
     };
-    const QString floorDir = root.filePath(QStringLiteral("floor"));
-    QDir().mkpath(floorDir);
+    const QString floorDir = bench.folder(QStringLiteral("floor"));
     printHeader();
     for (const Measured &m : measured) {
         const double floor = timeMs(
             [&] {
-                insertSelect(*db, floorDir, inPeriod + m.condition, m.layouts,
+                insertSelect(db, floorDir, inPeriod + m.condition, m.layouts,
                     { QStringLiteral("stat"), QStringLiteral("usl_od") });
             },
             3);
         int rows = 0;
-        const double job = timeMs([&] { rows = exportPaymentPeriod(*db, config, m.kind, period).rows; }, 3);
+        const double job = timeMs([&] { rows = exportPaymentPeriod(db, config, m.kind, period).rows; }, 3);
         printRow(QStringLiteral("%1 period export of %2 coupons").arg(QLatin1String(m.name)).arg(rows), job,
             QStringLiteral("INSERT..SELECT of the coupons and lines"), floor);
     }

@@ -30,8 +30,7 @@ void benchPreparation(const TableSet &db, const Config &config, const ServicesPe
     const Timing doctors = selectionPass(db, servicesLineSelection(period, true), doctorLines);
     const Timing nurses = selectionPass(db, servicesLineSelection(period, false), nurseLines);
     qsizetype rows = 0;
-    const double job = timeMs(
-        [&] { rows = prepareServices(db, config, period, Feedback::none()); }, 3);
+    const double job = timeMs([&] { rows = prepareServices(db, config, period, Feedback::none()); }, 3);
     QTextStream(stdout) << QStringLiteral("%1 doctor lines, %2 nurse lines, %3 work rows\n")
                                .arg(doctorLines)
                                .arg(nurseLines)
@@ -67,8 +66,8 @@ QList<LineCells> lineCells(const TableSet &db)
 // The floor: the same cells on the same pages, from memory.
 void writeCells(const QString &startDir, const QList<LineCells> &rows, int pageRows)
 {
-    Workbook book = Workbook::fromTemplate(startDir, QStringLiteral("render.xls"), QStringLiteral("Отчеты"),
-        QStringLiteral("floor.xls"));
+    Workbook book = Workbook::fromTemplate(
+        startDir, QStringLiteral("render.xls"), QStringLiteral("Отчеты"), QStringLiteral("floor.xls"));
     book.selectSheet(QStringLiteral("Счет"));
     int row = 6;
     int page = 0;
@@ -115,17 +114,15 @@ void benchLineByLine(const TableSet &db, const QString &startDir, const Services
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir root;
-    const QString start = root.filePath(QStringLiteral("clinic"));
-    const DemoSummary demo = makeBenchDemo(start, argc, argv);
-    const DemoMonthSummary &month = demo.months.last();
-    QDir::setCurrent(start);
-    const Config config = Config::read(start);
-    auto db = ClinicDatabase::open(config);
+    const BenchMonth bench(argc, argv);
+    const DemoMonthSummary &month = bench.month();
+    const QString start = bench.start();
+    const Config &config = bench.config();
+    TableSet &db = bench.db();
     const ServicesPeriod period { month.from, month.to };
     QTextStream(stdout) << QStringLiteral("%1 coupons\n").arg(month.coupons);
     printHeader();
-    benchPreparation(*db, config, period);
-    benchLineByLine(*db, start, period);
+    benchPreparation(db, config, period);
+    benchLineByLine(db, start, period);
     return 0;
 }

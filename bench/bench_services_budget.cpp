@@ -62,17 +62,14 @@ void benchByDoctors(const TableSet &db, const QString &startDir, const ServicesP
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir root;
-    const QString start = root.filePath(QStringLiteral("clinic"));
-    const DemoSummary demo = makeBenchDemo(start, argc, argv);
-    const DemoMonthSummary &month = demo.months.last();
-    QDir::setCurrent(start);
-    const Config config = Config::read(start);
-    auto db = ClinicDatabase::open(config);
+    const BenchMonth bench(argc, argv);
+    const DemoMonthSummary &month = bench.month();
+    const QString start = bench.start();
+    TableSet &db = bench.db();
     const ServicesPeriod period { month.from, month.to };
     QTextStream(stdout) << QStringLiteral("%1 coupons\n").arg(month.coupons);
     printHeader();
-    benchBudget(*db, period);
-    benchByDoctors(*db, start, period);
+    benchBudget(db, period);
+    benchByDoctors(db, start, period);
     return 0;
 }

@@ -40,21 +40,19 @@ qint64 passOverLines(const TableSet &db, const Period &period)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir root;
-    const QString start = root.filePath(QStringLiteral("clinic"));
-    const DemoSummary demo = makeBenchDemo(start, argc, argv);
-    const DemoMonthSummary &month = demo.months.last();
-    QDir::setCurrent(start);
-    const Config config = Config::read(start);
-    auto db = ClinicDatabase::open(config);
-    const Period period { month.from, month.to };
+    const BenchMonth bench(argc, argv);
+    const DemoMonthSummary &month = bench.month();
+    const QString start = bench.start();
+    const Config &config = bench.config();
+    TableSet &db = bench.db();
+    const Period period = bench.period();
     qint64 lines = 0;
     Timing floor;
-    floor.measure([&] { lines = passOverLines(*db, period); });
+    floor.measure([&] { lines = passOverLines(db, period); });
     SingleChannelCollectRun run;
     Timing job;
-    job.measure([&] { run = collectSingleChannel(*db, config.dbDir(), start, period, Feedback::none()); });
-    const qint64 rows = db->scalar(QStringLiteral("SELECT COUNT(*) FROM \"rasch_odn\"")).toLongLong();
+    job.measure([&] { run = collectSingleChannel(db, config.dbDir(), start, period, Feedback::none()); });
+    const qint64 rows = db.scalar(QStringLiteral("SELECT COUNT(*) FROM \"rasch_odn\"")).toLongLong();
     QTextStream(stdout) << QStringLiteral("%1 coupons, %2 lines selected, %3 rows written (%4 in the table),"
                                           " %5 not identified\n")
                                .arg(month.coupons)
