@@ -345,12 +345,12 @@ struct StaffClinic
     QString path(const QString &name) const { return c.startDir() + '/' + name; }
 };
 
-QString employee(const QString &id, const QString &spec, const QString &mcod, const QString &category,
+QString employee(const QString &id, const QString &specialty, const QString &mcod, const QString &category,
     const QString &snils)
 {
     return QStringLiteral("<EMPLOYEE><EMP_ID>%1</EMP_ID><SPEC_CODE>%2</SPEC_CODE><MCOD>%3</MCOD>"
                           "<CATEGORY_CODE>%4</CATEGORY_CODE><SNILS>%5</SNILS></EMPLOYEE>\n")
-        .arg(id, spec, mcod, category, snils);
+        .arg(id, specialty, mcod, category, snils);
 }
 
 QByteArray employeeFile(const QString &classifier, const QString &employees)
